@@ -1,0 +1,83 @@
+#pragma once
+// DOS file services over the host file system. Paths are given as the
+// programs form them (drive + directory + name); "\" and "/" both separate,
+// a leading "X:" is dropped, and a component that does not exist as written
+// is matched to the one directory entry equal to it letter case aside.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/FixedText.h"
+
+// The host path a DOS path stands for. With forCreate the last component may
+// be new (an existing entry equal to it letter case aside is still taken).
+std::string HostPath(std::string_view dosPath, bool forCreate = false);
+
+// Directory search with "*" and "?" in the last component, matched ignoring
+// case against every entry (files, directories, dot-files; "." and ".."
+// excepted). Names come back as on disk, in byte order. Returns 0 with at
+// least one name, else the DOS code (18 no match, 3 path not found).
+int SearchDirectory(std::string_view dosPattern, std::vector<std::string>& names);
+
+// Byte-for-byte copy, written under a temporary name beside the target,
+// flushed, then renamed over it. Returns 0 or the DOS code of the failure;
+// on failure the target is as it was.
+int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath);
+
+enum class FileMode : std::uint8_t { Closed, Reading, Writing };
+
+// A text file. Reading: a line ends at CR LF, CR or LF; Ctrl-Z ends the file.
+// Writing: every line ends with CR LF. Failures of reads and writes go to the
+// run-time error report (RunTimeError), naming DisplayName.
+struct TextFile {
+  int Descriptor = -1;
+  FileMode Mode = FileMode::Closed;
+  std::string DisplayName;     // the DOS name, for error lines
+  std::string HostName;        // where it lives
+  std::string TemporaryName;   // Writing with replace-on-close: where it is written
+  bool SawCtrlZ = false;
+  // Read buffer.
+  unsigned char Buffer[4096];
+  std::size_t BufferStart = 0, BufferEnd = 0;
+  bool AtFileEnd = false;      // no more bytes from the descriptor
+  // Write buffer.
+  std::string Pending;
+};
+
+// Opens for reading; returns false (and stays closed) when it cannot.
+bool TryOpenText(TextFile& file, std::string_view dosPath);
+// Opens for reading; a failure is a run-time error (2, 3, 5, ...).
+void OpenText(TextFile& file, std::string_view dosPath);
+// Creates (empties) for writing; a failure is a run-time error.
+void CreateText(TextFile& file, std::string_view dosPath);
+// Creates for writing under a temporary name beside dosPath; CloseText
+// renames it over dosPath once everything is written and flushed, so the
+// old file stays whole until the new one is complete.
+void CreateTextReplacing(TextFile& file, std::string_view dosPath);
+
+// True at the end of the data or at a Ctrl-Z.
+bool TextEof(TextFile& file);
+// Reads the next line into at most capacity bytes; the rest of a longer line
+// is skipped. At the end of the file it yields an empty line.
+std::size_t ReadLineRaw(TextFile& file, char* into, std::size_t capacity);
+template <std::size_t N>
+void ReadLine(TextFile& file, FixedText<N>& into) {
+  char buffer[N];
+  std::size_t n = ReadLineRaw(file, buffer, N);
+  into.Assign(std::string_view(buffer, n));
+}
+void SkipLine(TextFile& file);
+// Reads the first character of the line (0 at the end of a line or file)
+// without moving past the line end.
+char ReadCharacter(TextFile& file);
+// Reads a signed whole number as Pascal's read of an integer does: blanks and
+// line ends before it are skipped; anything that is not a number (or one out
+// of the 16-bit range) is run-time error 106. The rest of the line stays.
+std::int16_t ReadInteger(TextFile& file);
+
+void WriteFileText(TextFile& file, std::string_view text);
+void WriteFileLine(TextFile& file, std::string_view text = {});  // text + CR LF
+// Closes; for a replacing file, flushes, syncs and renames. Errors are
+// run-time errors. Closing a closed file does nothing.
+void CloseText(TextFile& file);

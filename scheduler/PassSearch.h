@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+// Elevation objective, minimiser and root finder over the prepared satellite.
+double ElevationAt(double julianDate);
+double Brent(double ax, double bx, double cx, double tol, double& xmin);
+double TransferSign(double a, double b);
+void FindClosestApproach(double a, double b, double& T, double& A, double& E);
+double ZBrent(double x1, double x2, double tol);
+void TurnSpinner();
+
+// The pass search of one site, in rise-time order, through WritePassLine.
+void ScheduleSite();
+bool SearchPass(int i);    // the candidate search; true with an accepted or rejected candidate found
+void InsertPass(std::int16_t n);

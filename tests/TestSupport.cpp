@@ -1,0 +1,76 @@
+#include "tests/TestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "console/ConsoleHelpers.h"
+#include "host/Host.h"
+#include "model/Observer.h"
+#include "scheduler/ScheduleState.h"
+
+TempWorkDir::TempWorkDir() {
+  previous_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "zen-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  path_ = made;
+  std::filesystem::current_path(path_);
+}
+
+TempWorkDir::~TempWorkDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  // A test may have made a directory read-only; give the rights back first.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempWorkDir::Write(const std::string& relativeName, std::string_view bytes) const {
+  auto full = path_ / relativeName;
+  std::filesystem::create_directories(full.parent_path());
+  WriteWholeFile(full, bytes);
+}
+
+std::string TempWorkDir::Read(const std::string& relativeName) const {
+  return ReadWholeFile(path_ / relativeName);
+}
+
+bool TempWorkDir::Exists(const std::string& relativeName) const {
+  return std::filesystem::exists(path_ / relativeName);
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string DosLines(std::initializer_list<std::string_view> lines) {
+  std::string all;
+  for (auto line : lines) {
+    all.append(line);
+    all.append("\r\n");
+  }
+  return all;
+}
+
+void MemoryScreenTest::SetUp() {
+  UseMemoryBackend();
+  SetFixedClock(ClockReading{2026, 12, 22, 14, 0, 0, 0});
+  ResetScheduleState();
+  ResetModelState();
+  AskYesNoStyle = YesNoStyle::PauseAfterAnswer;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Shared test helpers: temporary working directories, files, and the memory
+// backend set up for a screen test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "host/Host.h"
+
+// A fresh temporary directory that is also the current directory while the
+// object lives; the old current directory comes back at the end.
+class TempWorkDir {
+ public:
+  TempWorkDir();
+  ~TempWorkDir();
+  TempWorkDir(const TempWorkDir&) = delete;
+  TempWorkDir& operator=(const TempWorkDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  // Writes bytes exactly as given (use "\r\n" for DOS line ends).
+  void Write(const std::string& relativeName, std::string_view bytes) const;
+  std::string Read(const std::string& relativeName) const;
+  bool Exists(const std::string& relativeName) const;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+std::string ReadWholeFile(const std::filesystem::path& path);
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+// Joins lines with CR LF after each.
+std::string DosLines(std::initializer_list<std::string_view> lines);
+
+// Base fixture of screen tests: memory backend, fixed clock, every program
+// record reset.
+class MemoryScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+};
+
+// Runs body and returns the exit code it ended the program with, or -1 when
+// it returned normally.
+template <typename Body>
+int ExitCodeOf(Body&& body) {
+  try {
+    body();
+  } catch (const ProgramEnded& end) {
+    return end.ExitCode;
+  }
+  return -1;
+}
