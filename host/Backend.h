@@ -36,6 +36,13 @@ void TerminalTone(bool on, int hertz);
 void TerminalFlushSoon();
 void TerminalGiveBack();      // restore the terminal as it was found (idempotent)
 void TerminalTakeBack();      // raw mode again and repaint from the cell copy
+// Raw mode again after a child program, whose last screen stays visible:
+// nothing is repainted, only what changes from now on is drawn.
+void TerminalTakeBackKeepingScreen();
+
+// Ends the program with a one-line message on standard error (after the
+// terminal is given back); the memory backend records it (LastEndMessage).
+[[noreturn]] void EndWithMessage(int exitCode, const std::string& line);
 
 // Memory backend: the key script ran dry.
 [[noreturn]] void KeyScriptEnded();

@@ -77,6 +77,9 @@ int DosErrorFromErrno(int errnoValue, bool writing);
 
 struct ProgramEnded { int ExitCode; };
 const std::string& LastRunTimeError();   // memory backend: the last run-time error line
+// The last one-line message a program ended with (a run-time error line or
+// "Input ended while a key was wanted").
+const std::string& LastEndMessage();
 
 // ---- Program start ---------------------------------------------------
 
@@ -88,3 +91,6 @@ int ExecuteProgram(std::string_view dosFileName);
 // Memory backend: what ExecuteProgram does instead of starting a process.
 // The hook gets the name and returns the DOS code (default: 2, not found).
 void SetProgramStartHook(std::function<int(std::string_view)> hook);
+// The real start of ExecuteProgram whatever the backend (tests of the
+// process start itself); hands the terminal over only when it has it.
+int StartProgramProcess(std::string_view dosFileName);

@@ -1,0 +1,486 @@
+// DOS file services over the host file system: DOS paths with case-free
+// lookup, the directory search, text files with DOS line rules, and the
+// backup copy.
+#include "host/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/Host.h"
+
+namespace {
+
+constexpr unsigned char CtrlZ = 0x1A;
+constexpr std::size_t WriteChunk = 8192;   // pending bytes that trigger a write
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Drops a leading "X:" drive: the host has one file system.
+std::string_view WithoutDrive(std::string_view dosPath) {
+  if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+      ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z')))
+    dosPath.remove_prefix(2);
+  return dosPath;
+}
+
+bool Exists(const std::string& hostPath) {
+  struct stat info;
+  return ::lstat(hostPath.c_str(), &info) == 0;
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat info;
+  return ::stat(hostPath.empty() ? "." : hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Names of a directory's entries, "." and ".." left out, in byte order.
+bool ListDirectory(const std::string& hostDirectory, std::vector<std::string>& names, int& error) {
+  DIR* dir = ::opendir(hostDirectory.empty() ? "." : hostDirectory.c_str());
+  if (!dir) { error = errno; return false; }
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  std::string joined = directory;
+  if (joined.back() != '/') joined.push_back('/');
+  joined.append(name);
+  return joined;
+}
+
+// The directory part of a host path ("" for the current directory).
+std::string ParentOf(const std::string& hostPath) {
+  std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+// The component as written when it exists, else the first entry of the
+// directory equal to it letter case aside, else the component as written.
+std::string ResolveComponent(const std::string& directory, std::string_view component) {
+  std::string asWritten = Join(directory, component);
+  if (component == "." || component == ".." || Exists(asWritten)) return asWritten;
+  std::vector<std::string> entries;
+  int error = 0;
+  if (!ListDirectory(directory, entries, error)) return asWritten;
+  for (const auto& entry : entries)
+    if (SameIgnoringCase(entry, component)) return Join(directory, entry);
+  return asWritten;
+}
+
+// Open failures: a missing file in a directory that exists is "file not
+// found", a missing directory on the way is "path not found".
+int OpenErrorCode(int errnoValue, const std::string& hostPath, bool writing) {
+  if (errnoValue == ENOENT) return IsDirectory(ParentOf(hostPath)) ? ErrFileNotFound : ErrPathNotFound;
+  return DosErrorFromErrno(errnoValue, writing);
+}
+
+// ---- DOS wildcard matching ----
+
+bool MatchFrom(std::string_view pattern, std::string_view name) {
+  // Iterative glob with one backtrack point: linear enough for file names.
+  std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// As on DOS, "NAME.*" also matches NAME without any extension, so "*.*"
+// lists every entry.
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  if (MatchFrom(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos)
+    return MatchFrom(pattern.substr(0, pattern.size() - 2), name);
+  return false;
+}
+
+// ---- low-level reads and writes ----
+
+void WriteAll(int descriptor, const char* bytes, std::size_t size, int& error) {
+  while (size > 0) {
+    ssize_t n = ::write(descriptor, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// A temporary file beside the target, made with the target's permission
+// bits when the target exists (else the usual ones for a new file).
+int MakeTemporaryBeside(const std::string& hostTarget, std::string& temporaryName, mode_t fallbackMode) {
+  temporaryName = hostTarget + ".zen-XXXXXX";
+  int descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    temporaryName.clear();
+    return -1;
+  }
+  struct stat info;
+  mode_t mode = fallbackMode;
+  if (::stat(hostTarget.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  ::fchmod(descriptor, mode);
+  return descriptor;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+int FsyncDirectoryOf(const std::string& hostPath) {
+  std::string directory = ParentOf(hostPath);
+  int descriptor = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return 0;  // best effort: the data itself is already synced
+  ::fsync(descriptor);
+  ::close(descriptor);
+  return 0;
+}
+
+// ---- text file internals ----
+
+void FailRead(TextFile& file) { RunTimeError(ErrDiskRead, file.DisplayName); }
+
+void RequireMode(TextFile& file, FileMode wanted) {
+  if (file.Mode == wanted) return;
+  if (file.Mode == FileMode::Closed) RunTimeError(ErrFileNotOpen, file.DisplayName);
+  RunTimeError(wanted == FileMode::Reading ? 104 : 105, file.DisplayName);
+}
+
+// The next byte without taking it; -1 at the end of the data or at Ctrl-Z.
+int PeekByte(TextFile& file) {
+  if (file.SawCtrlZ) return -1;
+  if (file.BufferStart == file.BufferEnd) {
+    if (file.AtFileEnd) return -1;
+    ssize_t n;
+    do n = ::read(file.Descriptor, file.Buffer, sizeof file.Buffer);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) FailRead(file);
+    file.BufferStart = 0;
+    file.BufferEnd = static_cast<std::size_t>(n);
+    if (n == 0) {
+      file.AtFileEnd = true;
+      return -1;
+    }
+  }
+  unsigned char byte = file.Buffer[file.BufferStart];
+  if (byte == CtrlZ) {
+    file.SawCtrlZ = true;
+    return -1;
+  }
+  return byte;
+}
+
+void TakeByte(TextFile& file) { ++file.BufferStart; }
+
+bool AtLineEnd(int byte) { return byte == '\r' || byte == '\n' || byte < 0; }
+
+// Takes one line end (CR LF, CR or LF) if one stands next.
+void TakeLineEnd(TextFile& file) {
+  int byte = PeekByte(file);
+  if (byte == '\r') {
+    TakeByte(file);
+    if (PeekByte(file) == '\n') TakeByte(file);
+  } else if (byte == '\n') {
+    TakeByte(file);
+  }
+}
+
+void FlushPending(TextFile& file) {
+  if (file.Pending.empty()) return;
+  int error = 0;
+  WriteAll(file.Descriptor, file.Pending.data(), file.Pending.size(), error);
+  file.Pending.clear();
+  if (error) {
+    // The half-written temporary must not stay behind.
+    if (!file.TemporaryName.empty()) ::unlink(file.TemporaryName.c_str());
+    ::close(file.Descriptor);
+    file.Descriptor = -1;
+    file.Mode = FileMode::Closed;
+    file.TemporaryName.clear();
+    RunTimeError(ErrDiskWrite, file.DisplayName);
+  }
+}
+
+void ResetForOpen(TextFile& file, std::string_view dosPath) {
+  CloseText(file);  // opening an open file starts it afresh, as Reset and Rewrite do
+  file.Descriptor = -1;
+  file.Mode = FileMode::Closed;
+  file.DisplayName.assign(dosPath);
+  file.HostName.clear();
+  file.TemporaryName.clear();
+  file.SawCtrlZ = false;
+  file.BufferStart = file.BufferEnd = 0;
+  file.AtFileEnd = false;
+  file.Pending.clear();
+}
+
+// Opens for reading; 0 or the DOS code of the failure.
+int OpenForReading(TextFile& file, std::string_view dosPath) {
+  ResetForOpen(file, dosPath);
+  std::string host = HostPath(dosPath);
+  int descriptor = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return OpenErrorCode(errno, host, false);
+  struct stat info;
+  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    return ErrAccessDenied;
+  }
+  file.Descriptor = descriptor;
+  file.Mode = FileMode::Reading;
+  file.HostName = host;
+  return 0;
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view dosPath, bool forCreate) {
+  (void)forCreate;  // the lookup is the same: a new last component stays as written
+  std::string_view rest = WithoutDrive(dosPath);
+  std::string path;
+  if (!rest.empty() && IsSeparator(rest.front())) path = "/";
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view component = rest.substr(0, end);
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    if (component.empty()) continue;
+    path = ResolveComponent(path, component);
+  }
+  if (path.empty() && !WithoutDrive(dosPath).empty()) path = ".";
+  return path;
+}
+
+int SearchDirectory(std::string_view dosPattern, std::vector<std::string>& names) {
+  names.clear();
+  std::string_view rest = WithoutDrive(dosPattern);
+  std::size_t split = rest.find_last_of("\\/");
+  std::string_view pattern = split == std::string_view::npos ? rest : rest.substr(split + 1);
+  std::string directory;
+  if (split != std::string_view::npos) {
+    std::string_view dosDirectory = rest.substr(0, split + 1);
+    directory = HostPath(dosDirectory);
+  }
+  std::vector<std::string> entries;
+  int error = 0;
+  if (!ListDirectory(directory, entries, error))
+    return (error == ENOENT || error == ENOTDIR) ? ErrPathNotFound : DosErrorFromErrno(error, false);
+  for (auto& entry : entries)
+    if (MatchesPattern(pattern, entry)) names.push_back(std::move(entry));
+  return names.empty() ? ErrNoMoreFiles : 0;
+}
+
+int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath) {
+  std::string source = HostPath(fromDosPath);
+  int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (input < 0) return OpenErrorCode(errno, source, false);
+  struct stat info;
+  if (::fstat(input, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(input);
+    return ErrAccessDenied;
+  }
+  std::string target = HostPath(toDosPath, true);
+  if (IsDirectory(target)) {
+    ::close(input);
+    return ErrAccessDenied;
+  }
+  std::string temporary;
+  int output = MakeTemporaryBeside(target, temporary, info.st_mode & 07777);
+  if (output < 0) {
+    int code = OpenErrorCode(errno, target, true);
+    ::close(input);
+    return code;
+  }
+  int code = 0;
+  char block[65536];
+  for (;;) {
+    ssize_t n = ::read(input, block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      code = ErrDiskRead;
+      break;
+    }
+    if (n == 0) break;
+    int error = 0;
+    WriteAll(output, block, static_cast<std::size_t>(n), error);
+    if (error) {
+      code = ErrDiskWrite;
+      break;
+    }
+  }
+  ::close(input);
+  if (code == 0 && ::fsync(output) != 0) code = ErrDiskWrite;
+  if (::close(output) != 0 && code == 0) code = ErrDiskWrite;
+  if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = DosErrorFromErrno(errno, true);
+  if (code != 0) {
+    ::unlink(temporary.c_str());
+    return code;
+  }
+  FsyncDirectoryOf(target);
+  return 0;
+}
+
+bool TryOpenText(TextFile& file, std::string_view dosPath) { return OpenForReading(file, dosPath) == 0; }
+
+void OpenText(TextFile& file, std::string_view dosPath) {
+  int code = OpenForReading(file, dosPath);
+  if (code != 0) RunTimeError(code, dosPath);
+}
+
+void CreateText(TextFile& file, std::string_view dosPath) {
+  ResetForOpen(file, dosPath);
+  std::string host = HostPath(dosPath, true);
+  int descriptor = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) RunTimeError(OpenErrorCode(errno, host, true), dosPath);
+  file.Descriptor = descriptor;
+  file.Mode = FileMode::Writing;
+  file.HostName = host;
+}
+
+void CreateTextReplacing(TextFile& file, std::string_view dosPath) {
+  ResetForOpen(file, dosPath);
+  std::string host = HostPath(dosPath, true);
+  if (IsDirectory(host)) RunTimeError(ErrAccessDenied, dosPath);
+  std::string temporary;
+  int descriptor = MakeTemporaryBeside(host, temporary, NewFileMode());
+  if (descriptor < 0) RunTimeError(OpenErrorCode(errno, host, true), dosPath);
+  file.Descriptor = descriptor;
+  file.Mode = FileMode::Writing;
+  file.HostName = host;
+  file.TemporaryName = temporary;
+}
+
+bool TextEof(TextFile& file) {
+  RequireMode(file, FileMode::Reading);
+  return PeekByte(file) < 0;
+}
+
+std::size_t ReadLineRaw(TextFile& file, char* into, std::size_t capacity) {
+  RequireMode(file, FileMode::Reading);
+  std::size_t kept = 0;
+  for (;;) {
+    int byte = PeekByte(file);
+    if (AtLineEnd(byte)) break;
+    if (kept < capacity) into[kept++] = static_cast<char>(byte);
+    TakeByte(file);
+  }
+  TakeLineEnd(file);
+  return kept;
+}
+
+void SkipLine(TextFile& file) { ReadLineRaw(file, nullptr, 0); }
+
+char ReadCharacter(TextFile& file) {
+  RequireMode(file, FileMode::Reading);
+  int byte = PeekByte(file);
+  if (AtLineEnd(byte)) return '\0';
+  TakeByte(file);
+  return static_cast<char>(byte);
+}
+
+std::int16_t ReadInteger(TextFile& file) {
+  RequireMode(file, FileMode::Reading);
+  auto isBlank = [](int b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; };
+  int byte = PeekByte(file);
+  while (isBlank(byte)) {
+    TakeByte(file);
+    byte = PeekByte(file);
+  }
+  bool negative = false;
+  if (byte == '+' || byte == '-') {
+    negative = byte == '-';
+    TakeByte(file);
+    byte = PeekByte(file);
+  }
+  // A missing number (end of file or a bare sign) is an error, not a zero:
+  // a configuration value that is not there must not pass as one.
+  if (byte < '0' || byte > '9') RunTimeError(ErrInvalidNumeric, file.DisplayName);
+  long value = 0;
+  while (byte >= '0' && byte <= '9') {
+    if (value <= 100000) value = value * 10 + (byte - '0');
+    TakeByte(file);
+    byte = PeekByte(file);
+  }
+  if (negative) value = -value;
+  if (!(byte < 0 || isBlank(byte)) || value < INT16_MIN || value > INT16_MAX)
+    RunTimeError(ErrInvalidNumeric, file.DisplayName);
+  return static_cast<std::int16_t>(value);
+}
+
+void WriteFileText(TextFile& file, std::string_view text) {
+  RequireMode(file, FileMode::Writing);
+  file.Pending.append(text);
+  if (file.Pending.size() >= WriteChunk) FlushPending(file);
+}
+
+void WriteFileLine(TextFile& file, std::string_view text) {
+  RequireMode(file, FileMode::Writing);
+  file.Pending.append(text);
+  file.Pending.append("\r\n");
+  if (file.Pending.size() >= WriteChunk) FlushPending(file);
+}
+
+void CloseText(TextFile& file) {
+  if (file.Mode == FileMode::Closed) return;
+  if (file.Mode == FileMode::Reading) {
+    ::close(file.Descriptor);
+    file.Descriptor = -1;
+    file.Mode = FileMode::Closed;
+    return;
+  }
+  FlushPending(file);
+  bool replacing = !file.TemporaryName.empty();
+  bool failed = replacing && ::fsync(file.Descriptor) != 0;
+  if (::close(file.Descriptor) != 0) failed = true;
+  file.Descriptor = -1;
+  file.Mode = FileMode::Closed;
+  if (replacing) {
+    if (!failed && ::rename(file.TemporaryName.c_str(), file.HostName.c_str()) != 0) failed = true;
+    if (failed) ::unlink(file.TemporaryName.c_str());
+    else FsyncDirectoryOf(file.HostName);
+    file.TemporaryName.clear();
+  }
+  if (failed) RunTimeError(ErrDiskWrite, file.DisplayName);
+}

@@ -1,0 +1,210 @@
+// Ends of a program, run-time error reports and the start of the updater.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "host/Backend.h"
+#include "host/Files.h"
+
+using namespace hostimpl;
+
+namespace {
+
+std::string LastError;
+std::string LastEnd;
+std::function<int(std::string_view)> StartHook;
+
+std::string_view WordsFor(int code) {
+  switch (code) {
+    case ErrFileNotFound: return "file not found";
+    case ErrPathNotFound: return "path not found";
+    case ErrTooManyOpenFiles: return "too many open files";
+    case ErrAccessDenied: return "file access denied";
+    case ErrNotEnoughMemory: return "not enough memory";
+    case ErrNoMoreFiles: return "no more files";
+    case ErrDiskRead: return "disk read error";
+    case ErrDiskWrite: return "disk write error";
+    case ErrFileNotOpen: return "file not open";
+    case 104: return "file not open for input";
+    case 105: return "file not open for output";
+    case ErrInvalidNumeric: return "invalid numeric format";
+    default: return "input or output error";
+  }
+}
+
+// Writes the line to standard error whole, whatever stdio buffering is set.
+void WriteErrorLine(const std::string& line) {
+  std::string out = line + "\n";
+  const char* p = out.data();
+  std::size_t left = out.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// The program file to start: the name as given, letter case aside, or,
+// where absent, the same name without its extension (host programs carry
+// none). Empty when neither exists.
+std::string FindProgramFile(std::string_view dosFileName) {
+  struct stat info;
+  std::string host = HostPath(dosFileName);
+  if (!host.empty() && ::stat(host.c_str(), &info) == 0) return host;
+  std::size_t slash = dosFileName.find_last_of("\\/:");
+  std::size_t dot = dosFileName.rfind('.');
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+    host = HostPath(dosFileName.substr(0, dot));
+    if (!host.empty() && ::stat(host.c_str(), &info) == 0) return host;
+  }
+  return {};
+}
+
+int DosStartErrorFromErrno(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT: return ErrFileNotFound;
+    case ENOTDIR: return ErrPathNotFound;
+    case EACCES: case EPERM: case EISDIR: case ETXTBSY: return ErrAccessDenied;
+    case ENOMEM: case EAGAIN: return ErrNotEnoughMemory;
+    case EMFILE: case ENFILE: return ErrTooManyOpenFiles;
+    case E2BIG: return 10;     // bad environment
+    case ENOEXEC: return 11;   // bad format
+    default: return DosErrorFromErrno(errnoValue, false);
+  }
+}
+
+int StartAndWait(const std::string& hostProgram) {
+  // Make sure the path has a slash so no PATH search happens.
+  std::string path = hostProgram.find('/') == std::string::npos ? "./" + hostProgram : hostProgram;
+
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || ::access(path.c_str(), X_OK) != 0))
+    return ErrAccessDenied;
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return DosStartErrorFromErrno(errno);
+
+  // While the child runs it owns the terminal; Ctrl-C there ends the child,
+  // not this program (as system() arranges it).
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (Active == BackendKind::Terminal) TerminalGiveBack();
+  std::fflush(nullptr);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGINT, &standard, nullptr);
+    ::sigaction(SIGQUIT, &standard, nullptr);
+    char* argv[] = {path.data(), nullptr};
+    ::execv(path.c_str(), argv);
+    int error = errno;
+    ssize_t ignored = ::write(report[1], &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+  }
+  int code = 0;
+  if (child < 0) {
+    code = DosStartErrorFromErrno(errno);
+    ::close(report[0]);
+    ::close(report[1]);
+  } else {
+    ::close(report[1]);
+    int error = 0;
+    ssize_t n;
+    do n = ::read(report[0], &error, sizeof error);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof error)) code = DosStartErrorFromErrno(error);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  // The child's last screen stays visible: raw mode again, no repaint.
+  if (Active == BackendKind::Terminal) TerminalTakeBackKeepingScreen();
+  return code;
+}
+
+}  // namespace
+
+namespace hostimpl {
+
+[[noreturn]] void EndWithMessage(int exitCode, const std::string& line) {
+  LastEnd = line;
+  if (Active == BackendKind::Terminal) {
+    TerminalGiveBack();
+    std::fflush(stdout);
+    WriteErrorLine(line);
+  }
+  EndProgram(exitCode);
+}
+
+[[noreturn]] void KeyScriptEnded() { EndWithMessage(1, "Input ended while a key was wanted"); }
+
+}  // namespace hostimpl
+
+[[noreturn]] void EndProgram(int exitCode) {
+  if (Active == BackendKind::Memory) throw ProgramEnded{exitCode};
+  TerminalGiveBack();
+  std::exit(exitCode);
+}
+
+[[noreturn]] void RunTimeError(int code, std::string_view fileName, std::string_view what) {
+  std::string line = "Runtime error " + std::to_string(code) + ": ";
+  line.append(what.empty() ? WordsFor(code) : what);
+  if (!fileName.empty()) {
+    line.append(" in ");
+    line.append(fileName);
+  }
+  LastError = line;
+  EndWithMessage(code, line);
+}
+
+int DosErrorFromErrno(int errnoValue, bool writing) {
+  switch (errnoValue) {
+    case 0: return 0;
+    case ENOENT: return ErrFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return ErrPathNotFound;
+    case EMFILE: case ENFILE: return ErrTooManyOpenFiles;
+    case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY: case EEXIST: return ErrAccessDenied;
+    case ENOMEM: return ErrNotEnoughMemory;
+    case EBADF: return ErrFileNotOpen;
+    default: return writing ? ErrDiskWrite : ErrDiskRead;
+  }
+}
+
+const std::string& LastRunTimeError() { return LastError; }
+const std::string& LastEndMessage() { return LastEnd; }
+
+int ExecuteProgram(std::string_view dosFileName) {
+  if (Active == BackendKind::Memory) return StartHook ? StartHook(dosFileName) : ErrFileNotFound;
+  return StartProgramProcess(dosFileName);
+}
+
+int StartProgramProcess(std::string_view dosFileName) {
+  std::string program = FindProgramFile(dosFileName);
+  if (program.empty()) return ErrFileNotFound;
+  return StartAndWait(program);
+}
+
+void SetProgramStartHook(std::function<int(std::string_view)> hook) { StartHook = std::move(hook); }
