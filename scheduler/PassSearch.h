@@ -13,3 +13,10 @@ void TurnSpinner();
 void ScheduleSite();
 bool SearchPass(int i);    // the candidate search; true with an accepted or rejected candidate found
 void InsertPass(std::int16_t n);
+
+// The curve that Brent (negated) and ZBrent (less the mask angle) evaluate:
+// ElevationAt, unless a test puts a synthetic curve of time in its place.
+using ElevationCurve = double (*)(double julianDate);
+extern ElevationCurve ElevationObjective;
+// ElevationAt calls so far; never reset by the search, read by the benchmark.
+extern std::uint64_t ElevationEvaluations;

@@ -1,0 +1,108 @@
+#include "console/FilePicker.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/ConsoleHelpers.h"
+#include "host/Console.h"
+#include "host/Files.h"
+#include "host/Host.h"
+#include "scheduler/ScheduleState.h"
+
+namespace {
+
+constexpr std::int16_t PickerCapacity = 48;
+constexpr int PromptLine = 24;
+constexpr int MessageColumn = 41;
+constexpr int MessageLine = 2;
+
+// Key codes; the cursor keys arrive as 0 and then one of these scan codes,
+// and the letters H, P, K and M typed as such have the same codes.
+constexpr std::uint8_t KeyEnter = 13;
+constexpr std::uint8_t KeyUp = 72;
+constexpr std::uint8_t KeyDown = 80;
+constexpr std::uint8_t KeyLeft = 75;
+constexpr std::uint8_t KeyRight = 77;
+
+struct PickerEntries {
+  FixedText<30> Name[PickerCapacity + 1];  // 1..Count
+  std::int16_t Count = 0;
+};
+
+// Four columns of 15 cells from line 5, in reading order.
+void DrawEntry(const PickerEntries& entries, std::int16_t k, int colour) {
+  GoToXY((k - 1) % 4 * 15 + 1, (k - 1) / 4 + 5);
+  TextColour(colour);
+  WriteText(entries.Name[k]);
+  TextColour(LightGrey);
+}
+
+[[noreturn]] void ReportNoFiles(std::string_view pattern) {
+  GoToXY(MessageColumn, MessageLine);
+  TextColour(Yellow);
+  WriteText("No ");
+  WriteText(pattern);
+  WriteLine(" files found!");
+  TextColour(LightGrey);
+  GoToXY(1, PromptLine);
+  ShowCursor();
+  EndProgram(0);
+}
+
+}  // namespace
+
+void PickFile(std::string_view pattern, FixedText<30>& name) {
+  FixedText<30> searchPattern(pattern);
+  PickerEntries entries;
+  std::int16_t selected = 1;
+
+  GoToXY(1, PromptLine);
+  WriteText("<Cursor keys to position, CR to select>");
+
+  FixedText<3 + 30 + 30> searchPath(Config.DataDrive);
+  searchPath.Append(Config.DataDirectory);
+  searchPath.Append(searchPattern);
+  std::vector<std::string> found;
+  if (SearchDirectory(searchPath, found) != 0 || found.empty()) ReportNoFiles(searchPattern);
+
+  // Matches beyond the capacity are not offered.
+  for (const std::string& file : found) {
+    if (entries.Count == PickerCapacity) break;
+    ++entries.Count;
+    entries.Name[entries.Count] = file;
+    if (entries.Name[entries.Count] == name) selected = entries.Count;
+  }
+
+  for (std::int16_t k = 1; k <= entries.Count; ++k) DrawEntry(entries, k, CurrentTextColour());
+
+  std::uint8_t code = 0;
+  do {
+    DrawEntry(entries, selected, Yellow);
+    code = ReadKey();
+    DrawEntry(entries, selected, LightGrey);
+    switch (code) {
+      case KeyUp: selected = LargerOf(1, static_cast<std::int16_t>(selected - 4)); break;
+      case KeyDown: selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 4)); break;
+      case KeyLeft: selected = LargerOf(1, static_cast<std::int16_t>(selected - 1)); break;
+      case KeyRight: selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 1)); break;
+      default: break;
+    }
+  } while (code != KeyEnter);
+
+  DrawEntry(entries, selected, Yellow);
+  name = entries.Name[selected];
+
+  FixedText<30> chosenPath(Config.DataDrive);
+  chosenPath.Append(Config.DataDirectory);
+  chosenPath.Append(name);
+  GoToXY(MessageColumn, MessageLine);
+  TextColour(Yellow);
+  WriteText(chosenPath);
+  WriteText(" selected");
+  TextColour(LightGrey);
+
+  GoToXY(1, PromptLine);
+  ClearToEndOfLine();
+  Delay(1000);
+}

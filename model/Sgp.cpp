@@ -1,0 +1,218 @@
+#include "model/Sgp.h"
+
+#include <cmath>
+
+#include "model/TimeCalendar.h"
+
+ModelConstants Constants;
+LoadedElementSet LoadedElements;
+
+namespace {
+
+// Constants written into the formulas.
+constexpr double C1 = 0.00081196185;                // 1.5 k2, k2 = J2 / 2
+constexpr double J2 = 0.0010826158;                 // second zonal harmonic
+constexpr double C3 = 0.00027065395;                // k2 / 2
+constexpr double J3OverJ2 = -0.002345070153234416;  // J3 = -0.00000253881
+constexpr double OneThird = 1.0 / 3.0;
+constexpr double TwoThirds = 2.0 / 3.0;
+constexpr double OneThirtyFourEightyFirsts = 134.0 / 81.0;
+constexpr double MinimumEccentricity = 0.000001;
+constexpr double KeplerTolerance = 1e-15;
+// Newton's method settles in a few passes for ordinary orbits; beyond this
+// the loop goes on with the value it has reached.
+constexpr int KeplerPassLimit = 50;
+constexpr double MinutesPerDay = 1440.0;
+constexpr double SecondsPerDay = 86400.0;
+// Earth radii per minute to km/s: 6378.135 * 1440 / 86400 = 106.30225.
+constexpr double KmPerSecondPerRadiusPerMinute = EarthRadiusKm * MinutesPerDay / SecondsPerDay;
+
+// Line 1 and line 2 fields: first column and width.
+struct Field {
+  int First, Width;
+};
+constexpr Field EpochField{19, 14};
+constexpr Field MeanMotionRateField{34, 10};
+constexpr Field AccelMantissaField{45, 6};
+constexpr Field AccelExponentField{51, 2};
+constexpr Field DragMantissaField{54, 6};
+constexpr Field DragExponentField{60, 2};
+constexpr Field InclinationField{9, 8};
+constexpr Field NodeField{18, 8};
+constexpr Field EccentricityField{27, 7};
+constexpr Field PerigeeField{35, 8};
+constexpr Field MeanAnomalyField{44, 8};
+constexpr Field MeanMotionField{53, 11};
+
+double Real(std::string_view line, Field field) { return RealField(line, field.First, field.Width); }
+std::int16_t Integer(std::string_view line, Field field) { return IntegerField(line, field.First, field.Width); }
+
+// Columns first..first+width-1 of the line (1-based), shorter where it ends.
+std::string_view Columns(std::string_view line, Field field) {
+  std::size_t start = static_cast<std::size_t>(field.First) - 1;
+  if (start >= line.size()) return {};
+  return line.substr(start, static_cast<std::size_t>(field.Width));
+}
+
+}  // namespace
+
+void InitModelConstants() {
+  Constants.FullCircle = 2.0 * Pi;
+  // ke = sqrt(GM / ae^3) per minute: GM = 398600.8 km^3/s^2 = 1434962880 km^3/min^2.
+  Constants.EarthGravityRate = std::sqrt(1434962880.0 / ThirdPower(EarthRadiusKm));
+  Constants.EarthFlattening = 1.0 / 298.26;
+  Constants.SiderealRatePerDay = 1.00273790934 * Constants.FullCircle;
+  Constants.HalfSecondInDays = 1.0 / 172800.0;
+}
+
+void PrepareElementLines(std::string_view line1, std::string_view line2) {
+  LoadedElementSet& el = LoadedElements;
+  // Epoch (the two-digit year read as the two-line format defines it).
+  el.EpochValue = EpochNumberOfField(Columns(line1, EpochField));
+  el.EpochJulian = ElementEpochToJulian(el.EpochValue);
+  el.EpochGreenwichAngle = GreenwichAngleAtEpoch(el.EpochValue);
+
+  el.MeanMotionRate = Real(line1, MeanMotionRateField);
+  el.MeanMotionAccel = Real(line1, AccelMantissaField) * 0.00001;  // implied leading point
+  el.AccelExponent = Integer(line1, AccelExponentField);
+  el.DragTerm = Real(line1, DragMantissaField) * 0.00001;
+  el.DragExponent = Integer(line1, DragExponentField);
+
+  el.Inclination = Real(line2, InclinationField);
+  el.NodeRightAscension = Real(line2, NodeField);
+  el.Eccentricity = Real(line2, EccentricityField) * 0.0000001;  // implied leading point
+  el.PerigeeArgument = Real(line2, PerigeeField);
+  el.MeanAnomaly = Real(line2, MeanAnomalyField);
+  el.MeanMotion = Real(line2, MeanMotionField);  // revolutions per day
+
+  // The period sizes the pass search's steps; a set without a positive mean
+  // motion has none and is not searched.
+  el.RevolutionDays = 0.0;
+  if (el.MeanMotion > 0.0) {
+    double days = 1.0 / el.MeanMotion;
+    if (std::isfinite(days)) el.RevolutionDays = days;
+  }
+
+  el.MeanMotionAccel = Power(10.0, el.AccelExponent) * el.MeanMotionAccel;
+  el.DragTerm = Power(10.0, el.DragExponent) * el.DragTerm;
+
+  el.NodeRightAscension = DegreesToRadians(el.NodeRightAscension);
+  el.PerigeeArgument = DegreesToRadians(el.PerigeeArgument);
+  el.MeanAnomaly = DegreesToRadians(el.MeanAnomaly);
+  el.Inclination = DegreesToRadians(el.Inclination);
+
+  el.MeanMotion = el.MeanMotion * Constants.FullCircle / MinutesPerDay;                     // rad/min
+  el.MeanMotionRate = el.MeanMotionRate * Constants.FullCircle / (MinutesPerDay * MinutesPerDay);  // rad/min^2
+  el.MeanMotionAccel = el.MeanMotionAccel * Constants.FullCircle / ThirdPower(MinutesPerDay);     // rad/min^3
+}
+
+bool ElementsSearchable() { return LoadedElements.RevolutionDays > 0.0; }
+
+void PropagateSGP(double julianDate, Vector4& position, Vector4& velocity) {
+  const LoadedElementSet& el = LoadedElements;
+  const double n0 = el.MeanMotion, e0 = el.Eccentricity, i0 = el.Inclination;
+  const double Omega0 = el.NodeRightAscension, omega0 = el.PerigeeArgument, M0 = el.MeanAnomaly;
+  const double n1 = el.MeanMotionRate, n2 = el.MeanMotionAccel;
+  const double ke = Constants.EarthGravityRate, twoPi = Constants.FullCircle;
+
+  // Without a positive mean motion the orbit has no size (ke / n0 divides by
+  // zero or has no real power): the satellite is put at the centre, at rest.
+  // Such a set is never searched.
+  if (!(n0 > 0.0)) {
+    position.x = position.y = position.z = 0.0;
+    velocity.x = velocity.y = velocity.z = 0.0;
+    return;
+  }
+
+  // Initial quantities.
+  double tau = (julianDate - el.EpochJulian) * MinutesPerDay;  // minutes since epoch
+  double ci = std::cos(i0);
+  double theta2 = ci * ci;
+  double si = std::sin(i0);
+  double a1 = Power(ke / n0, TwoThirds);
+  double inverseA1 = 1.0 / a1;
+  double delta1 = inverseA1 * inverseA1 * C1 * (3.0 * theta2 - 1.0) / Power(1.0 - e0 * e0, 1.5);
+  double a0 = a1 * (1.0 - delta1 * (OneThird + delta1 * (1.0 + OneThirtyFourEightyFirsts * delta1)));
+  double p0 = (1.0 - e0 * e0) * a0;
+  double q0 = (1.0 - e0) * a0;
+  double L0 = M0 + omega0 + Omega0;
+  double inverseP0 = 1.0 / p0;
+  double g = inverseP0 * inverseP0 * J2 * n0;
+  double OmegaDot = -1.5 * g * ci;                 // node rate, rad/min
+  double omegaDot = 0.75 * g * (5.0 * theta2 - 1.0);  // perigee rate, rad/min
+
+  // Secular gravity and drag.
+  double a = Power(n0 / (n0 + (2.0 * n1 + 3.0 * n2 * tau) * tau), TwoThirds) * a0;
+  double e = a > q0 ? 1.0 - q0 / a : MinimumEccentricity;
+  double p = (1.0 - e * e) * a;
+  double OmegaS = OmegaDot * tau + Omega0;
+  double omegaS = omegaDot * tau + omega0;
+  double Ls = PositiveRemainder((n0 + omegaDot + OmegaDot + (tau * n2 + n1) * tau) * tau + L0, twoPi);
+
+  // Long-period periodics.
+  double axN = std::cos(omegaS) * e;
+  double kappa = (1.0 / p) * J3OverJ2 * si;
+  double ayN = std::sin(omegaS) * e - 0.5 * kappa;
+  double L = PositiveRemainder(Ls - 0.25 * kappa * axN * (3.0 + 5.0 * ci) / (1.0 + ci), twoPi);
+  double U = PositiveRemainder(L - OmegaS, twoPi);
+
+  // Kepler's equation in axN, ayN. Numerator and denominator are formed in
+  // extended precision: in plain double the rounding of the numerator, of the
+  // order of the spacing of doubles near E, can keep |delta| at or above the
+  // tolerance for ever. cE and sE stay those of E before its last correction.
+  double E = U;
+  double cE = 0.0, sE = 0.0;
+  for (int pass = 0; pass < KeplerPassLimit; ++pass) {
+    cE = std::cos(E);
+    sE = std::sin(E);
+    long double numerator = static_cast<long double>(U) - static_cast<long double>(ayN) * cE +
+                            static_cast<long double>(axN) * sE - static_cast<long double>(E);
+    long double denominator = 1.0L - static_cast<long double>(ayN) * sE - static_cast<long double>(axN) * cE;
+    double delta = static_cast<double>(numerator / denominator);
+    E = E + delta;
+    if (std::fabs(delta) < KeplerTolerance) break;
+  }
+
+  // Short-period preliminaries.
+  double ecosE = axN * cE + ayN * sE;
+  double esinE = axN * sE - ayN * cE;
+  double eL2 = axN * axN + ayN * ayN;
+  double pL = (1.0 - eL2) * a;
+  double r = (1.0 - ecosE) * a;
+  double rDot = std::sqrt(a) * ke * esinE / r;     // radial velocity, Earth radii/min
+  double rNuDot = std::sqrt(pL) * ke / r;          // transverse velocity r dnu/dt
+  double w = esinE / (std::sqrt(1.0 - eL2) + 1.0);
+  double sinu = (a / r) * (sE - ayN - axN * w);
+  double cosu = (a / r) * (cE - axN + ayN * w);
+  double u = QuadrantArcTangent(sinu, cosu);
+
+  // Short-period periodics.
+  double c2 = std::cos(u + u);
+  double s2 = std::sin(u + u);
+  double rk = (si * si * C3 * c2) / pL + r;
+  double inversePL = 1.0 / pL;
+  double h = inversePL * inversePL * J2;
+  double uk = u - 0.125 * h * (7.0 * theta2 - 1.0) * s2;
+  double OmegaK = 0.75 * h * ci * s2 + OmegaS;
+  double ik = inversePL * inversePL * C1 * si * ci * c2 + i0;
+
+  // Orientation and output.
+  double sinOmegaK = std::sin(OmegaK), cosOmegaK = std::cos(OmegaK);
+  double sinIk = std::sin(ik), cosIk = std::cos(ik);
+  double sinUk = std::sin(uk), cosUk = std::cos(uk);
+  double Mx = -sinOmegaK * cosIk;
+  double My = cosOmegaK * cosIk;
+  double Ux = Mx * sinUk + cosOmegaK * cosUk;
+  double Uy = My * sinUk + sinOmegaK * cosUk;
+  double Uz = sinIk * sinUk;
+  double Vx = Mx * cosUk - cosOmegaK * sinUk;
+  double Vy = My * cosUk - sinOmegaK * sinUk;
+  double Vz = sinIk * cosUk;
+
+  position.x = rk * Ux * EarthRadiusKm;
+  position.y = rk * Uy * EarthRadiusKm;
+  position.z = rk * Uz * EarthRadiusKm;
+  velocity.x = (rDot * Ux + rNuDot * Vx) * KmPerSecondPerRadiusPerMinute;
+  velocity.y = (rDot * Uy + rNuDot * Vy) * KmPerSecondPerRadiusPerMinute;
+  velocity.z = (rDot * Uz + rNuDot * Vz) * KmPerSecondPerRadiusPerMinute;
+}

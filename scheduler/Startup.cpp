@@ -1,0 +1,136 @@
+#include "scheduler/Startup.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/ConsoleHelpers.h"
+#include "host/Host.h"
+#include "scheduler/ScheduleState.h"
+
+namespace {
+
+constexpr std::string_view ConfigFileName = "ZENPLAN.CFG";
+constexpr std::string_view ReportFileName = "SCHEDULE.OUT";
+
+constexpr int BoxInnerWidth = 18;
+constexpr std::string_view ProgramTitle = "Zenplan";
+constexpr std::string_view VersionText = "Version 1.0";
+constexpr std::string_view ReleaseDateText = "December 2026";
+
+// Code page 437 double-line box characters.
+constexpr char BoxTopLeft = '\xC9';
+constexpr char BoxTopRight = '\xBB';
+constexpr char BoxBottomLeft = '\xC8';
+constexpr char BoxBottomRight = '\xBC';
+constexpr char BoxTeeLeft = '\xCC';
+constexpr char BoxTeeRight = '\xB9';
+constexpr char BoxHorizontal = '\xCD';
+constexpr char BoxVertical = '\xBA';
+
+std::string RuleLine(char left, char right) {
+  return left + std::string(BoxInnerWidth, BoxHorizontal) + right;
+}
+
+// Odd spare columns go to the right, so "Zenplan" has 5 blanks before it.
+std::string CentredLine(std::string_view text) {
+  std::size_t spare = BoxInnerWidth - text.size();
+  std::size_t before = spare / 2;
+  return BoxVertical + std::string(before, ' ') + std::string(text) +
+         std::string(spare - before, ' ') + BoxVertical;
+}
+
+void WriteStartupBox() {
+  WriteLine(RuleLine(BoxTopLeft, BoxTopRight));
+  WriteLine(CentredLine(ProgramTitle));
+  WriteLine(RuleLine(BoxTeeLeft, BoxTeeRight));
+  WriteLine(CentredLine(VersionText));
+  WriteLine(CentredLine(ReleaseDateText));
+  WriteLine(RuleLine(BoxBottomLeft, BoxBottomRight));
+}
+
+void WriteHelpText() {
+  WriteLine();
+  WriteLine("This program is designed to provide a pass schedule, ordered by satellite");
+  WriteLine("rise times, of a group of satellites specified by the user.  The user");
+  WriteLine("indicates which observation site(s) is(are) to be used, by specifying an");
+  WriteLine(".OBS file, and then chooses a two-line element file (.TLE).  The user may");
+  WriteLine("specify any subset of satellites from the chosen .TLE file.");
+  WriteLine();
+  WriteLine("NOTE:  Predicts are based on NORAD SGP orbital model.");
+}
+
+// Ends the run when the configuration file is not there; the box and help
+// text stay on the screen beside the message.
+[[noreturn]] void ReportConfigMissing() {
+  GoToXY(41, 2);
+  TextColour(Yellow);
+  WriteLine("File ZENPLAN.CFG missing!");
+  TextColour(LightGrey);
+  ShowCursor();
+  GoToXY(1, 24);
+  EndProgram(0);
+}
+
+// A Y or y as the first character of the line sets the flag; anything else,
+// a blank or an empty line included, clears it.
+bool ReadFlagLine(TextFile& file) {
+  char first = ReadCharacter(file);
+  SkipLine(file);
+  return first == 'Y' || first == 'y';
+}
+
+// The value ends at the first blank, so the rest of the line can hold a
+// comment. Tabs are part of the value.
+template <std::size_t N>
+void ReadValueLine(TextFile& file, FixedText<N>& value) {
+  ReadLine(file, value);
+  std::size_t blank = value.View().find(' ');
+  if (blank != std::string_view::npos) value.Cut(blank);
+}
+
+}  // namespace
+
+void ReadScheduleConfig(TextFile& file) {
+  Config = ScheduleConfig{};
+  // An empty file holds no number to read: it stands for offset 0, as do
+  // the missing lines of any short file below.
+  if (!TextEof(file)) {
+    Config.ClockOffsetHours = ReadInteger(file);
+    SkipLine(file);
+  }
+  Config.ListElementSets = ReadFlagLine(file);
+  Config.ReportToFile = ReadFlagLine(file);
+  // Emptied now, before the rest is read, so no stale report survives a run.
+  if (Config.ReportToFile) CreateText(ReportFile, ReportFileName);
+  ReadValueLine(file, Config.DataDrive);
+  ReadValueLine(file, Config.DataDirectory);
+  ReadValueLine(file, Config.ObserverFileName);
+  ReadValueLine(file, Config.ElementFileName);
+}
+
+void StartProgram() {
+  Progress.SpinnerPhase = 0;
+  Progress.PreviousPassDate.Clear();
+  HideCursor();
+  TextColour(LightGrey);
+  TextBackground(Black);
+  ClearScreen();
+  WriteStartupBox();
+  WriteHelpText();
+  GoToXY(1, 24);
+  WriteText("<Press any key to continue>");
+  ReadKey();
+
+  TextFile configFile;
+  if (!TryOpenText(configFile, ConfigFileName)) ReportConfigMissing();
+  ReadScheduleConfig(configFile);
+  CloseText(configFile);
+  ClearScreen();
+}
+
+void FinishProgram() {
+  WriteLine("<Calculations complete>");
+  CloseText(ObserverFile);
+  if (Config.ReportToFile) CloseText(ReportFile);
+  ShowCursor();
+}

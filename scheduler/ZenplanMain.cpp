@@ -1,0 +1,9 @@
+// Entry of the pass-schedule program.
+#include "host/Host.h"
+#include "scheduler/ZenplanRun.h"
+
+int main() {
+  UseTerminalBackend();
+  RunZenplan();
+  EndProgram(0);
+}

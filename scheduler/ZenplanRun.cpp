@@ -1,0 +1,48 @@
+#include "scheduler/ZenplanRun.h"
+
+#include "elements/Catalogue.h"
+#include "elements/Selection.h"
+#include "host/Host.h"
+#include "model/Numeric.h"
+#include "model/Sgp.h"
+#include "scheduler/ObserverDatabase.h"
+#include "scheduler/PassSearch.h"
+#include "scheduler/ScheduleState.h"
+#include "scheduler/Startup.h"
+#include "scheduler/WindowScreens.h"
+
+namespace {
+
+constexpr int ChoicePauseMs = 1000;
+
+// The model's one message goes to the screen, where the run goes on after it.
+void WriteModelMessage(std::string_view line) { WriteLine(line); }
+
+}  // namespace
+
+void ChooseDatabases() {
+  SelectObserverDatabase();
+  Delay(ChoicePauseMs);
+  LoadCatalogue();
+  Delay(ChoicePauseMs);
+  SelectSatellites();
+}
+
+void RunZenplan() {
+  ModelMessage = WriteModelMessage;
+  StartProgram();
+  InitModelConstants();
+  ChooseDatabases();
+  AskObservingWindow();
+  AskObservingConditions();
+  ClearScreen();
+  // The end test comes after each line, so the first line is always read.
+  // An empty or all-blank line is no site: it gets neither passes nor a page.
+  do {
+    if (ReadNextSite()) {
+      ScheduleSite();
+      if (Config.ReportToFile) WriteFileText(ReportFile, "\f");
+    }
+  } while (!TextEof(ObserverFile));
+  FinishProgram();
+}

@@ -1,0 +1,231 @@
+#include "updater/UpdaterProgram.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/ConsoleHelpers.h"
+#include "elements/ElementFormat.h"
+#include "host/Host.h"
+#include "updater/ElementMerge.h"
+#include "updater/UpdaterState.h"
+
+namespace {
+
+constexpr int BoxInnerWidth = 22;
+
+// One line of the start-up box: the text centred between the side bars.
+std::string BoxTextLine(std::string_view text) {
+  std::size_t left = (BoxInnerWidth - text.size()) / 2;
+  std::string line = "\xBA";
+  line.append(left, ' ');
+  line.append(text);
+  line.append(BoxInnerWidth - left - text.size(), ' ');
+  line.append("\xBA");
+  return line;
+}
+
+std::string BoxRuleLine(char leftCorner, char rightCorner) {
+  std::string line(1, leftCorner);
+  line.append(BoxInnerWidth, '\xCD');
+  line.push_back(rightCorner);
+  return line;
+}
+
+// A missing input: the message is already on the screen.
+[[noreturn]] void EndAtMissingInput() {
+  TextColour(LightGrey);
+  ShowCursor();
+  GoToXY(1, 24);
+  EndProgram(0);
+}
+
+// A configuration value ends at the first blank, so the rest of its line
+// can hold a comment.
+template <std::size_t N>
+void ReadConfigurationValue(TextFile& file, FixedText<N>& value) {
+  ReadLine(file, value);
+  for (std::size_t i = 0; i < value.Size(); ++i) {
+    if (value[i] == ' ' || value[i] == '\t') {
+      value.Cut(i);
+      return;
+    }
+  }
+}
+
+bool Contains(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
+
+bool SameLetterCaseAside(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+void WriteStartupScreen() {
+  TextColour(LightGrey);
+  ClearScreen();
+  HideCursor();
+  WriteLine(BoxRuleLine('\xC9', '\xBB'));
+  WriteLine(BoxTextLine("Zenrenew"));
+  WriteLine(BoxRuleLine('\xCC', '\xB9'));
+  WriteLine(BoxTextLine("Version 1.0"));
+  WriteLine(BoxTextLine("Released 2026"));
+  WriteLine(BoxRuleLine('\xC8', '\xBC'));
+  WriteLine();
+  WriteLine("This program will allow the user to automatically update all two-line element");
+  WriteLine("set files (.TLE) in the default directory.  User is queried as to whether");
+  WriteLine("each .TLE file should be updated.  Within each file being updated, element");
+  WriteLine("sets with a more current epoch and element set number are automatically");
+  WriteLine("updated.  Otherwise, the user is queried as to whether an update should be");
+  WriteLine("made.");
+}
+
+void ReadUpdaterConfiguration() {
+  TextFile configuration;
+  if (!TryOpenText(configuration, "ZENRENEW.CFG")) {
+    GoToXY(41, 2);
+    TextColour(Yellow);
+    WriteLine("File ZENRENEW.CFG missing!");
+    EndAtMissingInput();
+  }
+  FixedText<30> masterLine;
+  ReadConfigurationValue(configuration, UpdaterConfig.UpdateDrive);
+  ReadConfigurationValue(configuration, UpdaterConfig.UpdateDirectory);
+  ReadConfigurationValue(configuration, masterLine);
+
+  // The bare name: drive and every directory taken off.
+  FixedText<30> name = masterLine;
+  if (Contains(name, ':')) name = name.View().substr(name.Size() < 2 ? name.Size() : 2);
+  if (Contains(masterLine, '\\')) {
+    while (Contains(name, '\\')) name = name.View().substr(name.View().find('\\') + 1);
+  }
+  UpdaterConfig.MasterFileName = name;
+
+  // The path: a bare name lies in the data directory, a path without a
+  // drive on the data drive; both are put in front exactly as written.
+  FixedText<30> path = masterLine;
+  if (!Contains(masterLine, '\\')) {
+    FixedText<30> withDirectory = UpdaterConfig.UpdateDirectory;
+    withDirectory.Append(path);
+    path = withDirectory;
+  }
+  if (!Contains(path, ':')) {
+    FixedText<30> withDrive = UpdaterConfig.UpdateDrive;
+    withDrive.Append(path);
+    path = withDrive;
+  }
+  UpdaterConfig.MasterFilePath = path;
+  CloseText(configuration);
+}
+
+void OpenMasterFile() {
+  if (!TryOpenText(MasterFile, UpdaterConfig.MasterFilePath)) {
+    GoToXY(41, 2);
+    TextColour(Yellow);
+    WriteText("Master update file:  ");
+    WriteText(UpdaterConfig.MasterFilePath);
+    GoToXY(41, 3);
+    WriteText("not found!");
+    EndAtMissingInput();
+  }
+}
+
+// The first line that begins "1 " is line 1 of the first entry; the line
+// before it is that entry's name line.
+void CountMasterHeaderLines() {
+  std::int16_t count = 0;
+  bool found = false;
+  FixedText<80> line;
+  // Stops at the end of the file too, so that a master file without any
+  // element set cannot be read past its end.
+  while (!found && !TextEof(MasterFile)) {
+    ++count;
+    ReadLine(MasterFile, line);
+    found = line.Columns(1, 2) == "1 ";
+  }
+  if (!found) {
+    CloseText(MasterFile);
+    GoToXY(41, 2);
+    TextColour(Yellow);
+    WriteLine("Master update file holds no element sets!");
+    EndAtMissingInput();
+  }
+  MasterHeaderLines = static_cast<std::int16_t>(count - 2);
+}
+
+}  // namespace
+
+void UpdaterStartup() {
+  WriteStartupScreen();
+  ReadUpdaterConfiguration();
+  OpenMasterFile();
+  CountMasterHeaderLines();
+  GoToXY(1, 24);
+  WriteText("<Press any key to continue>");
+  ReadKey();
+}
+
+void UpdaterFinish() {
+  GoToXY(1, 24);
+  ClearToEndOfLine();
+  TextColour(LightGrey);
+  WriteText("<Processing complete>");
+  ShowCursor();
+}
+
+namespace {
+
+void Beep(int hertz) {
+  for (int i = 0; i < 3; ++i) {
+    Sound(hertz);
+    Delay(100);
+    NoSound();
+    Delay(10);
+  }
+}
+
+}  // namespace
+
+void HighBeep() { Beep(1500); }
+void LowBeep() { Beep(500); }
+
+void UpdateAllFiles() {
+  UpdaterStartup();
+  ReadToday();
+
+  std::string directory = UpdaterConfig.UpdateDrive.Str() + UpdaterConfig.UpdateDirectory.Str();
+  std::vector<std::string> names;
+  if (SearchDirectory(directory + "*.TLE", names) != 0) {
+    names.clear();
+    GoToXY(41, 2);
+    TextColour(Yellow);
+    WriteLine("No *.TLE files found!");
+    TextColour(LightGrey);
+  }
+
+  for (const std::string& name : names) {
+    UpdaterPathText path = std::string_view(directory + name);
+    // Any file of the data directory with the master file's bare name is
+    // the master itself or a copy of it: never updated against itself.
+    if (SameLetterCaseAside(name, UpdaterConfig.MasterFileName)) continue;
+    AutoUpdateLimit = "99999";
+    ClearScreen();
+    TextColour(LightGrey);
+    WriteText("Update ");
+    WriteText(name);
+    WriteText("? ");
+    HighBeep();
+    if (AskYesNo()) {
+      UpdateElementFile(path, AutoUpdateLimit);
+    } else {
+      Delay(750);
+    }
+  }
+
+  CloseText(MasterFile);
+  UpdaterFinish();
+  EndProgram(0);
+}

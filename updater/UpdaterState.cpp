@@ -1,0 +1,17 @@
+#include "updater/UpdaterState.h"
+
+UpdaterConfiguration UpdaterConfig;
+TextFile MasterFile;
+std::int16_t MasterHeaderLines = 0;
+FixedText<5> AutoUpdateLimit;
+ElementMergeState ElementMerge;
+
+void ResetUpdaterState() {
+  // A test may end a run in the middle of a file; its handles are dropped,
+  // never closed, so an unfinished rewrite is not renamed over the file.
+  UpdaterConfig = UpdaterConfiguration{};
+  MasterFile = TextFile{};
+  MasterHeaderLines = 0;
+  AutoUpdateLimit.Clear();
+  ElementMerge = ElementMergeState{};
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The global state of a run of the element-set updater, one instance of each
+// record, all defined here. ResetUpdaterState() puts every record back to its
+// start-of-run value (tests call it before each case).
+#include <cstdint>
+
+#include "elements/ElementFormat.h"
+#include "host/Files.h"
+#include "host/FixedText.h"
+
+// Read once from ZENRENEW.CFG at start-up.
+struct UpdaterConfiguration {
+  FixedText<3> UpdateDrive;        // such as "C:"
+  FixedText<30> UpdateDirectory;   // written so that a name can follow, such as "\SAT\"
+  FixedText<30> MasterFileName;    // the bare name of the master update file
+  FixedText<30> MasterFilePath;    // its name completed with directory and drive
+};
+extern UpdaterConfiguration UpdaterConfig;
+
+// The master update file, open from start-up on, read again from its start
+// for every element file.
+extern TextFile MasterFile;
+// Lines of the master file before the name line of its first entry.
+extern std::int16_t MasterHeaderLines;
+// Only master entries whose satellite number sorts below it are written
+// without asking; set before each file.
+extern FixedText<5> AutoUpdateLimit;
+
+// The entry last read from the master file: its name line is read past and
+// never kept.
+struct MasterElementEntry {
+  ElementLineText ElementLine1;
+  ElementLineText ElementLine2;
+};
+
+// The merge of one element file with the master file.
+struct ElementMergeState {
+  TextFile BackupFile;     // base + ".BAK", read
+  TextFile UpdatedFile;    // the element file, written anew beside the old one
+  ElementSet OldEntry;     // the entry just read from the backup
+  MasterElementEntry MasterEntry;
+  // MasterEntry has not been matched yet and is compared with the next
+  // OldEntry before anything more is read.
+  bool HoldMasterEntry = false;
+};
+extern ElementMergeState ElementMerge;
+
+void ResetUpdaterState();
