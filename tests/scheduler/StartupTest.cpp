@@ -258,7 +258,7 @@ TEST_F(StartupTest, FinishWritesTheClosingLineAndClosesTheFiles) {
     EXPECT_EQ(ObserverFile.Mode, FileMode::Closed);
     EXPECT_EQ(ReportFile.Mode, FileMode::Closed);
     EXPECT_TRUE(CursorVisible());
-    if (c.ReportToFile) EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "report\r\n\f");
+    if (c.ReportToFile) { EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "report\r\n\f"); }
   }
 }
 
