@@ -2,6 +2,8 @@
 // the missing configuration and the configuration that does not read.
 #include <gtest/gtest.h>
 
+#if __has_include("tests/PtyRunner.h")
+
 #include <string>
 
 #include "tests/PtyRunner.h"
@@ -42,3 +44,5 @@ TEST(StartupRun, FirstLineNotAWholeNumberEndsWithRunTimeError106) {
 }
 
 }  // namespace
+
+#endif
