@@ -37,7 +37,8 @@ int DigitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
 }  // namespace
 
 int ElementEpochYear(int twoDigitYear) {
-  return twoDigitYear < 57 ? 2000 + twoDigitYear : 1900 + twoDigitYear;
+  // Only a real two-digit year moves into this century, as the epoch number does.
+  return (twoDigitYear >= 0 && twoDigitYear < 57) ? 2000 + twoDigitYear : 1900 + twoDigitYear;
 }
 
 std::int16_t DayOfYear(std::int16_t year, std::int16_t month, std::int16_t day) {

@@ -60,7 +60,7 @@ void InitModelConstants() {
   Constants.FullCircle = 2.0 * Pi;
   // ke = sqrt(GM / ae^3) per minute: GM = 398600.8 km^3/s^2 = 1434962880 km^3/min^2.
   Constants.EarthGravityRate = std::sqrt(1434962880.0 / ThirdPower(EarthRadiusKm));
-  Constants.EarthFlattening = 1.0 / 298.26;
+  Constants.EarthFlattening = 0.0033527794541675;  // 1/298.26, as the model states it
   Constants.SiderealRatePerDay = 1.00273790934 * Constants.FullCircle;
   Constants.HalfSecondInDays = 1.0 / 172800.0;
 }
