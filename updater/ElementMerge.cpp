@@ -41,22 +41,14 @@ void RewindMasterFile() {
 // copy of the file as it is now stands under the backup name: a backup
 // left over from an earlier run must never become the source.
 bool MakeBackup(const UpdaterPathText& path, const UpdaterPathText& base) {
-  // The backup name must fit whole, or it would name the element file
-  // itself or some other file.
-  if (base.Size() + 4 > UpdaterPathText::Capacity) return false;
+  // The file read back and rewritten is base + ".TLE"; a path cut short or
+  // naming anything else would have another file rewritten than the one
+  // backed up.
+  std::string_view view = path;
+  if (view.size() < 4 || !SameLetterCaseAside(view.substr(view.size() - 4), ".TLE")) return false;
   UpdaterPathText backupPath = base;
   backupPath.Append(".BAK");
-  if (SameLetterCaseAside(backupPath, path)) return false;
   return CopyFileBytes(path, backupPath) == 0;
-}
-
-void ReportBackupNotMade() {
-  TextColour(LightRed);
-  WriteLine("Backup not made, file left unchanged");
-  LowBeep();
-  LowBeep();
-  TextColour(LightGrey);
-  Delay(750);
 }
 
 void WriteEntry(const NameText25& nameLine, const ElementLineText& line1,
@@ -77,11 +69,36 @@ void WriteUpdatedEntry() {
              ElementMerge.MasterEntry.ElementLine2);
 }
 
+bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+// Reads one line of the backup and counts it.
+template <std::size_t N>
+void ReadBackupLine(FixedText<N>& into) {
+  ReadLine(ElementMerge.BackupFile, into);
+  ++ElementMerge.BackupLinesRead;
+}
+
+// Lines up to the last one that holds more than blanks: what follows is
+// padding at the end of the file, not entries.
+std::int32_t CountLinesWithEntries(const UpdaterPathText& backupPath) {
+  TextFile file;
+  OpenText(file, backupPath);
+  std::int32_t lines = 0, lastFilled = 0;
+  char buffer[256];
+  while (!TextEof(file)) {
+    ++lines;
+    if (!IsBlank(std::string_view(buffer, ReadLineRaw(file, buffer, sizeof buffer))))
+      lastFilled = lines;
+  }
+  CloseText(file);
+  return lastFilled;
+}
+
 void ReadOldEntry() {
   ElementSet& old = ElementMerge.OldEntry;
-  ReadLine(ElementMerge.BackupFile, old.NameLine);
-  ReadLine(ElementMerge.BackupFile, old.ElementLine1);
-  ReadLine(ElementMerge.BackupFile, old.ElementLine2);
+  ReadBackupLine(old.NameLine);
+  ReadBackupLine(old.ElementLine1);
+  ReadBackupLine(old.ElementLine2);
   TextColour(White);
   WriteLine(old.NameLine);
   TextColour(EpochAgeColour(old.ElementLine1));
@@ -188,6 +205,15 @@ void MergeNextEntry(std::string_view autoUpdateLimit) {
 
 }  // namespace
 
+void ReportBackupNotMade() {
+  TextColour(LightRed);
+  WriteLine("Backup not made, file left unchanged");
+  LowBeep();
+  LowBeep();
+  TextColour(LightGrey);
+  Delay(750);
+}
+
 UpdaterPathText ElementFileBase(std::string_view path) {
   std::size_t nameStart = path.find_last_of("\\/:");
   nameStart = (nameStart == std::string_view::npos) ? 0 : nameStart + 1;
@@ -203,12 +229,28 @@ bool SortsBelowAutoUpdateLimit(std::string_view satelliteNumber, std::string_vie
   return satelliteNumber < autoUpdateLimit;
 }
 
+int CompareEpochs(std::string_view first, std::string_view second) {
+  // Two-digit years run 57-99, then 00-56: "00123.5" is later than
+  // "99123.5". Compared as bare text, a master set from 1999 would replace
+  // one from 2001 without a question.
+  auto twoDigitYear = [](std::string_view epoch) {
+    return epoch.size() >= 2 && IsDigit(epoch[0]) && IsDigit(epoch[1]);
+  };
+  if (twoDigitYear(first) && twoDigitYear(second)) {
+    int firstYear = ElementEpochYear((first[0] - '0') * 10 + (first[1] - '0'));
+    int secondYear = ElementEpochYear((second[0] - '0') * 10 + (second[1] - '0'));
+    if (firstYear != secondYear) return firstYear < secondYear ? -1 : 1;
+    return first.substr(2).compare(second.substr(2));
+  }
+  return first.compare(second);
+}
+
 FoundEntryAction DecideFoundEntry(std::string_view oldEpoch, std::string_view oldElementSetNumber,
                                   std::string_view masterEpoch,
                                   std::string_view masterElementSetNumber,
                                   std::string_view masterSatelliteNumber,
                                   std::string_view autoUpdateLimit) {
-  if (masterEpoch >= oldEpoch && masterElementSetNumber > oldElementSetNumber &&
+  if (CompareEpochs(masterEpoch, oldEpoch) >= 0 && masterElementSetNumber > oldElementSetNumber &&
       SortsBelowAutoUpdateLimit(masterSatelliteNumber, autoUpdateLimit))
     return FoundEntryAction::WriteUpdated;
   if (masterEpoch == oldEpoch && masterElementSetNumber == oldElementSetNumber)
@@ -238,10 +280,16 @@ void UpdateElementFile(const UpdaterPathText& path, const FixedText<5>& autoUpda
   // The element file is written beside the old one and takes its place
   // only when complete: cut off at any point, the run leaves the old file
   // or the new one, and the backup in either case.
+  ElementMerge.BackupLinesWithEntries = CountLinesWithEntries(backupPath);
+  ElementMerge.BackupLinesRead = 0;
   OpenText(ElementMerge.BackupFile, backupPath);
   CreateTextReplacing(ElementMerge.UpdatedFile, path);
   ElementMerge.HoldMasterEntry = false;
-  while (!TextEof(ElementMerge.BackupFile)) MergeNextEntry(autoUpdateLimit);
+  // Blank lines after the last entry are no entries to ask about; they are
+  // not written back.
+  while (!TextEof(ElementMerge.BackupFile) &&
+         ElementMerge.BackupLinesRead < ElementMerge.BackupLinesWithEntries)
+    MergeNextEntry(autoUpdateLimit);
 
   CloseText(MasterFile);
   CloseText(ElementMerge.BackupFile);

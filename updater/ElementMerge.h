@@ -12,6 +12,10 @@ using UpdaterPathText = FixedText<30>;
 // and its header lines counted, and today's date read.
 void UpdateElementFile(const UpdaterPathText& path, const FixedText<5>& autoUpdateLimit);
 
+// "Backup not made, file left unchanged" in light red at the cursor, two low
+// beeps: the element file has not been touched.
+void ReportBackupNotMade();
+
 // path without the extension of its file name; a point in a directory name
 // belongs to the base.
 UpdaterPathText ElementFileBase(std::string_view path);
@@ -24,6 +28,10 @@ FoundEntryAction DecideFoundEntry(std::string_view oldEpoch, std::string_view ol
                                   std::string_view masterElementSetNumber,
                                   std::string_view masterSatelliteNumber,
                                   std::string_view autoUpdateLimit);
+
+// Epoch texts (YYDDD.DDDDDDDD) in time order, the two-digit years read
+// 57-99 as 1957-1999 and 00-56 as 2000-2056; other texts compare as text.
+int CompareEpochs(std::string_view first, std::string_view second);
 
 // Whether a master satellite number may be written without asking.
 bool SortsBelowAutoUpdateLimit(std::string_view satelliteNumber, std::string_view autoUpdateLimit);

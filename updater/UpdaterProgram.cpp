@@ -207,7 +207,8 @@ void UpdateAllFiles() {
   }
 
   for (const std::string& name : names) {
-    UpdaterPathText path = std::string_view(directory + name);
+    std::string fullPath = directory + name;
+    UpdaterPathText path = std::string_view(fullPath);
     // Any file of the data directory with the master file's bare name is
     // the master itself or a copy of it: never updated against itself.
     if (SameLetterCaseAside(name, UpdaterConfig.MasterFileName)) continue;
@@ -219,7 +220,13 @@ void UpdateAllFiles() {
     WriteText("? ");
     HighBeep();
     if (AskYesNo()) {
-      UpdateElementFile(path, AutoUpdateLimit);
+      if (fullPath.size() <= UpdaterPathText::Capacity) {
+        UpdateElementFile(path, AutoUpdateLimit);
+      } else {
+        // Cut to its capacity the path would name some other file.
+        WriteLine();
+        ReportBackupNotMade();
+      }
     } else {
       Delay(750);
     }

@@ -42,6 +42,9 @@ struct ElementMergeState {
   // MasterEntry has not been matched yet and is compared with the next
   // OldEntry before anything more is read.
   bool HoldMasterEntry = false;
+  // Lines of the backup up to its last non-blank one, and lines read so far.
+  std::int32_t BackupLinesWithEntries = 0;
+  std::int32_t BackupLinesRead = 0;
 };
 extern ElementMergeState ElementMerge;
 
