@@ -1,0 +1,94 @@
+// The real zenplan in a pseudo-terminal, driven by keys through both file
+// pickers, the satellite marks, the window screen (with a month it does not
+// know) and the conditions screen, over a small data directory.
+#include <gtest/gtest.h>
+
+#if __has_include("tests/PtyRunner.h")
+
+#include <filesystem>
+#include <string>
+
+#include "tests/PtyRunner.h"
+#include "tests/TestSupport.h"
+
+namespace {
+
+const std::string CursorLeft = "\x1b[D", CursorRight = "\x1b[C", CursorDown = "\x1b[B";
+
+std::string Repeated(const std::string& keys, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += keys;
+  return all;
+}
+
+class ScreensRun : public ::testing::Test {
+ protected:
+  TempWorkDir dir;
+
+  void SetUp() override {
+    std::filesystem::copy(std::filesystem::path(ZEN_FIXTURES_DIR) / "screensrun", dir.Path(),
+                          std::filesystem::copy_options::recursive);
+  }
+};
+
+TEST_F(ScreensRun, FromTheStartUpBoxThroughEveryScreen) {
+  const std::vector<PtyStep> steps = {
+      {"<Press any key to continue>", " "},
+      // HOME.OBS is preselected; AWAY.OBS stands before it.
+      {"Select Observer Database", CursorLeft + "\r"},
+      {"C:DATA\\AWAY.OBS selected", ""},
+      {"Update satellite databases? ", "n"},
+      {"C:DATA\\SAMPLE.TLE selected", ""},
+      // Mark entry 1 (the cursor moves on to 2), go down to 3 and mark it.
+      {"[ESC]=Exit>", " " + CursorDown + "\r"},
+      {"generation:   2", "\x1b", 300},
+      {"Exiting", ""},
+      {"Specify time interval of interest", "220000xyz2026\r"},
+      {"Unknown month", Repeated(CursorRight, 6) + "dec\r"},
+      {"Finish:", "220600dec2026\r"},
+      {"Specify observing conditions", "05\r\r02\r"},
+      {"<Calculations complete>", ""},
+  };
+
+  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
+
+  ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+  EXPECT_EQ(run.ExitCode, 0) << run.ScreenText();
+  EXPECT_TRUE(run.TerminalRestored);
+
+  // What was entered reaches the report: the window texts, the conditions
+  // and the element sets of the two marked satellites only.
+  std::string report = dir.Read("SCHEDULE.OUT");
+  EXPECT_NE(report.find("\xBA Observing Site:  GREENWICH           "
+                        "        Start time:  22/0000 Dec 2026 \xBA"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Stop time:  22/0600 Dec 2026 \xBA"), std::string::npos);
+  EXPECT_NE(report.find("Min elevation:   5 degrees"), std::string::npos);
+  EXPECT_NE(report.find("Mask angle:   0 degrees"), std::string::npos);
+  EXPECT_NE(report.find("\xBA ISS (ZARYA)"), std::string::npos);
+  EXPECT_NE(report.find("\xBA NOAA 19    "), std::string::npos);
+  EXPECT_EQ(report.find("HUBBLE"), std::string::npos);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report.back(), '\f');
+}
+
+TEST_F(ScreensRun, NoObserverDatabaseEndsTheRunAtThePicker) {
+  std::filesystem::remove(dir.Path() / "DATA" / "HOME.OBS");
+  std::filesystem::remove(dir.Path() / "DATA" / "AWAY.OBS");
+
+  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), {{"<Press any key to continue>", " "}});
+
+  ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_GE(run.Screen.size(), 24u);
+  EXPECT_EQ(run.Screen[1].substr(40), "No *.OBS files found!") << run.ScreenText();
+  EXPECT_EQ(run.Screen[23], "<Cursor keys to position, CR to select>");
+  EXPECT_TRUE(run.TerminalRestored);
+  // The report file was emptied while the configuration was read.
+  EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "");
+}
+
+}  // namespace
+
+#endif
