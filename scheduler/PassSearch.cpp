@@ -18,6 +18,7 @@
 
 ElevationCurve ElevationObjective = ElevationAt;
 std::uint64_t ElevationEvaluations = 0;
+PassWriter PassLineWriter = WritePassLine;
 
 namespace {
 
@@ -37,7 +38,10 @@ constexpr double RootTolerance = 1.0e-5;         // days, under a second
 constexpr long double HalfWidthFactor = 0.55L;
 constexpr double StepFactor = 0.5;
 
-double Curve(double t) { return ElevationObjective(t); }
+double Curve(double t) {
+  ++ElevationEvaluations;
+  return ElevationObjective(t);
+}
 
 PassRecord& ListHead() { return Passes.Slot[0]; }
 
@@ -51,7 +55,6 @@ bool CandidateAccepted(const PassRecord& pass) {
 }  // namespace
 
 double ElevationAt(double julianDate) {
-  ++ElevationEvaluations;
   Vector4 satellite, velocity, site;
   PropagateSGP(julianDate, satellite, velocity);
   ObserverPosition(julianDate, site);
@@ -294,8 +297,8 @@ void ScheduleSite() {
     std::int16_t c = ListHead().NextPass;
     --Passes.PassCount;
     const PassRecord& pass = Passes.Slot[c];
-    WritePassLine(c, pass.RiseTime, pass.ClosestTime, pass.ClosestAzimuth, pass.ClosestElevation,
-                  pass.SetTime);
+    PassLineWriter(c, pass.RiseTime, pass.ClosestTime, pass.ClosestAzimuth, pass.ClosestElevation,
+                   pass.SetTime);
     ListHead().NextPass = pass.NextPass;
     PrepareElements(c);
     const double P = LoadedElements.RevolutionDays;

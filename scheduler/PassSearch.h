@@ -18,5 +18,12 @@ void InsertPass(std::int16_t n);
 // ElevationAt, unless a test puts a synthetic curve of time in its place.
 using ElevationCurve = double (*)(double julianDate);
 extern ElevationCurve ElevationObjective;
-// ElevationAt calls so far; never reset by the search, read by the benchmark.
+// Evaluations of the objective so far; never reset by the search, read by
+// the benchmark and the tests.
 extern std::uint64_t ElevationEvaluations;
+
+// Where the drain hands each pass: WritePassLine, unless a test records the
+// passes in its place.
+using PassWriter = void (*)(int i, double riseTime, double closestTime, double closestAzimuth,
+                            double closestElevation, double setTime);
+extern PassWriter PassLineWriter;

@@ -1,0 +1,117 @@
+#pragma once
+// Element sets, sites and a pass recorder for the pass-search and report
+// tests (and the benchmark): no test framework needed.
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <string_view>
+#include <vector>
+
+#include "model/Sgp.h"
+#include "scheduler/ObserverDatabase.h"
+#include "scheduler/PassSearch.h"
+#include "scheduler/ScheduleState.h"
+
+// The orbit of one element set, in the units of the two-line format.
+struct OrbitElements {
+  int Number = 99001;
+  double EpochDay = 354.5;         // day of 2026, 1.0 = 1 January 0h
+  double InclinationDeg = 51.6;
+  double NodeDeg = 150.0;
+  double Eccentricity = 0.0004;
+  double PerigeeDeg = 60.0;
+  double MeanAnomalyDeg = 300.0;
+  double RevsPerDay = 15.5;
+  double HalfMeanMotionRate = 0.0001;  // rev/day^2
+};
+
+inline char ElementChecksum(std::string_view line) {
+  int sum = 0;
+  for (char c : line.substr(0, 68)) {
+    if (c >= '0' && c <= '9') sum += c - '0';
+    if (c == '-') ++sum;
+  }
+  return static_cast<char>('0' + sum % 10);
+}
+
+// " .00016717" or "-.00000036": the mean motion rate field, |rate| < 1.
+inline std::string RateField(double rate) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.8f", rate < 0 ? -rate : rate);
+  return std::string(rate < 0 ? "-" : " ") + (digits + 1);
+}
+
+// Line 1 and line 2 of the two-line format, checksums included.
+inline std::pair<std::string, std::string> ElementLines(const OrbitElements& o) {
+  char line1[80], line2[80];
+  std::snprintf(line1, sizeof line1, "1 %05dU 26001A   26%012.8f %s  00000-0  10000-3 0  999",
+                o.Number, o.EpochDay, RateField(o.HalfMeanMotionRate).c_str());
+  std::snprintf(line2, sizeof line2, "2 %05d %8.4f %8.4f %07ld %8.4f %8.4f %11.8f%5d", o.Number,
+                o.InclinationDeg, o.NodeDeg, static_cast<long>(o.Eccentricity * 1e7 + 0.5),
+                o.PerigeeDeg, o.MeanAnomalyDeg, o.RevsPerDay, 1234);
+  std::string l1(line1), l2(line2);
+  l1 += ElementChecksum(l1);
+  l2 += ElementChecksum(l2);
+  return {l1, l2};
+}
+
+// Catalogue entry i (from 1), marked, with CatalogueCount at least i.
+inline void PutEntry(int i, std::string_view name, std::string_view line1, std::string_view line2,
+                     bool marked = true) {
+  Catalogue.EntryName[i] = name;
+  Catalogue.EntryLine1[i] = line1;
+  Catalogue.EntryLine2[i] = line2;
+  Catalogue.EntrySelected[i] = marked;
+  if (Catalogue.CatalogueCount < i) Catalogue.CatalogueCount = static_cast<std::int16_t>(i);
+}
+
+inline void PutEntry(int i, std::string_view name, const OrbitElements& o, bool marked = true) {
+  auto [line1, line2] = ElementLines(o);
+  PutEntry(i, name, line1, line2, marked);
+}
+
+// Real element sets of the sample data, one per orbit kind.
+inline constexpr std::string_view IssLine1 =
+    "1 25544U 98067A   26354.51782528  .00016717  00000-0  30270-3 0  9995";
+inline constexpr std::string_view IssLine2 =
+    "2 25544  51.6390 150.2113 0004015  60.1520 300.0117 15.50377579585237";
+inline constexpr std::string_view Noaa15Line1 =
+    "1 25338U 98030A   26354.10115440  .00000190  00000-0  97415-4 0  9997";
+inline constexpr std::string_view Noaa15Line2 =
+    "2 25338  98.5520  10.4497 0009624 120.1140 240.1007 14.26802155462186";
+inline constexpr std::string_view Lageos1Line1 =
+    "1 08820U 76039A   26353.51006134  .00000006  00000-0  00000+0 0  9988";
+inline constexpr std::string_view Lageos1Line2 =
+    "2 08820 109.8381 158.2742 0044712 233.0417 126.6352  6.38664567 22917";
+
+// Site lines of the observer database format.
+inline constexpr std::string_view Greenwich = "Royal Obs Greenwich 00 51 28 40 N 000 00 05 W   47";
+inline constexpr std::string_view SidingSpring = "Siding Spring Obs   00 31 16 24 S 149 03 52 E 1165";
+
+struct RecordedPass {
+  int Index;
+  double Rise, Closest, Azimuth, Elevation, Set;
+  std::string Note;
+};
+
+inline std::vector<RecordedPass>& RecordedPasses() {
+  static std::vector<RecordedPass> passes;
+  return passes;
+}
+
+inline void RecordPass(int i, double rise, double closest, double azimuth, double elevation,
+                       double set) {
+  RecordedPasses().push_back(
+      {i, rise, closest, azimuth, elevation, set, Passes.Slot[i].VisibilityNote.Str()});
+}
+
+// ScheduleSite for the current site, with the passes recorded instead of
+// written.
+inline std::vector<RecordedPass> ScheduledPasses() {
+  RecordedPasses().clear();
+  PassWriter previous = PassLineWriter;
+  PassLineWriter = RecordPass;
+  ScheduleSite();
+  PassLineWriter = previous;
+  return RecordedPasses();
+}
