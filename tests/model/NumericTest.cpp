@@ -35,6 +35,7 @@ TEST(PositiveRemainderTest, QuotientBeyondThirtyTwoBitsStaysDefined) {
 
 TEST(PowerTest, GoesThroughLogarithmAndExponential) {
   EXPECT_EQ(Power(10.0, -4.0), std::exp(-4.0 * std::log(10.0)));
+  EXPECT_NE(Power(10.0, -4.0), 1e-4);  // not the exactly rounded value
   EXPECT_EQ(Power(10.0, -3.0), std::exp(-3.0 * std::log(10.0)));
   EXPECT_NEAR(Power(8.0, 2.0 / 3.0), 4.0, 1e-14);
   EXPECT_DOUBLE_EQ(ThirdPower(1440.0), 1440.0 * 1440.0 * 1440.0);
@@ -49,7 +50,7 @@ TEST(PowerTest, BaseNotPositiveWritesItsMessageAndGivesZero) {
   Messages.clear();
   EXPECT_EQ(Power(0.0, 1.5), 0.0);
   EXPECT_EQ(Power(-2.0, 2.0), 0.0);
-  EXPECT_EQ(Power(2.0, 2.0) > 0.0, true);
+  EXPECT_GT(Power(2.0, 2.0), 0.0);  // no message for a positive base
   ModelMessage = saved;
   ASSERT_EQ(Messages.size(), 2u);
   EXPECT_EQ(Messages[0], "Invalid argument in Function Power!");
