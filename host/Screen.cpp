@@ -2,6 +2,7 @@
 // console's rules, for both backends; the memory backend's keys, waits and
 // tones.
 #include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include "host/Backend.h"
@@ -29,7 +30,8 @@ void BlankLine(int line) {
 }
 
 void ScrollUp() {
-  std::move(&Screen.Cells[1][0], &Screen.Cells[ScreenLines][0], &Screen.Cells[0][0]);
+  // Lines 2-25 up by one; the rows are one block of cells.
+  std::memmove(&Screen.Cells[0][0], &Screen.Cells[1][0], sizeof(Screen.Cells[0]) * (ScreenLines - 1));
   BlankLine(ScreenLines);
   if (Terminal()) TerminalScrolled();
 }

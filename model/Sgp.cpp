@@ -106,7 +106,13 @@ void PrepareElementLines(std::string_view line1, std::string_view line2) {
   el.MeanMotionAccel = el.MeanMotionAccel * Constants.FullCircle / ThirdPower(MinutesPerDay);     // rad/min^3
 }
 
-bool ElementsSearchable() { return LoadedElements.RevolutionDays > 0.0; }
+// Without a positive mean motion there is no period to step with. Above ke
+// (about 17.04 revolutions a day) the orbit would lie inside the Earth:
+// no satellite has one, and steps of a fraction of such a period would
+// crawl through a window for hours.
+bool ElementsSearchable() {
+  return LoadedElements.RevolutionDays > 0.0 && LoadedElements.MeanMotion <= Constants.EarthGravityRate;
+}
 
 void PropagateSGP(double julianDate, Vector4& position, Vector4& velocity) {
   const LoadedElementSet& el = LoadedElements;

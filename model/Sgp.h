@@ -40,6 +40,7 @@ void InitModelConstants();
 // Fills LoadedElements from the two element lines of one entry (the
 // program's PrepareElements(i) hands over catalogue entry i).
 void PrepareElementLines(std::string_view line1, std::string_view line2);
-// False when the prepared set has no usable period (mean motion <= 0).
+// False when the prepared set has no usable period: a mean motion of 0 or
+// below, or one above ke, whose orbit would lie inside the Earth.
 bool ElementsSearchable();
 void PropagateSGP(double julianDate, Vector4& position, Vector4& velocity);
