@@ -1,0 +1,352 @@
+// The pass search over real-looking element sets: the rise-time ordered
+// list, the window and condition rules, the visibility note, and invariants
+// across orbit kinds checked against the elevation itself.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "elements/Catalogue.h"
+#include "model/Numeric.h"
+#include "model/Sgp.h"
+#include "scheduler/PassSearch.h"
+#include "scheduler/Report.h"
+#include "scheduler/ScheduleState.h"
+#include "scheduler/WindowScreens.h"
+#include "tests/TestSupport.h"
+#include "tests/scheduler/OrbitFixtures.h"
+
+namespace {
+
+constexpr double OneSecond = 1.0 / 86400.0;   // days
+constexpr double RootTolerance = 1.0e-5;     // days, as the search asks of ZBrent
+
+class PassSearchTest : public MemoryScreenTest {
+ protected:
+  void SetUp() override {
+    MemoryScreenTest::SetUp();
+    InitModelConstants();
+    SetSiteFromLine(Greenwich);
+    Window.WindowStart = WindowTextToJulian("21/0000 Dec 2026");
+    Window.WindowStop = WindowTextToJulian("23/0000 Dec 2026");
+    Conditions.MinimumElevation = DegreesToRadians(10.0);
+    Conditions.MaskAngle = 0.0;
+    Conditions.MinimumDuration = 0.0;
+  }
+  void TearDown() override {
+    ElevationObjective = ElevationAt;
+    PassLineWriter = WritePassLine;
+  }
+};
+
+// An independent look at the elevation of satellite i: a scan every 20 s
+// from a period before the window to its stop, each crossing of the mask
+// angle refined by bisection, each maximum by a golden-section search.
+struct ScannedPass { double Rise, Closest, Elevation, Set; };
+
+double Bisect(double below, double above) {
+  for (int k = 0; k < 60; ++k) {
+    double mid = 0.5 * (below + above);
+    (ElevationAt(mid) > Conditions.MaskAngle ? above : below) = mid;
+  }
+  return 0.5 * (below + above);
+}
+
+double GoldenMaximum(double a, double b) {
+  const double g = 0.6180339887498949;
+  for (int k = 0; k < 80; ++k) {
+    double c = b - g * (b - a), d = a + g * (b - a);
+    if (ElevationAt(c) > ElevationAt(d)) b = d; else a = c;
+  }
+  return 0.5 * (a + b);
+}
+
+std::vector<ScannedPass> ScanPasses(int i) {
+  PrepareElements(i);
+  const double step = 20.0 * OneSecond;
+  std::vector<ScannedPass> passes;
+  double t = Window.WindowStart - LoadedElements.RevolutionDays;
+  bool up = ElevationAt(t) > Conditions.MaskAngle;
+  double rise = 0.0, best = -10.0, bestTime = 0.0;
+  for (; t < Window.WindowStop + LoadedElements.RevolutionDays; t += step) {
+    double next = t + step, elevation = ElevationAt(next);
+    bool nowUp = elevation > Conditions.MaskAngle;
+    if (nowUp && !up) { rise = Bisect(t, next); best = -10.0; }
+    if (nowUp && elevation > best) { best = elevation; bestTime = next; }
+    if (!nowUp && up && rise != 0.0) {
+      double closest = GoldenMaximum(bestTime - step, bestTime + step);
+      double set = Bisect(next, t);
+      if (ElevationAt(closest) > Conditions.MinimumElevation && rise < Window.WindowStop &&
+          set > Window.WindowStart)
+        passes.push_back({rise, closest, ElevationAt(closest), set});
+    }
+    up = nowUp;
+  }
+  return passes;
+}
+
+// Elevation minus the mask angle changes sign within the root tolerance.
+bool CrossesMaskNear(double t) {
+  double before = ElevationAt(t - RootTolerance) - Conditions.MaskAngle;
+  double after = ElevationAt(t + RootTolerance) - Conditions.MaskAngle;
+  return before * after <= 0.0;
+}
+
+std::vector<RecordedPass> PassesOf(const std::vector<RecordedPass>& all, int i) {
+  std::vector<RecordedPass> of;
+  for (const RecordedPass& p : all)
+    if (p.Index == i) of.push_back(p);
+  return of;
+}
+
+TEST_F(PassSearchTest, NoMarkedSatelliteGivesNoPass) {
+  PutEntry(1, "ISS", IssLine1, IssLine2, false);
+  EXPECT_TRUE(ScheduledPasses().empty());
+  Conditions.MinimumElevation = DegreesToRadians(89.99);  // nothing reaches this here
+  Catalogue.EntrySelected[1] = true;
+  EXPECT_TRUE(ScheduledPasses().empty());
+}
+
+TEST_F(PassSearchTest, InsertPassKeepsRiseOrderAndPutsTheLaterOfEqualTimesFirst) {
+  Passes.Slot[0].RiseTime = 0.0;
+  Passes.Slot[0].NextPass = 0;
+  const double rises[] = {5.0, 3.0, 7.0, 3.0, 5.0, 1.0, 7.0};  // slot k+1 gets rises[k]
+  for (int k = 0; k < 7; ++k) {
+    Passes.Slot[k + 1].RiseTime = rises[k];
+    InsertPass(static_cast<std::int16_t>(k + 1));
+  }
+  std::vector<int> chain;
+  for (int n = Passes.Slot[0].NextPass; n != 0; n = Passes.Slot[n].NextPass) chain.push_back(n);
+  EXPECT_EQ(chain, (std::vector<int>{6, 4, 2, 5, 1, 7, 3}));
+}
+
+TEST_F(PassSearchTest, EqualRiseTimesPutTheHigherCatalogueIndexFirst) {
+  PutEntry(1, "FIRST", IssLine1, IssLine2);
+  PutEntry(2, "SECOND", IssLine1, IssLine2);
+  std::vector<RecordedPass> passes = ScheduledPasses();
+  ASSERT_GE(passes.size(), 4u);
+  // The first scan chains 1 then 2 at one rise time: 2 is written first.
+  // Each refill then goes in front of the other's equal pass.
+  const int expected[] = {2, 1, 1, 2};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(passes[k].Index, expected[k]) << k;
+  EXPECT_EQ(passes[0].Rise, passes[1].Rise);
+  EXPECT_EQ(passes[2].Rise, passes[3].Rise);
+}
+
+OrbitElements Molniya() {
+  OrbitElements molniya;
+  molniya.InclinationDeg = 63.4;
+  molniya.Eccentricity = 0.72;
+  molniya.PerigeeDeg = 270.0;  // apogee over the north
+  molniya.RevsPerDay = 2.006;
+  molniya.HalfMeanMotionRate = 0.0;
+  return molniya;
+}
+
+TEST_F(PassSearchTest, PassesMatchAnIndependentScanAcrossOrbitKinds) {
+  // Low, sun-synchronous, high, and eccentric seen from the south, where
+  // its passes are short ones near perigee.
+  PutEntry(1, "ISS", IssLine1, IssLine2);
+  PutEntry(2, "NOAA 15", Noaa15Line1, Noaa15Line2);
+  PutEntry(3, "LAGEOS 1", Lageos1Line1, Lageos1Line2);
+  PutEntry(4, "MOLNIYA", Molniya());
+  Window.WindowStop = Window.WindowStart + 3.0;
+  for (std::string_view site : {Greenwich, SidingSpring}) {
+    SetSiteFromLine(site);
+    std::vector<RecordedPass> passes = ScheduledPasses();
+    for (std::size_t k = 1; k < passes.size(); ++k)
+      EXPECT_LE(passes[k - 1].Rise, passes[k].Rise) << site << " line " << k;
+    // From the north the eccentric orbit stays up longer than the search
+    // looks either side of its maximum: see the visibility note test.
+    int kinds = site == Greenwich ? 3 : 4;
+    for (int i = 1; i <= kinds; ++i) {
+      std::vector<RecordedPass> found = PassesOf(passes, i);
+      std::vector<ScannedPass> scanned = ScanPasses(i);
+      ASSERT_EQ(found.size(), scanned.size()) << site << " satellite " << i;
+      ASSERT_FALSE(found.empty()) << site << " satellite " << i;
+      PrepareElements(i);
+      for (std::size_t k = 0; k < found.size(); ++k) {
+        const RecordedPass& p = found[k];
+        SCOPED_TRACE(std::string(site) + " satellite " + std::to_string(i) + " pass " +
+                     std::to_string(k));
+        EXPECT_LT(p.Rise, p.Closest);
+        EXPECT_LT(p.Closest, p.Set);
+        EXPECT_EQ(p.Note, "   ");
+        EXPECT_TRUE(CrossesMaskNear(p.Rise));
+        EXPECT_TRUE(CrossesMaskNear(p.Set));
+        EXPECT_EQ(p.Elevation, ElevationAt(p.Closest));
+        EXPECT_NEAR(p.Rise, scanned[k].Rise, OneSecond);
+        EXPECT_NEAR(p.Set, scanned[k].Set, OneSecond);
+        // The maximum is flat: seconds in time are far below a second of arc.
+        EXPECT_NEAR(p.Closest, scanned[k].Closest, 10.0 * OneSecond);
+        EXPECT_NEAR(p.Elevation, scanned[k].Elevation, 1e-6);
+        EXPECT_GE(p.Azimuth, 0.0);
+        EXPECT_LT(p.Azimuth, 2.0 * Pi);
+      }
+    }
+  }
+}
+
+TEST_F(PassSearchTest, SatelliteUpAtBothEndsOfTheRiseIntervalShowsNrs) {
+  PutEntry(1, "MOLNIYA", Molniya());
+  std::vector<RecordedPass> passes = ScheduledPasses();
+  ASSERT_FALSE(passes.empty());
+  PrepareElements(1);
+  const double reach = 0.55 * LoadedElements.RevolutionDays;
+  for (const RecordedPass& p : passes) {
+    EXPECT_EQ(p.Note, "NRS");
+    EXPECT_GT(ElevationAt(p.Closest - reach), Conditions.MaskAngle);
+    EXPECT_GT(p.Elevation, Conditions.MaskAngle);
+  }
+}
+
+TEST_F(PassSearchTest, PassInProgressAtTheWindowStartIsListedWithItsTrueRise) {
+  PutEntry(1, "ISS", IssLine1, IssLine2);
+  std::vector<RecordedPass> baseline = ScheduledPasses();
+  ASSERT_GE(baseline.size(), 3u);
+  const RecordedPass& p = baseline[1];
+  Window.WindowStart = 0.5 * (p.Rise + p.Closest);
+  std::vector<RecordedPass> passes = ScheduledPasses();
+  ASSERT_FALSE(passes.empty());
+  EXPECT_LT(passes[0].Rise, Window.WindowStart);
+  EXPECT_NEAR(passes[0].Rise, p.Rise, OneSecond);
+  EXPECT_NEAR(passes[0].Set, p.Set, OneSecond);
+}
+
+TEST_F(PassSearchTest, PassRisingExactlyAtTheWindowStopIsNotListed) {
+  PutEntry(1, "ISS", IssLine1, IssLine2);
+  std::vector<RecordedPass> baseline = ScheduledPasses();
+  ASSERT_GE(baseline.size(), 4u);
+  const RecordedPass q = baseline[2];
+  // The search before the stop does not depend on it, so the same rise
+  // time comes out again.
+  Window.WindowStop = q.Rise;
+  std::vector<RecordedPass> before = ScheduledPasses();
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_LT(before[1].Rise, q.Rise);
+  Window.WindowStop = std::nextafter(q.Rise, 1e9);
+  std::vector<RecordedPass> with = ScheduledPasses();
+  ASSERT_EQ(with.size(), 3u);
+  EXPECT_EQ(with[2].Rise, q.Rise);
+  EXPECT_GT(with[2].Set, Window.WindowStop);  // it sets after the stop and is listed
+}
+
+TEST_F(PassSearchTest, MaximumEqualToTheMinimumElevationDoesNotCount) {
+  PutEntry(1, "ISS", IssLine1, IssLine2);
+  std::vector<RecordedPass> baseline = ScheduledPasses();
+  ASSERT_FALSE(baseline.empty());
+  RecordedPass highest = baseline[0];
+  for (const RecordedPass& p : baseline)
+    if (p.Elevation > highest.Elevation) highest = p;
+  Conditions.MinimumElevation = highest.Elevation;
+  EXPECT_TRUE(ScheduledPasses().empty());
+  Conditions.MinimumElevation = std::nextafter(highest.Elevation, -1.0);
+  std::vector<RecordedPass> passes = ScheduledPasses();
+  ASSERT_EQ(passes.size(), 1u);
+  EXPECT_EQ(passes[0].Elevation, highest.Elevation);
+}
+
+TEST_F(PassSearchTest, ShortPassIsSkippedByTheFirstScanAndEndsTheSatelliteInTheDrain) {
+  PutEntry(1, "ISS", IssLine1, IssLine2);
+  Conditions.MinimumElevation = 0.0;
+  std::vector<RecordedPass> all = ScheduledPasses();
+  ASSERT_GE(all.size(), 6u);
+  auto duration = [](const RecordedPass& p) { return p.Set - p.Rise; };
+  // The rules alone: leading passes not longer than the minimum are
+  // skipped, then passes are listed until the first one not longer.
+  auto expected = [&](double minimum) {
+    std::vector<double> rises;
+    std::size_t k = 0;
+    while (k < all.size() && !(duration(all[k]) > minimum)) ++k;
+    for (; k < all.size() && duration(all[k]) > minimum; ++k) rises.push_back(all[k].Rise);
+    return rises;
+  };
+  auto listed = [&] {
+    std::vector<double> rises;
+    for (const RecordedPass& p : ScheduledPasses()) rises.push_back(p.Rise);
+    return rises;
+  };
+  // A duration exactly equal to the minimum does not count.
+  Conditions.MinimumDuration = duration(all[0]);
+  EXPECT_EQ(listed(), expected(Conditions.MinimumDuration));
+  EXPECT_TRUE(listed().empty() || listed()[0] != all[0].Rise);
+  // A minimum that makes the first scan skip a pass and the drain stop
+  // before later long passes.
+  bool tried = false;
+  for (const RecordedPass& p : all) {
+    double minimum = duration(p) - 1e-9;
+    std::vector<double> want = expected(minimum);
+    bool skipsFirst = !(duration(all[0]) > minimum);
+    std::size_t after = 0;
+    for (const RecordedPass& q : all) after += duration(q) > minimum && q.Rise > (want.empty() ? 0 : want.back());
+    if (!skipsFirst || want.empty() || after == 0) continue;
+    Conditions.MinimumDuration = minimum;
+    EXPECT_EQ(listed(), want) << "minimum " << minimum * 1440 << " minutes";
+    tried = true;
+  }
+  EXPECT_TRUE(tried);
+}
+
+TEST_F(PassSearchTest, MaximumBetweenMinimumElevationAndMaskAngleGivesNoLine) {
+  PutEntry(1, "ISS", IssLine1, IssLine2);
+  std::vector<RecordedPass> baseline = ScheduledPasses();
+  const double mask = DegreesToRadians(30.0);
+  // Those in between are rejected candidates: skipped before the first
+  // listed pass, ending the satellite after it.
+  std::vector<double> higher;
+  const RecordedPass* between = nullptr;
+  std::size_t k = 0;
+  while (k < baseline.size() && !(baseline[k].Elevation > mask)) ++k;
+  for (; k < baseline.size() && baseline[k].Elevation > mask; ++k) higher.push_back(baseline[k].Closest);
+  if (k < baseline.size()) between = &baseline[k];
+  ASSERT_NE(between, nullptr);
+  ASSERT_FALSE(higher.empty());
+  Conditions.MaskAngle = mask;
+  std::vector<RecordedPass> passes = ScheduledPasses();
+  ASSERT_EQ(passes.size(), higher.size());
+  for (std::size_t n = 0; n < passes.size(); ++n) EXPECT_EQ(passes[n].Closest, higher[n]);
+  // Such a maximum is a candidate whose rise and set both converge on it:
+  // both ends of the rise interval are below the mask, and the duration is
+  // nil, so it is never listed whatever the note says.
+  PrepareElements(1);
+  const double P = LoadedElements.RevolutionDays;
+  Passes.SearchStart = between->Closest - 0.5 * P;
+  Passes.SearchEnd = between->Closest + 0.5 * P;
+  ASSERT_TRUE(SearchPass(1));
+  const PassRecord& slot = Passes.Slot[1];
+  EXPECT_NEAR(slot.ClosestTime, between->Closest, 10.0 * OneSecond);
+  EXPECT_EQ(slot.VisibilityNote, "NRS");
+  EXPECT_NEAR(slot.RiseTime, slot.ClosestTime, RootTolerance);
+  EXPECT_NEAR(slot.SetTime, slot.ClosestTime, RootTolerance);
+}
+
+TEST_F(PassSearchTest, ElementSetWithoutAUsablePeriodIsSkipped) {
+  // Mean motion 0, and one far above any orbit outside the Earth: neither
+  // may stall the search.
+  std::string still(IssLine2), racing(IssLine2);
+  still.replace(52, 11, " 0.00000000");
+  racing.replace(52, 11, "99999999999");
+  PutEntry(1, "STILL", IssLine1, still);
+  PutEntry(2, "ISS", IssLine1, IssLine2);
+  PutEntry(3, "RACING", IssLine1, racing);
+  std::vector<RecordedPass> passes = ScheduledPasses();
+  ASSERT_FALSE(passes.empty());
+  for (const RecordedPass& p : passes) EXPECT_EQ(p.Index, 2);
+}
+
+double LowAndFlat(double) { return -0.5; }
+
+TEST_F(PassSearchTest, CandidateSearchEndsWhenTheIntervalDoesNotMoveOn) {
+  // Half a period too small to move a Julian date on: without an end the
+  // search would stand still below the stop for ever.
+  PutEntry(1, "ISS", IssLine1, IssLine2);
+  PrepareElements(1);
+  LoadedElements.RevolutionDays = 1e-12;
+  ElevationObjective = LowAndFlat;
+  Passes.SearchStart = Window.WindowStart;
+  Passes.SearchEnd = Window.WindowStart + 1e-12;
+  EXPECT_FALSE(SearchPass(1));
+  EXPECT_LT(Passes.SearchStart, Window.WindowStop);
+}
+
+}  // namespace
