@@ -34,9 +34,9 @@ void WriteSelectedCount() {
   GoToXY(49, 1);
   TextColour(Yellow);
   WriteText(CountText(Catalogue.SelectedCount));
-  // Going down from 100 to 99 leaves a third digit behind.
-  ClearToEndOfLine();
   TextColour(LightGrey);
+  // Going down from 100 to 99 would leave the third digit behind.
+  ClearToEndOfLine();
 }
 
 void WritePrompt() {
