@@ -15,6 +15,11 @@ namespace {
 
 const std::string CursorLeft = "\x1b[D", CursorRight = "\x1b[C", CursorDown = "\x1b[B";
 
+// Line n (from 1) of the final screen, "" where the screen has none.
+std::string Line(const PtyResult& run, int line) {
+  return line >= 1 && line <= static_cast<int>(run.Screen.size()) ? run.Screen[line - 1] : "";
+}
+
 std::string Repeated(const std::string& keys, int times) {
   std::string all;
   for (int i = 0; i < times; ++i) all += keys;
@@ -81,9 +86,9 @@ TEST_F(ScreensRun, NoObserverDatabaseEndsTheRunAtThePicker) {
 
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   EXPECT_EQ(run.ExitCode, 0);
-  ASSERT_GE(run.Screen.size(), 24u);
-  EXPECT_EQ(run.Screen[1].substr(40), "No *.OBS files found!") << run.ScreenText();
-  EXPECT_EQ(run.Screen[23], "<Cursor keys to position, CR to select>");
+  EXPECT_EQ(Line(run, 2), "\xBA Select Observer Database \xBA" + std::string(12, ' ') +
+                             "No *.OBS files found!") << run.ScreenText();
+  EXPECT_EQ(Line(run, 24), "<Cursor keys to position, CR to select>");
   EXPECT_TRUE(run.TerminalRestored);
   // The report file was emptied while the configuration was read.
   EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "");
