@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -108,9 +109,33 @@ inline void DropFile(TextFile& file) {
   file.Mode = FileMode::Closed;
 }
 
+inline std::set<int> OpenDescriptors() {
+  std::set<int> open;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return open;
+  int own = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    int descriptor = std::atoi(entry->d_name);
+    if (descriptor != own) open.insert(descriptor);
+  }
+  ::closedir(dir);
+  return open;
+}
+
+// A program end inside a routine leaves that routine's local files open,
+// as the process end would close them; here the next input closes them,
+// or the fuzzer would run out of descriptors.
+inline void CloseFilesLeftOpen() {
+  static const std::set<int> atStart = OpenDescriptors();
+  for (int descriptor : OpenDescriptors())
+    if (!atStart.count(descriptor)) ::close(descriptor);
+}
+
 // Memory backend, a fixed clock and nothing else carried over from the
 // input before.
 inline void StartInput() {
+  CloseFilesLeftOpen();
   EnterPrivateDirectory();
   ClearDirectory();
   UseMemoryBackend();
