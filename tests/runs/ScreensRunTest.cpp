@@ -81,6 +81,7 @@ TEST_F(ScreensRun, FromTheStartUpBoxThroughEveryScreen) {
 TEST_F(ScreensRun, NoObserverDatabaseEndsTheRunAtThePicker) {
   std::filesystem::remove(dir.Path() / "DATA" / "HOME.OBS");
   std::filesystem::remove(dir.Path() / "DATA" / "AWAY.OBS");
+  dir.Write("SCHEDULE.OUT", "old schedule\r\n");
 
   PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), {{"<Press any key to continue>", " "}});
 
@@ -91,6 +92,7 @@ TEST_F(ScreensRun, NoObserverDatabaseEndsTheRunAtThePicker) {
   EXPECT_EQ(Line(run, 24), "<Cursor keys to position, CR to select>");
   EXPECT_TRUE(run.TerminalRestored);
   // The report file was emptied while the configuration was read.
+  EXPECT_TRUE(dir.Exists("SCHEDULE.OUT"));
   EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "");
 }
 
