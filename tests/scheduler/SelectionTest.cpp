@@ -20,7 +20,7 @@ const int EntryColours[] = {LightGreen, Yellow, LightRed, Brown};
 void FillCatalogue(int count) {
   Catalogue.CatalogueCount = static_cast<std::int16_t>(count);
   for (int n = 1; n <= count; ++n) {
-    char name[16], number[8], elset[8];
+    char name[24], number[16], elset[16];
     std::snprintf(name, sizeof name, "SAT-%03d    ", n);
     std::snprintf(number, sizeof number, "%05d", n);
     std::snprintf(elset, sizeof elset, "%03d", n % 1000);
