@@ -2,8 +2,6 @@
 // the missing configuration and the configuration that does not read.
 #include <gtest/gtest.h>
 
-#if __has_include("tests/PtyRunner.h")
-
 #include <string>
 
 #include "tests/PtyRunner.h"
@@ -44,5 +42,3 @@ TEST(StartupRun, FirstLineNotAWholeNumberEndsWithRunTimeError106) {
 }
 
 }  // namespace
-
-#endif
