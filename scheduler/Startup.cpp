@@ -119,7 +119,9 @@ void StartProgram() {
   WriteHelpText();
   GoToXY(1, 24);
   WriteText("<Press any key to continue>");
-  ReadKey();
+  // An arrow or function key is one press of two codes: both are taken, so
+  // the second cannot move the file picker that follows.
+  if (ReadKey() == 0) ReadKey();
 
   TextFile configFile;
   if (!TryOpenText(configFile, ConfigFileName)) ReportConfigMissing();

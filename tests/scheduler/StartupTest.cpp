@@ -213,6 +213,14 @@ TEST_F(StartupTest, StartResetsTheRunStateAndLeavesAClearScreen) {
   EXPECT_EQ(CurrentTextColour(), LightGrey);
 }
 
+TEST_F(StartupTest, AnArrowKeyAtTheKeyWaitIsTakenWhole) {
+  dir.Write("ZENPLAN.CFG", FullConfig);
+  ScriptExtendedKey(80);
+  ScriptKeys("Y");
+  StartProgram();
+  EXPECT_EQ(ScriptedKeysLeft(), 1u) << "the scan code must not reach the next screen";
+}
+
 TEST_F(StartupTest, MissingConfigurationEndsTheRunWithItsMessage) {
   dir.Write("SCHEDULE.OUT", "kept");
   ScriptKey('\r');
