@@ -1,23 +1,472 @@
-// The terminal backend: renders the cell copy to a terminal and reads keys.
+// The terminal backend: renders the cell copy of the PC screen to an ANSI
+// terminal confined to 80 x 25, reads keys in raw mode, and gives the
+// terminal back as it was found at every end of the program.
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
 #include "host/Backend.h"
+#include "host/Cp437.h"
+#include "host/KeyDecoder.h"
+
+using namespace hostimpl;
+
+namespace {
+
+constexpr int InputFd = STDIN_FILENO;
+constexpr int OutputFd = STDOUT_FILENO;
+constexpr int KeyTimeoutMs = 50;         // a lone ESC is the Escape key after this
+constexpr long long FlushIntervalMs = 50;
+constexpr std::size_t FlushAtBytes = 64 * 1024;
+
+struct TerminalState {
+  int TtyFd = -1;                  // the terminal whose input mode is changed
+  termios Original{};
+  bool HaveOriginal = false;
+  bool InputEnded = false;
+  std::string Out;                 // output not yet written
+  int DrawnColour = -1;            // the SGR colours last sent; -1 unknown
+  int DrawnBackground = -1;
+  int DrawnLine = 0;               // where the terminal's cursor stands; 0 unknown
+  int DrawnColumn = 0;
+  long long LastFlushMs = 0;
+  long long LastKeyByteMs = 0;
+  bool ToneSounding = false;
+  KeyDecoder Keys;
+};
+TerminalState Term;
+
+// Read by the signal handlers.
+volatile sig_atomic_t Owned = 0;          // raw mode and scroll region are in force
+volatile sig_atomic_t RepaintWanted = 0;  // after a stop and continue, or a resize
+volatile sig_atomic_t Drawing = 0;        // the screen is drawn: the cursor is ours to place
+
+constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+long long NowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// ---- async-signal-safe pieces ----
+
+void WriteRaw(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(OutputFd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a terminal that is gone takes nothing more
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void AppendRaw(char* buffer, std::size_t& n, const char* text) {
+  while (*text) buffer[n++] = *text++;
+}
+
+void AppendRawNumber(char* buffer, std::size_t& n, int value) {
+  char digits[12];
+  int count = 0;
+  if (value <= 0) value = 1;
+  while (value > 0 && count < 11) {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  while (count > 0) buffer[n++] = digits[--count];
+}
+
+void EnterRawMode() {
+  if (!Term.HaveOriginal) return;
+  termios raw = Term.Original;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;  // Ctrl-C still ends the program, Ctrl-Z still stops it
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(Term.TtyFd, TCSADRAIN, &raw);
+}
+
+// Attributes, scroll region and cursor back to normal, the cursor where the
+// program left it (on a fresh line), the input mode as it was found.
+// Safe inside a signal handler: only write and tcsetattr.
+void RestoreTerminalNow() {
+  char sequence[64];
+  std::size_t n = 0;
+  // CAN first: ends any control sequence an interrupted write left open.
+  AppendRaw(sequence, n, "\x18\x1b[0m\x1b[r");
+  if (Drawing) {
+    AppendRaw(sequence, n, "\x1b[");
+    AppendRawNumber(sequence, n, Screen.CursorLine);
+    AppendRaw(sequence, n, ";");
+    AppendRawNumber(sequence, n, Screen.CursorColumn);
+    AppendRaw(sequence, n, "H");
+    if (Screen.CursorColumn != 1) AppendRaw(sequence, n, "\r\n");
+  }
+  AppendRaw(sequence, n, "\x1b[?25h");
+  WriteRaw(sequence, n);
+  if (Term.HaveOriginal) ::tcsetattr(Term.TtyFd, TCSADRAIN, &Term.Original);
+  Owned = 0;
+}
+
+void OnEndSignal(int signalNumber) {
+  if (Owned) RestoreTerminalNow();
+  // End as the signal would have ended the program.
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+void OnStop(int) {
+  int savedErrno = errno;
+  bool wasOwned = Owned;
+  if (wasOwned) RestoreTerminalNow();
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  // Continued (fg): take the terminal again; the next flush repaints.
+  struct sigaction again {};
+  again.sa_handler = OnStop;
+  sigemptyset(&again.sa_mask);
+  ::sigaction(SIGTSTP, &again, nullptr);
+  if (wasOwned) {
+    EnterRawMode();
+    Owned = 1;
+    RepaintWanted = 1;
+  }
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  // Stopped by a signal that cannot be caught: the shell may have changed
+  // the input mode meanwhile.
+  int savedErrno = errno;
+  if (Owned) {
+    EnterRawMode();
+    RepaintWanted = 1;
+  }
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  if (Owned) RepaintWanted = 1;  // the terminal may have dropped the scroll region
+}
+
+void InstallHandlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  for (int s : EndSignals) sigaddset(&action.sa_mask, s);
+  action.sa_handler = OnEndSignal;
+  for (int s : EndSignals) ::sigaction(s, &action, nullptr);
+  struct sigaction other {};
+  sigemptyset(&other.sa_mask);
+  other.sa_handler = OnStop;
+  ::sigaction(SIGTSTP, &other, nullptr);
+  other.sa_handler = OnContinue;
+  ::sigaction(SIGCONT, &other, nullptr);
+  other.sa_handler = OnResize;
+  ::sigaction(SIGWINCH, &other, nullptr);
+}
+
+// Signals that touch the terminal wait while a buffer is being written, so a
+// restore never lands inside an escape sequence.
+struct SignalsHeld {
+  sigset_t old;
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : EndSignals) sigaddset(&held, s);
+    sigaddset(&held, SIGTSTP);
+    sigaddset(&held, SIGCONT);
+    sigaddset(&held, SIGWINCH);
+    ::sigprocmask(SIG_BLOCK, &held, &old);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// ---- rendering ----
+
+// PC colour numbers to ANSI ones: blue/red and cyan/brown trade places.
+constexpr int AnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendNumber(int value) { Term.Out += std::to_string(value); }
+
+void SetColours(int colour, int background) {
+  if (colour == Term.DrawnColour && background == Term.DrawnBackground) return;
+  Term.Out += "\x1b[";
+  AppendNumber(colour >= 8 ? 90 + AnsiOf[colour & 7] : 30 + AnsiOf[colour & 7]);
+  Term.Out += ';';
+  AppendNumber(40 + AnsiOf[background & 7]);
+  Term.Out += 'm';
+  Term.DrawnColour = colour;
+  Term.DrawnBackground = background;
+}
+
+void MoveTo(int line, int column) {
+  if (line == Term.DrawnLine && column == Term.DrawnColumn) return;
+  Term.Out += "\x1b[";
+  AppendNumber(line);
+  Term.Out += ';';
+  AppendNumber(column);
+  Term.Out += 'H';
+  Term.DrawnLine = line;
+  Term.DrawnColumn = column;
+}
+
+void DrawCells(int line, int fromColumn, int toColumn) {
+  if (fromColumn > toColumn) return;
+  MoveTo(line, fromColumn);
+  for (int c = fromColumn; c <= toColumn; ++c) {
+    const ScreenCell& cell = Screen.Cells[line - 1][c - 1];
+    SetColours(cell.Colour, cell.Background);
+    AppendCp437AsUtf8(Term.Out, cell.Char);
+  }
+  // After column 80 the terminal waits to wrap; its cursor is not ours to
+  // know, so the next move is always sent. The wrap itself is done here.
+  if (toColumn == ScreenColumns) Term.DrawnLine = 0;
+  else Term.DrawnColumn = toColumn + 1;
+}
+
+void ForgetDrawnState() {
+  Term.DrawnColour = Term.DrawnBackground = -1;
+  Term.DrawnLine = Term.DrawnColumn = 0;
+}
+
+void AppendCursorVisibility() { Term.Out += Screen.CursorShown ? "\x1b[?25h" : "\x1b[?25l"; }
+
+// Scroll region 1-25, then every cell from the copy.
+void AppendRepaint() {
+  ForgetDrawnState();
+  Term.Out += "\x1b[0m\x1b[1;25r";
+  for (int line = 1; line <= ScreenLines; ++line) DrawCells(line, 1, ScreenColumns);
+  AppendCursorVisibility();
+}
+
+void Flush() {
+  if (!Owned) return;
+  SignalsHeld held;
+  if (RepaintWanted) {
+    RepaintWanted = 0;
+    Term.Out.clear();
+    AppendRepaint();
+  }
+  MoveTo(Screen.CursorLine, Screen.CursorColumn);
+  WriteRaw(Term.Out.data(), Term.Out.size());
+  Term.Out.clear();
+  Term.LastFlushMs = NowMs();
+}
+
+void FlushIfDue() {
+  if (Term.Out.size() >= FlushAtBytes || NowMs() - Term.LastFlushMs >= FlushIntervalMs) Flush();
+}
+
+// Raw mode, scroll region, and the screen drawn from the copy or left as is.
+void TakeOver(bool repaint) {
+  EnterRawMode();
+  Owned = 1;
+  Drawing = 1;
+  ForgetDrawnState();
+  if (repaint) {
+    AppendRepaint();
+  } else {
+    Term.Out += "\x1b[0m\x1b[1;25r";
+    AppendCursorVisibility();
+  }
+  Flush();
+}
+
+// ---- the start ----
+
+bool TerminalSize(int& rows, int& columns) {
+  winsize size{};
+  int fd = ::isatty(OutputFd) ? OutputFd : Term.TtyFd;
+  if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return false;
+  rows = size.ws_row;
+  columns = size.ws_col;
+  return true;
+}
+
+bool TooSmall(int& rows, int& columns) {
+  return TerminalSize(rows, columns) && (rows < ScreenLines || columns < ScreenColumns);
+}
+
+// Before anything else: a terminal smaller than the PC screen is named, and
+// the program waits until it is enlarged (Ctrl-C ends it there).
+void WaitForLargeEnoughTerminal() {
+  int rows = 0, columns = 0;
+  if (!TooSmall(rows, columns)) return;
+  std::string line = "Terminal of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                     " found, " + std::to_string(ScreenColumns) + " x " +
+                     std::to_string(ScreenLines) + " needed: please enlarge the window.\r\n";
+  WriteRaw(line.data(), line.size());
+  while (TooSmall(rows, columns)) ::poll(nullptr, 0, 250);  // a resize cuts the wait short
+  // Keys typed at the message were not meant for the program.
+  if (Term.TtyFd >= 0) ::tcflush(Term.TtyFd, TCIFLUSH);
+}
+
+void GiveBackAtExit() { TerminalGiveBack(); }
+
+std::terminate_handler PreviousTerminate = nullptr;
+void GiveBackAndTerminate() {
+  TerminalGiveBack();
+  if (PreviousTerminate) PreviousTerminate();
+  std::abort();
+}
+
+// ---- keys ----
+
+// Reads one byte if one is there within waitMs (-1: until one comes).
+// False on a timeout or an interruption; sets InputEnded at the end.
+bool ReadKeyByte(int waitMs) {
+  pollfd p{InputFd, POLLIN, 0};
+  int ready = ::poll(&p, 1, waitMs);
+  if (ready < 0) {
+    if (errno != EINTR) Term.InputEnded = true;
+    return false;
+  }
+  if (ready == 0) return false;
+  unsigned char byte = 0;
+  // One byte at a time: what is not yet wanted stays for a child program.
+  ssize_t n = ::read(InputFd, &byte, 1);
+  if (n == 1) {
+    FeedKeyByte(Term.Keys, byte);
+    Term.LastKeyByteMs = NowMs();
+    return true;
+  }
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) Term.InputEnded = true;
+  return false;
+}
+
+}  // namespace
 
 namespace hostimpl {
 
-void TerminalCellsChanged(int, int, int) {}
-void TerminalScrolled() {}
-void TerminalCleared() {}
-void TerminalCursorMoved() {}
-void TerminalCursorShown() {}
-void TerminalBell() {}
-bool TerminalKeyPressed() { return false; }
-std::uint8_t TerminalReadKey() { EndWithMessage(1, "Input ended while a key was wanted"); }
-void TerminalDelay(int) {}
-void TerminalTone(bool, int) {}
-void TerminalFlushSoon() {}
-void TerminalGiveBack() {}
-void TerminalTakeBack() {}
-void TerminalTakeBackKeepingScreen() {}
+void TerminalCellsChanged(int line, int fromColumn, int toColumn) {
+  DrawCells(line, fromColumn, toColumn);
+}
+
+void TerminalScrolled() {
+  // A line feed on line 25 scrolls the region 1-25 only; the new line is
+  // then drawn from the copy in its colours.
+  MoveTo(ScreenLines, 1);
+  Term.Out += '\n';
+  Term.DrawnLine = ScreenLines;
+  Term.DrawnColumn = 0;  // a terminal may or may not add CR to LF
+  DrawCells(ScreenLines, 1, ScreenColumns);
+}
+
+void TerminalCleared() {
+  for (int line = 1; line <= ScreenLines; ++line) DrawCells(line, 1, ScreenColumns);
+}
+
+void TerminalCursorMoved() { FlushIfDue(); }
+
+void TerminalCursorShown() { AppendCursorVisibility(); }
+
+void TerminalBell() { Term.Out += '\a'; }
+
+bool TerminalKeyPressed() {
+  FlushIfDue();
+  for (;;) {
+    if (KeyDecoderHasKey(Term.Keys)) return true;
+    if (Term.InputEnded) return false;
+    if (ReadKeyByte(0)) continue;
+    if (KeyDecoderWaiting(Term.Keys) && NowMs() - Term.LastKeyByteMs >= KeyTimeoutMs) {
+      KeyInputPaused(Term.Keys);
+      continue;
+    }
+    return false;
+  }
+}
+
+std::uint8_t TerminalReadKey() {
+  for (;;) {
+    Flush();
+    if (KeyDecoderHasKey(Term.Keys)) return TakeDecodedKey(Term.Keys);
+    if (Term.InputEnded) {
+      KeyInputPaused(Term.Keys);
+      if (KeyDecoderHasKey(Term.Keys)) continue;
+      EndWithMessage(1, "Input ended while a key was wanted");
+    }
+    bool waiting = KeyDecoderWaiting(Term.Keys);
+    if (!ReadKeyByte(waiting ? KeyTimeoutMs : -1) && waiting && !Term.InputEnded &&
+        NowMs() - Term.LastKeyByteMs >= KeyTimeoutMs)
+      KeyInputPaused(Term.Keys);
+  }
+}
+
+void TerminalDelay(int milliseconds) {
+  Flush();
+  if (milliseconds <= 0) return;
+  timespec until{};
+  ::clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += milliseconds / 1000;
+  until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    ++until.tv_sec;
+    until.tv_nsec -= 1000000000L;
+  }
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR)
+    Flush();  // repaint at once after a stop and continue
+}
+
+void TerminalTone(bool on, int) {
+  // The terminal has no speaker of its own: a tone is one bell.
+  if (on && !Term.ToneSounding) Term.Out += '\a';
+  Term.ToneSounding = on;
+}
+
+void TerminalFlushSoon() { FlushIfDue(); }
+
+void TerminalGiveBack() {
+  if (!Owned) return;
+  Flush();
+  SignalsHeld held;
+  RestoreTerminalNow();
+}
+
+void TerminalTakeBack() { TakeOver(true); }
+
+void TerminalTakeBackKeepingScreen() { TakeOver(false); }
 
 }  // namespace hostimpl
 
-void UseTerminalBackend() { hostimpl::Active = hostimpl::BackendKind::Terminal; }
+void UseTerminalBackend() {
+  Active = BackendKind::Terminal;
+  Term = TerminalState{};
+  Screen = ScreenState{};
+  for (auto& row : Screen.Cells)
+    for (auto& cell : row) cell = ScreenCell{' ', LightGrey, Black};
+  ResetKeyDecoder(Term.Keys);
+  if (::isatty(InputFd) && ::tcgetattr(InputFd, &Term.Original) == 0) {
+    Term.TtyFd = InputFd;
+    Term.HaveOriginal = true;
+  }
+  InstallHandlers();
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(GiveBackAtExit);
+    PreviousTerminate = std::set_terminate(GiveBackAndTerminate);
+  }
+  // Raw first, so keys typed at the size message do not echo over it.
+  EnterRawMode();
+  Owned = 1;
+  WaitForLargeEnoughTerminal();
+  // The PC screen starts blank; the rest of a larger terminal is cleared too.
+  Term.Out += "\x1b[0m\x1b[H\x1b[2J";
+  TakeOver(true);
+}
