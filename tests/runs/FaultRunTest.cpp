@@ -1,0 +1,201 @@
+// Faults from outside, through the real binaries in a pseudo-terminal: a
+// report on a full device, a data directory that cannot be written, and
+// the updater killed at many points of a run.
+#include <gtest/gtest.h>
+
+#if __has_include("tests/PtyRunner.h")
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/PtyRunner.h"
+#include "tests/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Fixtures() { return fs::path(ZEN_FIXTURES_DIR) / "faults"; }
+
+void CopyFixture(const std::string& name, const fs::path& to) {
+  fs::copy(Fixtures() / name, to, fs::copy_options::recursive);
+}
+
+// Every file of a directory tree with its bytes, by path from the root.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
+  return files;
+}
+
+TEST(FaultRun, ReportOnAFullDeviceEndsWithRunTimeError101) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempWorkDir dir;
+  CopyFixture("report", dir.Path());
+  // Found letter case aside, as SCHEDULE.OUT.
+  fs::create_symlink("/dev/full", dir.Path() / "schedule.out");
+
+  const std::vector<PtyStep> steps = {
+      {"<Press any key to continue>", " "},
+      {"Select Observer Database", "\r"},
+      {"Update satellite databases? ", "n"},
+      {"ONE.TLE", "\r"},
+      {"[ESC]=Exit>", "\x1b"},
+      {"Specify time interval of interest", "220000dec2026\r"},
+      {"Finish:", "220100dec2026\r"},
+      {"Specify observing conditions", "05\r\r02\r"},
+  };
+  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 30);
+
+  ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+  EXPECT_EQ(run.ExitCode, 101) << run.ScreenText();
+  EXPECT_NE(run.Raw.find("Runtime error 101: disk write error in SCHEDULE.OUT"), std::string::npos)
+      << run.ScreenText();
+  EXPECT_TRUE(run.TerminalRestored);
+  EXPECT_TRUE(run.CursorVisible);
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "schedule.out"));
+}
+
+// Makes a directory unwritable for as long as the object lives: by its
+// permission bits, or, for root, whom those do not stop, by the immutable
+// attribute of the file system.
+class UnwritableDirectory {
+ public:
+  explicit UnwritableDirectory(const fs::path& path) : path_(path) {
+    if (::geteuid() != 0) {
+      fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_exec);
+      made_ = true;
+      return;
+    }
+    made_ = SetImmutable(true);
+  }
+  ~UnwritableDirectory() {
+    if (!made_) return;
+    if (::geteuid() != 0) fs::permissions(path_, fs::perms::owner_all);
+    else SetImmutable(false);
+  }
+  UnwritableDirectory(const UnwritableDirectory&) = delete;
+  UnwritableDirectory& operator=(const UnwritableDirectory&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  bool SetImmutable(bool on) {
+    int descriptor = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(descriptor);
+    return done;
+  }
+
+  fs::path path_;
+  bool made_ = false;
+};
+
+TEST(FaultRun, UnwritableDataDirectoryLeavesEveryFileAsItWas) {
+  TempWorkDir dir;
+  CopyFixture("readonly", dir.Path());
+  const auto before = Snapshot(dir.Path());
+  UnwritableDirectory locked(dir.Path() / "DATA");
+  if (!locked.Made()) GTEST_SKIP() << "the data directory cannot be made unwritable here";
+
+  const std::vector<PtyStep> steps = {
+      {"<Press any key to continue>", " "},
+      {"Update ONE.TLE? ", "y"},
+      {"<Processing complete>", ""},
+  };
+  PtyResult run = RunInPty(ZENRENEW_BINARY, dir.Path().string(), steps, 30);
+
+  ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_TRUE(run.TerminalRestored);
+  EXPECT_NE(run.ScreenText().find("Backup not made, file left unchanged"), std::string::npos)
+      << run.ScreenText();
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+// The updater killed at a point of its run over two element files that are
+// both updated without a question. BIG.TLE has a name line of some
+// megabytes, so that its backup copy takes a moment.
+class KilledUpdater : public ::testing::TestWithParam<int> {};
+
+constexpr int NotKilled = -1;
+
+TEST_P(KilledUpdater, LeavesEachFileUnchangedOrRewrittenWithItsBackupComplete) {
+  TempWorkDir dir;
+  CopyFixture("killed", dir.Path());
+  std::string entry = ReadWholeFile(Fixtures() / "killed" / "BIG-ENTRY.TXT");
+  std::size_t nameEnd = entry.find("\r\n");
+  const std::string big = entry.substr(0, nameEnd) + std::string(4 << 20, ' ') + entry.substr(nameEnd);
+  WriteWholeFile(dir.Path() / "DATA" / "BIG.TLE", big);
+  const std::map<std::string, std::string> before = {
+      {"BIG.TLE", big}, {"SMALL.TLE", ReadWholeFile(dir.Path() / "DATA" / "SMALL.TLE")}};
+
+  // Both answers at once: the merges ask nothing, so the second waits for
+  // the second file's question.
+  const std::vector<PtyStep> steps = {{"<Press any key to continue>", " "}, {"Update BIG.TLE? ", "yy"}};
+  const int killAfter = GetParam();
+  PtyResult run = killAfter == NotKilled
+                      ? RunInPty(ZENRENEW_BINARY, dir.Path().string(), steps, 30)
+                      : RunInPtyKilledAfter(ZENRENEW_BINARY, dir.Path().string(), steps, killAfter, SIGKILL);
+  ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+  if (killAfter == NotKilled) {
+    EXPECT_EQ(run.ExitCode, 0);
+  }
+
+  const fs::path data = dir.Path() / "DATA";
+  for (const auto& [name, old] : before) {
+    SCOPED_TRACE(name);
+    std::string now = ReadWholeFile(data / name);
+    std::string rewritten = ReadWholeFile(Fixtures() / "killed-expected" / name);
+    if (killAfter == NotKilled) {
+      EXPECT_EQ(now, rewritten);
+    } else {
+      EXPECT_TRUE(now == old || now == rewritten) << now.size() << " bytes";
+    }
+    // The backup is there whole before the file is rewritten, and never
+    // there in part.
+    fs::path backup = data / (name.substr(0, name.size() - 4) + ".BAK");
+    if (now != old || fs::exists(backup)) {
+      EXPECT_TRUE(ReadWholeFile(backup) == old);
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(data / "MASTER.TLE"), ReadWholeFile(Fixtures() / "killed" / "DATA" / "MASTER.TLE"));
+  // No other element file or backup appears (temporaries of a killed run
+  // may stay beside them under names of their own).
+  for (const auto& file : fs::directory_iterator(data)) {
+    std::string name = file.path().filename().string();
+    std::string extension = file.path().extension().string();
+    if (extension == ".TLE" || extension == ".BAK") {
+      EXPECT_TRUE(name == "BIG.TLE" || name == "BIG.BAK" || name == "SMALL.TLE" || name == "SMALL.BAK" ||
+                  name == "MASTER.TLE")
+          << name;
+    }
+  }
+}
+
+// Milliseconds after the first question shows, which is followed by a beep
+// and a pause: before the first backup, around and during its copy (from
+// about 1.08 s, some 15 ms), with the new file half made, around its rename
+// (about 1.95 s), in the second file, and a run left to its end (about 4 s).
+INSTANTIATE_TEST_SUITE_P(FaultRun, KilledUpdater,
+                         ::testing::Values(0, 1080, 1090, 1100, 1140, 1500, 1960, 1990, 3100, NotKilled));
+
+}  // namespace
+
+#endif
