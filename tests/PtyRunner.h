@@ -29,6 +29,8 @@ struct PtyStep {
   std::string WaitFor;   // wait until the emulated screen (or the raw output) contains this text; "" = no wait
   std::string Keys;      // then write these bytes to the terminal
   int PauseMs = 0;       // optional pause after writing
+  int ResizeRows = 0;    // optional: before the keys, resize the terminal to
+  int ResizeColumns = 0; //   ResizeRows x ResizeColumns (the program gets SIGWINCH)
 };
 
 struct PtyResult {
@@ -68,6 +70,19 @@ class VtScreen {
     return lines;
   }
   bool CursorVisible() const { return cursorVisible_; }
+
+  // As xterm does: lines added or taken at the bottom, margins reset.
+  void Resize(int rows, int columns) {
+    cells_.resize(rows, std::string(columns, ' '));
+    for (auto& line : cells_) line.resize(columns, ' ');
+    rows_ = rows;
+    columns_ = columns;
+    top_ = 1;
+    bottom_ = rows;
+    row_ = std::min(row_, rows - 1);
+    column_ = std::min(column_, columns - 1);
+    wrapPending_ = false;
+  }
 
  private:
   enum class State { Ground, Escape, EscapeSkip, Csi, Osc, Utf8 };
@@ -359,6 +374,13 @@ inline PtyResult Run(const std::string& program, const std::string& workDir,
         }
       }
       if (result.TimedOut || (ended && !ScreenContains(screen, result.Raw, step.WaitFor))) break;
+    }
+    if (step.ResizeRows > 0 && step.ResizeColumns > 0) {
+      winsize newSize{};
+      newSize.ws_row = static_cast<unsigned short>(step.ResizeRows);
+      newSize.ws_col = static_cast<unsigned short>(step.ResizeColumns);
+      ::ioctl(master, TIOCSWINSZ, &newSize);
+      screen.Resize(step.ResizeRows, step.ResizeColumns);
     }
     WriteAllTo(master, step.Keys);
     long long until = NowMs() + step.PauseMs;
