@@ -4,7 +4,7 @@
 // (keys starting with "+" are followed by enough "N" and Enter for every
 // question, so the merge runs to its end).
 // Checked on every input: the backup is the old file byte for byte; every
-// old entry is in the output, in the backup's order, unless it was answered
+// old entry (blank lines after the last one are padding) is in the output, in the backup's order, unless it was answered
 // Yes to a delete question; nothing else is in it (no master entry is
 // added: each entry is an old one, or its name line with a master entry's
 // element lines); the master file is untouched; a run cut off while a key
@@ -78,7 +78,17 @@ Expected Predict(const std::string& keys, std::int16_t headerLines) {
     return false;
   };
 
+  // Blank lines after the last line that holds more than blanks (judged on
+  // far more characters than any line keeps) are padding, not entries.
   TextFile old, master;
+  int linesWithEntries = 0;
+  OpenText(old, "OLDCOPY.DAT");
+  for (int line = 1; !TextEof(old); ++line) {
+    char buffer[256];
+    std::string_view text(buffer, ReadLineRaw(old, buffer, sizeof buffer));
+    if (text.find_first_not_of(' ') != std::string_view::npos) linesWithEntries = line;
+  }
+  CloseText(old);
   OpenText(old, "OLDCOPY.DAT");
   OpenText(master, "MASTERCOPY.DAT");
   for (int i = 0; i < headerLines; ++i) SkipLine(master);
@@ -88,7 +98,7 @@ Expected Predict(const std::string& keys, std::int16_t headerLines) {
   auto keep = [&](const ElementLineText& l1, const ElementLineText& l2) {
     expected.Output.push_back(Entry{name.Str(), l1.Str(), l2.Str()});
   };
-  while (!TextEof(old)) {
+  for (int linesRead = 0; !TextEof(old) && linesRead < linesWithEntries; linesRead += 3) {
     ReadLine(old, name);
     ReadLine(old, line1);
     ReadLine(old, line2);
@@ -229,6 +239,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<Entry> output;
   FUZZ_CHECK(ParseOutput(rewritten, output), "rewritten file not whole entries of CR LF lines");
+  // ZEN_FUZZ_DUMP=1 shows what an input stands for (reproducing a finding).
+  if (std::getenv("ZEN_FUZZ_DUMP")) {
+    auto show = [](const char* title, const std::vector<Entry>& entries) {
+      std::fprintf(stderr, "%s:\n", title);
+      for (const Entry& e : entries)
+        std::fprintf(stderr, "  [%s]\n  [%s]\n  [%s]\n", e.Name.c_str(), e.Line1.c_str(), e.Line2.c_str());
+    };
+    show("old", expected.Old);
+    show("expected", expected.Output);
+    show("written", output);
+    std::fprintf(stderr, "screen:\n%s\n", WrittenBytes().c_str());
+  }
   // Every old entry not deleted on Yes, in order, under its own name line,
   // with its own element lines or a master entry's; and nothing more.
   std::size_t j = 0;
