@@ -31,7 +31,8 @@ double YearStartJulianDate(double year) {
   // Julian day of day 0 of month 13 of the year before, Gregorian calendar.
   double y = year - 1.0;
   std::int32_t A = Trunc(y / 100.0);
-  std::int32_t B = 2 - A + Trunc(A / 4.0);
+  // In reals: at the clamped ends of A the integer sum would overflow.
+  double B = 2.0 - A + Trunc(A / 4.0);
   return (static_cast<double>(Trunc(365.25 * y)) + 428.0) + 1720994.5 + B;  // 428 = Int(30.6001 * 14)
 }
 
