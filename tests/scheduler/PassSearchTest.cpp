@@ -1,12 +1,14 @@
 // The pass search over real-looking element sets: the rise-time ordered
 // list, the window and condition rules, the visibility note, and invariants
 // across orbit kinds checked against the elevation itself.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "elements/Catalogue.h"
+#include "model/Observer.h"
 #include "model/Numeric.h"
 #include "model/Sgp.h"
 #include "scheduler/PassSearch.h"
@@ -347,6 +349,91 @@ TEST_F(PassSearchTest, CandidateSearchEndsWhenTheIntervalDoesNotMoveOn) {
   Passes.SearchEnd = Window.WindowStart + 1e-12;
   EXPECT_FALSE(SearchPass(1));
   EXPECT_LT(Passes.SearchStart, Window.WindowStop);
+}
+
+// The schedule that the whole-run test expects (tests/fixtures/schedulerun),
+// line by line against the independent scan and the list rules: the same
+// passes in the same order, each time within a second, each angle within a
+// degree of the scan's.
+TEST_F(PassSearchTest, CheckedRunScheduleAgreesWithTheIndependentScan) {
+  const std::string dir = std::string(ZEN_FIXTURES_DIR) + "/schedulerun/";
+  const std::string report = ReadWholeFile(dir + "expected/SCHEDULE.OUT");
+  const std::string sites = ReadWholeFile(dir + "SITES.OBS");
+  PutEntry(1, "ISS (ZARYA)", IssLine1, IssLine2);
+  PutEntry(2, "NOAA 15    ", Noaa15Line1, Noaa15Line2);
+  PutEntry(3, "LAGEOS 1   ", Lageos1Line1, Lageos1Line2);
+  Conditions.MaskAngle = DegreesToRadians(5.0);
+  Conditions.MinimumDuration = 2.0 / 1440.0;
+  auto secondOfDay = [](std::string_view hhmmss) {
+    return std::stoi(std::string(hhmmss.substr(0, 2))) * 3600 +
+           std::stoi(std::string(hhmmss.substr(2, 2))) * 60 + std::stoi(std::string(hhmmss.substr(4, 2)));
+  };
+  auto direction = [](double t, double& azimuth, double& elevation) {
+    Vector4 satellite, velocity, site;
+    PropagateSGP(t, satellite, velocity);
+    ObserverPosition(t, site);
+    double range;
+    LookAngles(satellite, site, azimuth, elevation, range);
+    azimuth = RadiansToDegrees(azimuth);
+    elevation = RadiansToDegrees(elevation);
+  };
+  auto expectAngle = [](std::string_view text, double degrees, bool azimuth) {
+    double shown = std::stod(std::string(text));
+    double off = std::fabs(shown - degrees);
+    if (azimuth) off = std::fmin(off, 360.0 - off);
+    EXPECT_LE(off, 1.0) << text << " for " << degrees;
+  };
+  std::size_t siteFrom = 0, pageFrom = 0;
+  std::string date;
+  int pages = 0;
+  for (std::size_t pageEnd; (pageEnd = report.find('\f', pageFrom)) != std::string::npos;
+       pageFrom = pageEnd + 1, ++pages) {
+    std::string siteLine = sites.substr(siteFrom, sites.find("\r\n", siteFrom) - siteFrom);
+    siteFrom = sites.find("\r\n", siteFrom) + 2;
+    SetSiteFromLine(siteLine);
+    SCOPED_TRACE(siteLine);
+    // The rule-following list from the scan, merged by rise time.
+    std::vector<std::pair<ScannedPass, int>> want;
+    for (int i = 1; i <= 3; ++i) {
+      std::vector<ScannedPass> all = ScanPasses(i);
+      std::size_t k = 0;
+      auto longEnough = [&](const ScannedPass& p) { return p.Set - p.Rise > Conditions.MinimumDuration; };
+      while (k < all.size() && !longEnough(all[k])) ++k;
+      for (; k < all.size() && longEnough(all[k]); ++k) want.push_back({all[k], i});
+    }
+    std::stable_sort(want.begin(), want.end(),
+                     [](const auto& a, const auto& b) { return a.first.Rise < b.first.Rise; });
+    std::vector<std::string> lines;
+    const std::string page = report.substr(pageFrom, pageEnd - pageFrom);
+    for (std::size_t from = 0, at; (at = page.find("\r\n", from)) != std::string::npos; from = at + 2)
+      if (page.compare(from, 2, "  ") == 0) lines.push_back(page.substr(from, at - from));
+    ASSERT_EQ(lines.size(), want.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const std::string& line = lines[k];
+      const auto& [pass, i] = want[k];
+      SCOPED_TRACE(line);
+      ASSERT_EQ(line.size(), 76u);
+      EXPECT_EQ(line.substr(2, 11), Catalogue.EntryName[i].Str());
+      if (line.substr(15, 11) != std::string(11, ' ')) date = line.substr(15, 11);
+      const double midnight = WindowTextToJulian(date.substr(0, 2) + "/0000 " + date.substr(3));
+      const double times[] = {pass.Rise, pass.Closest, pass.Set};
+      const int columns[] = {28, 43, 58};
+      PrepareElements(i);
+      for (int n = 0; n < 3; ++n) {
+        double shown = midnight + secondOfDay(line.substr(columns[n], 6)) / 86400.0;
+        // A pass can run past midnight: its closest and set times follow.
+        if (shown < pass.Rise - 0.5) shown += 1.0;
+        EXPECT_NEAR(shown, times[n], 1.0 * OneSecond + 0.5 * OneSecond) << n;
+        double azimuth, elevation;
+        direction(times[n], azimuth, elevation);
+        expectAngle(line.substr(columns[n] + 7, 3), azimuth, true);
+        expectAngle(line.substr(columns[n] + 11, 2), elevation, false);
+      }
+      EXPECT_EQ(line.substr(73, 3), "   ");
+    }
+  }
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(pageFrom, report.size());  // the last form feed is the last byte
 }
 
 }  // namespace
