@@ -43,6 +43,8 @@ TEST_F(ScreensRun, FromTheStartUpBoxThroughEveryScreen) {
       {"Select Observer Database", CursorLeft + "\r"},
       {"C:DATA\\AWAY.OBS selected", ""},
       {"Update satellite databases? ", "n"},
+      // SAMPLE.TLE is preselected.
+      {"OLD.TLE", "\r"},
       {"C:DATA\\SAMPLE.TLE selected", ""},
       // Mark entry 1 (the cursor moves on to 2), go down to 3 and mark it.
       {"[ESC]=Exit>", " " + CursorDown + "\r"},
