@@ -43,6 +43,9 @@ TEST(TerminalRun, NormalEndGivesTheTerminalBack) {
   // No alternate screen: what the program showed stays in the terminal.
   EXPECT_EQ(run.Raw.find("\x1b[?1049"), std::string::npos);
   EXPECT_NE(run.ScreenText().find("File ZENPLAN.CFG missing!"), std::string::npos);
+  // PC yellow (14) is ANSI bright yellow; the box's C9h goes out as U+2554.
+  EXPECT_NE(run.Raw.find("\x1b[93;40mFile ZENPLAN.CFG missing!"), std::string::npos);
+  EXPECT_NE(run.Raw.find("\xE2\x95\x94\xE2\x95\x90"), std::string::npos);
 }
 
 TEST(TerminalRun, EndingSignalsGiveTheTerminalBack) {
