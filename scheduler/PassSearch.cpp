@@ -8,6 +8,7 @@
 #include "scheduler/PassSearch.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "elements/Catalogue.h"
 #include "host/Console.h"
@@ -38,6 +39,18 @@ constexpr double RootTolerance = 1.0e-5;         // days, under a second
 constexpr long double HalfWidthFactor = 0.55L;
 constexpr double StepFactor = 0.5;
 
+// The highest point ElevationAt has given since FindClosestApproach began
+// tracking, the later of equal ones as the minimiser takes them: that is
+// the minimiser's result, and its azimuth then need not be computed again.
+struct HighestLook {
+  bool Tracking = false;
+  bool Seen = false;
+  double Time = 0.0;       // JulianDate
+  double Elevation = 0.0;  // radians
+  double Azimuth = 0.0;    // radians
+};
+HighestLook Highest;
+
 double Curve(double t) {
   ++ElevationEvaluations;
   return ElevationObjective(t);
@@ -60,6 +73,8 @@ double ElevationAt(double julianDate) {
   ObserverPosition(julianDate, site);
   double azimuth, elevation, range;
   LookAngles(satellite, site, azimuth, elevation, range);
+  if (Highest.Tracking && (!Highest.Seen || elevation >= Highest.Elevation))
+    Highest = HighestLook{true, true, julianDate, elevation, azimuth};
   return elevation;
 }
 
@@ -130,7 +145,15 @@ double Brent(double ax, double bx, double cx, double tol, double& xmin) {
 }
 
 void FindClosestApproach(double a, double b, double& T, double& A, double& E) {
+  Highest = HighestLook{};
+  Highest.Tracking = ElevationObjective == ElevationAt;
   E = -Brent(a, (a + b) / 2.0, b, ClosestApproachTolerance, T);
+  bool known = Highest.Tracking && Highest.Seen && Highest.Time == T;
+  Highest.Tracking = false;
+  if (known) {
+    A = Highest.Azimuth;  // the same computation at the same time, already made
+    return;
+  }
   // The azimuth at the maximum; elevation and range here are not wanted.
   Vector4 satellite, velocity, site;
   PropagateSGP(T, satellite, velocity);
@@ -203,10 +226,10 @@ double ZBrent(double x1, double x2, double tol) {
 // One step of the spinner in the cell under the cursor, which the next report
 // line overwrites. The host buffers it and flushes at least every 50 ms.
 void TurnSpinner() {
-  static constexpr char Faces[] = "-\\|/";
-  WriteChar(Faces[Progress.SpinnerPhase & 3]);
+  // Each face with the backspace after it, written in one call.
+  static constexpr std::string_view Steps[] = {"-\b", "\\\b", "|\b", "/\b"};
+  WriteText(Steps[Progress.SpinnerPhase & 3]);
   Progress.SpinnerPhase = static_cast<std::int16_t>((Progress.SpinnerPhase + 1) % 4);
-  WriteChar('\b');
   FlushScreenSoon();
 }
 
