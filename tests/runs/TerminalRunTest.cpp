@@ -64,21 +64,34 @@ TEST(TerminalRun, EndingSignalsGiveTheTerminalBack) {
   }
 }
 
-TEST(TerminalRun, CtrlZGivesTheTerminalBackAndTheScreenIsRepaintedAfter) {
+TEST(TerminalRun, CtrlZGivesTheTerminalBackAndFgRepaintsTheScreen) {
   TempWorkDir dir;
-  // Without a job-control shell the stop itself does not happen; the
-  // terminal is still given back and taken again.
-  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(),
-                           {{KeyWait, "\x1a", 300}, {"", "x"}});
+  // A job-control shell, so that Ctrl-Z really stops the program.
+  const std::string shell = "/bin/bash";
+  if (!std::filesystem::exists(shell)) GTEST_SKIP() << "no bash for job control";
+  PtyResult run = RunInPty(shell, dir.Path().string(),
+                           {{"", "PS1='$ '; exec " + shell + " --norc --noprofile -i\r", 300},
+                            {"", std::string(ZENPLAN_BINARY) + "\r"},
+                            {KeyWait, "\x1a"},
+                            {"Stopped", "stty -a; echo STTY-DONE; fg\r"},
+                            {"STTY-DONE\r\n", "", 300},
+                            {"", "x", 300},
+                            {"", "exit\r"}});
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
-  EXPECT_EQ(run.ExitCode, 0);
-  std::size_t givenBack = run.Raw.find(RegionReset);
-  ASSERT_NE(givenBack, std::string::npos);
-  std::size_t taken = run.Raw.find(ScrollRegion, givenBack);
-  ASSERT_NE(taken, std::string::npos);
-  EXPECT_NE(run.Raw.find("<Press any key to continue>", taken), std::string::npos);
-  EXPECT_NE(run.Raw.find("Zenplan", taken), std::string::npos);
-  ExpectGivenBack(run);
+  std::size_t stopped = run.Raw.find("Stopped");
+  std::size_t done = run.Raw.find("STTY-DONE\r\n");
+  ASSERT_NE(done, std::string::npos);
+  // While stopped, line input and echo are back.
+  std::string settings = run.Raw.substr(stopped, done - stopped);
+  EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("-icanon"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("-echo "), std::string::npos) << settings;
+  // After fg the screen is drawn again from the program's copy.
+  std::size_t retaken = run.Raw.find(ScrollRegion, done);
+  ASSERT_NE(retaken, std::string::npos);
+  EXPECT_NE(run.Raw.find(KeyWait, retaken), std::string::npos);
+  EXPECT_NE(run.Raw.find("Zenplan", retaken), std::string::npos);
+  EXPECT_TRUE(run.TerminalRestored);
 }
 
 TEST(TerminalRun, TooSmallTerminalWaitsForAResize) {
