@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -225,18 +226,44 @@ void MoveTo(int line, int column) {
   Term.DrawnColumn = column;
 }
 
-void DrawCells(int line, int fromColumn, int toColumn) {
-  if (fromColumn > toColumn) return;
-  MoveTo(line, fromColumn);
-  for (int c = fromColumn; c <= toColumn; ++c) {
-    const ScreenCell& cell = Screen.Cells[line - 1][c - 1];
-    SetColours(cell.Colour, cell.Background);
-    AppendCp437AsUtf8(Term.Out, cell.Char);
+// Cells changed since the last flush. Only the last state of a cell goes
+// out, so a spinner turning thousands of times between two flushes costs one
+// cell; untouched cells are never redrawn, so a child program's screen that
+// is kept stays where the copy was not written over.
+struct DirtyCells {
+  bool Cell[ScreenLines][ScreenColumns];
+  bool Line[ScreenLines];
+};
+DirtyCells Dirty{};
+
+void MarkDirty(int line, int fromColumn, int toColumn) {
+  if (line < 1 || line > ScreenLines) return;
+  for (int c = std::max(fromColumn, 1); c <= std::min(toColumn, ScreenColumns); ++c)
+    Dirty.Cell[line - 1][c - 1] = true;
+  Dirty.Line[line - 1] = true;
+}
+
+void MarkAllDirty() {
+  for (int line = 1; line <= ScreenLines; ++line) MarkDirty(line, 1, ScreenColumns);
+}
+
+void DrawDirtyCells() {
+  for (int line = 1; line <= ScreenLines; ++line) {
+    if (!Dirty.Line[line - 1]) continue;
+    Dirty.Line[line - 1] = false;
+    for (int c = 1; c <= ScreenColumns; ++c) {
+      if (!Dirty.Cell[line - 1][c - 1]) continue;
+      Dirty.Cell[line - 1][c - 1] = false;
+      const ScreenCell& cell = Screen.Cells[line - 1][c - 1];
+      MoveTo(line, c);
+      SetColours(cell.Colour, cell.Background);
+      AppendCp437AsUtf8(Term.Out, cell.Char);
+      // After column 80 the terminal waits to wrap; where its cursor is then
+      // is not ours to know, so the next move is always sent.
+      if (c == ScreenColumns) Term.DrawnLine = 0;
+      else Term.DrawnColumn = c + 1;
+    }
   }
-  // After column 80 the terminal waits to wrap; its cursor is not ours to
-  // know, so the next move is always sent. The wrap itself is done here.
-  if (toColumn == ScreenColumns) Term.DrawnLine = 0;
-  else Term.DrawnColumn = toColumn + 1;
 }
 
 void ForgetDrawnState() {
@@ -246,11 +273,11 @@ void ForgetDrawnState() {
 
 void AppendCursorVisibility() { Term.Out += Screen.CursorShown ? "\x1b[?25h" : "\x1b[?25l"; }
 
-// Scroll region 1-25, then every cell from the copy.
+// Scroll region 1-25, then every cell from the copy at the next flush.
 void AppendRepaint() {
   ForgetDrawnState();
   Term.Out += "\x1b[0m\x1b[1;25r";
-  for (int line = 1; line <= ScreenLines; ++line) DrawCells(line, 1, ScreenColumns);
+  MarkAllDirty();
   AppendCursorVisibility();
 }
 
@@ -259,9 +286,9 @@ void Flush() {
   SignalsHeld held;
   if (RepaintWanted) {
     RepaintWanted = 0;
-    Term.Out.clear();
     AppendRepaint();
   }
+  DrawDirtyCells();
   MoveTo(Screen.CursorLine, Screen.CursorColumn);
   WriteRaw(Term.Out.data(), Term.Out.size());
   Term.Out.clear();
@@ -355,22 +382,25 @@ bool ReadKeyByte(int waitMs) {
 namespace hostimpl {
 
 void TerminalCellsChanged(int line, int fromColumn, int toColumn) {
-  DrawCells(line, fromColumn, toColumn);
+  MarkDirty(line, fromColumn, toColumn);
 }
 
 void TerminalScrolled() {
-  // A line feed on line 25 scrolls the region 1-25 only; the new line is
-  // then drawn from the copy in its colours.
+  // A line feed on line 25 scrolls the region 1-25 only, at once, so the
+  // cells still to be drawn move up with the copy; the new line is drawn
+  // from the copy in its colours.
   MoveTo(ScreenLines, 1);
   Term.Out += '\n';
   Term.DrawnLine = ScreenLines;
   Term.DrawnColumn = 0;  // a terminal may or may not add CR to LF
-  DrawCells(ScreenLines, 1, ScreenColumns);
+  for (int line = 1; line < ScreenLines; ++line) {
+    for (int c = 0; c < ScreenColumns; ++c) Dirty.Cell[line - 1][c] = Dirty.Cell[line][c];
+    Dirty.Line[line - 1] = Dirty.Line[line];
+  }
+  MarkDirty(ScreenLines, 1, ScreenColumns);
 }
 
-void TerminalCleared() {
-  for (int line = 1; line <= ScreenLines; ++line) DrawCells(line, 1, ScreenColumns);
-}
+void TerminalCleared() { MarkAllDirty(); }
 
 void TerminalCursorMoved() { FlushIfDue(); }
 
@@ -447,6 +477,7 @@ void TerminalTakeBackKeepingScreen() { TakeOver(false); }
 void UseTerminalBackend() {
   Active = BackendKind::Terminal;
   Term = TerminalState{};
+  Dirty = DirtyCells{};
   Screen = ScreenState{};
   for (auto& row : Screen.Cells)
     for (auto& cell : row) cell = ScreenCell{' ', LightGrey, Black};

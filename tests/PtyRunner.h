@@ -70,6 +70,12 @@ class VtScreen {
     return lines;
   }
   bool CursorVisible() const { return cursorVisible_; }
+  // Every cell, lines joined by '\n'.
+  std::string Text() const {
+    std::string all;
+    for (const auto& line : cells_) all += line + "\n";
+    return all;
+  }
 
   // As xterm does: lines added or taken at the bottom, margins reset.
   void Resize(int rows, int columns) {
@@ -307,11 +313,11 @@ inline bool Pump(int master, int waitMs, std::string& raw, VtScreen& screen) {
   return true;
 }
 
+// The screen is searched with its trailing blanks, so a wait for a question
+// that ends in a blank ("Replace? ") is met.
 inline bool ScreenContains(const VtScreen& screen, const std::string& raw, const std::string& text) {
   if (raw.find(text) != std::string::npos) return true;
-  std::string all;
-  for (const auto& line : screen.Lines()) all += line + "\n";
-  return all.find(text) != std::string::npos;
+  return screen.Text().find(text) != std::string::npos;
 }
 
 // The run itself: killAfterMs < 0 sends no signal; otherwise the signal goes
