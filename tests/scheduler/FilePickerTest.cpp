@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,11 @@ TEST_F(FilePickerTest, DrawsTheGridAndTheSelectedLine) {
 
 TEST_F(FilePickerTest, OffersOnlyTheFirstFortyEightOfFifty) {
   std::vector<std::string> names;
-  for (int i = 0; i < 50; ++i) names.push_back("F" + std::to_string(10 + i) + ".TLE");
+  for (int i = 0; i < 50; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%d.TLE", 10 + i);
+    names.push_back(name);
+  }
   MakeFiles(names);
   for (int i = 0; i < 20; ++i) ScriptExtendedKey(Down);
   ScriptExtendedKey(Right);
