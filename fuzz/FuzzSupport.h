@@ -19,13 +19,12 @@
 #include "host/Host.h"
 
 // Stops the run with a message the fuzzer reports as a crash.
-#define FUZZ_CHECK(condition, message)                                          \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
-      std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", message, __FILE__, \
-                   __LINE__);                                                   \
-      std::abort();                                                             \
-    }                                                                           \
+#define FUZZ_CHECK(condition, message)                                                      \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
+      std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", message, __FILE__, __LINE__); \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (0)
 
 namespace fuzzsupport {
@@ -37,7 +36,8 @@ inline void EnterPrivateDirectory() {
   if (entered) return;
   entered = true;
   struct stat info;
-  std::string base = (::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode)) ? "/dev/shm" : "/tmp";
+  std::string base =
+      (::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode)) ? "/dev/shm" : "/tmp";
   std::string pattern = base + "/zen-fuzz-XXXXXX";
   if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) {
     std::perror("zen fuzz: working directory");

@@ -4,11 +4,10 @@
 // (keys starting with "+" are followed by enough "N" and Enter for every
 // question, so the merge runs to its end).
 // Checked on every input: the backup is the old file byte for byte; every
-// old entry (blank lines after the last one are padding) is in the output, in the backup's order, unless it was answered
-// Yes to a delete question; nothing else is in it (no master entry is
-// added: each entry is an old one, or its name line with a master entry's
-// element lines); the master file is untouched; a run cut off while a key
-// was wanted leaves the element file as it was.
+// old entry (blank lines after the last one are padding) is in the output, in the backup's order,
+// unless it was answered Yes to a delete question; nothing else is in it (no master entry is added:
+// each entry is an old one, or its name line with a master entry's element lines); the master file
+// is untouched; a run cut off while a key was wanted leaves the element file as it was.
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -31,7 +30,8 @@ struct Entry {
 
 // Splits at the first mark; memmem so that the fuzzer sees the comparison.
 std::string_view TakeUntil(std::string_view& rest, std::string_view mark) {
-  const void* at = rest.empty() ? nullptr : ::memmem(rest.data(), rest.size(), mark.data(), mark.size());
+  const void* at =
+      rest.empty() ? nullptr : ::memmem(rest.data(), rest.size(), mark.data(), mark.size());
   if (!at) {
     std::string_view all = rest;
     rest = {};
@@ -50,9 +50,9 @@ std::string_view TakeUntil(std::string_view& rest, std::string_view mark) {
 struct Expected {
   bool Completed = true;
   std::vector<Entry> Output;
-  std::vector<bool> DeletedOnYes;   // per old entry
-  std::vector<Entry> Old;           // the entries as the merge reads them
-  std::vector<Entry> MasterLines;   // every master line pair that may be written (name empty)
+  std::vector<bool> DeletedOnYes;  // per old entry
+  std::vector<Entry> Old;          // the entries as the merge reads them
+  std::vector<Entry> MasterLines;  // every master line pair that may be written (name empty)
 };
 
 Expected Predict(const std::string& keys, std::int16_t headerLines) {
@@ -117,16 +117,24 @@ Expected Predict(const std::string& keys, std::int16_t headerLines) {
     }
     bool yes = false;
     if (SatelliteNumberText(masterLine1) != number) {
-      if (!ask(yes)) { expected.Completed = false; break; }
-      if (yes) expected.DeletedOnYes.back() = true;
-      else keep(line1, line2);
+      if (!ask(yes)) {
+        expected.Completed = false;
+        break;
+      }
+      if (yes)
+        expected.DeletedOnYes.back() = true;
+      else
+        keep(line1, line2);
       hold = true;
       continue;
     }
     EpochAgeColour(masterLine1);
     if (!ElementChecksumsOk(masterLine1, masterLine2)) {
       keep(line1, line2);
-      if (!waitForEnter()) { expected.Completed = false; break; }
+      if (!waitForEnter()) {
+        expected.Completed = false;
+        break;
+      }
       continue;
     }
     // The checksum test may have blanked column 60: that form is written.
@@ -139,7 +147,10 @@ Expected Predict(const std::string& keys, std::int16_t headerLines) {
         break;
       case FoundEntryAction::NoChange:
         if (TodayDates.EpochAgeDays > 30) {
-          if (!ask(yes)) { expected.Completed = false; break; }
+          if (!ask(yes)) {
+            expected.Completed = false;
+            break;
+          }
           if (yes) {
             expected.DeletedOnYes.back() = true;
             break;
@@ -148,9 +159,14 @@ Expected Predict(const std::string& keys, std::int16_t headerLines) {
         keep(line1, line2);
         break;
       case FoundEntryAction::AskReplace:
-        if (!ask(yes)) { expected.Completed = false; break; }
-        if (yes) keep(masterLine1, masterLine2);
-        else keep(line1, line2);
+        if (!ask(yes)) {
+          expected.Completed = false;
+          break;
+        }
+        if (yes)
+          keep(masterLine1, masterLine2);
+        else
+          keep(line1, line2);
         break;
     }
     if (!expected.Completed) break;
@@ -173,7 +189,8 @@ bool ParseOutput(const std::string& bytes, std::vector<Entry>& entries) {
     start = end + 2;
   }
   if (lines.size() % 3 != 0) return false;
-  for (std::size_t i = 0; i < lines.size(); i += 3) entries.push_back(Entry{lines[i], lines[i + 1], lines[i + 2]});
+  for (std::size_t i = 0; i < lines.size(); i += 3)
+    entries.push_back(Entry{lines[i], lines[i + 1], lines[i + 2]});
   return true;
 }
 
@@ -244,7 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto show = [](const char* title, const std::vector<Entry>& entries) {
       std::fprintf(stderr, "%s:\n", title);
       for (const Entry& e : entries)
-        std::fprintf(stderr, "  [%s]\n  [%s]\n  [%s]\n", e.Name.c_str(), e.Line1.c_str(), e.Line2.c_str());
+        std::fprintf(stderr, "  [%s]\n  [%s]\n  [%s]\n", e.Name.c_str(), e.Line1.c_str(),
+                     e.Line2.c_str());
     };
     show("old", expected.Old);
     show("expected", expected.Output);

@@ -19,10 +19,12 @@ void CheckSite() {
   FUZZ_CHECK(Site.SiteLatitudeText.Size() <= 10, "latitude text too long");
   FUZZ_CHECK(Site.SiteLongitudeText.Size() <= 11, "longitude text too long");
   FUZZ_CHECK(std::isfinite(Site.SiteLatitude), "latitude not finite");
-  FUZZ_CHECK(std::fabs(Site.SiteLatitude) <= DegreesToRadians(LargestDegrees), "latitude too large");
+  FUZZ_CHECK(std::fabs(Site.SiteLatitude) <= DegreesToRadians(LargestDegrees),
+             "latitude too large");
   const SiteValues& g = SiteGeometry;
   FUZZ_CHECK(std::isfinite(g.SiteLongitude), "longitude not finite");
-  FUZZ_CHECK(std::fabs(g.SiteLongitude) <= DegreesToRadians(360.0 + LargestDegrees), "longitude too large");
+  FUZZ_CHECK(std::fabs(g.SiteLongitude) <= DegreesToRadians(360.0 + LargestDegrees),
+             "longitude too large");
   FUZZ_CHECK(g.SiteHeight == Site.SiteHeightMetres * 0.001, "height not the metres field");
   FUZZ_CHECK(g.SiteLatitudeSine == std::sin(Site.SiteLatitude), "latitude sine");
   FUZZ_CHECK(g.SiteLatitudeCosine == std::cos(Site.SiteLatitude), "latitude cosine");

@@ -42,8 +42,9 @@ constexpr Field Fields[] = {
 
 // Texts the fields are often worth holding.
 constexpr const char* Extremes[] = {
-    "0", "-0", "00000000000", "-1.00000000", "99999999999", "0.00000001", "9999999", "1.0e300",
-    "-99999", "99999", "-9", "+9", "1e-300", "2.0", "360", "-360", "  ", "-.5", "1e9", "16.0",
+    "0",       "-0",     "00000000000", "-1.00000000", "99999999999", "0.00000001", "9999999",
+    "1.0e300", "-99999", "99999",       "-9",          "+9",          "1e-300",     "2.0",
+    "360",     "-360",   "  ",          "-.5",         "1e9",         "16.0",
 };
 
 void OverwriteField(std::string& line, const Field& field, std::string_view text) {
@@ -52,7 +53,8 @@ void OverwriteField(std::string& line, const Field& field, std::string_view text
   std::string value(text.substr(0, static_cast<std::size_t>(field.Width)));
   // Right-aligned, as the fields are written.
   value.insert(0, static_cast<std::size_t>(field.Width) - value.size(), ' ');
-  line.replace(static_cast<std::size_t>(field.First - 1), static_cast<std::size_t>(field.Width), value);
+  line.replace(static_cast<std::size_t>(field.First - 1), static_cast<std::size_t>(field.Width),
+               value);
 }
 
 void MakeEntry(FuzzedDataProvider& input, int i) {
@@ -61,15 +63,25 @@ void MakeEntry(FuzzedDataProvider& input, int i) {
     line1 = input.ConsumeRandomLengthString(80);
     line2 = input.ConsumeRandomLengthString(80);
   } else {
-    const Template& t = Templates[input.ConsumeIntegralInRange<std::size_t>(0, std::size(Templates) - 1)];
+    const Template& t =
+        Templates[input.ConsumeIntegralInRange<std::size_t>(0, std::size(Templates) - 1)];
     line1 = t.Line1;
     line2 = t.Line2;
     for (const Field& field : Fields) {
       std::string& line = field.Line == 1 ? line1 : line2;
       switch (input.ConsumeIntegralInRange(0, 3)) {
-        case 0: case 1: break;
-        case 2: OverwriteField(line, field, Extremes[input.ConsumeIntegralInRange<std::size_t>(0, std::size(Extremes) - 1)]); break;
-        case 3: OverwriteField(line, field, input.ConsumeBytesAsString(static_cast<std::size_t>(field.Width))); break;
+        case 0:
+        case 1:
+          break;
+        case 2:
+          OverwriteField(
+              line, field,
+              Extremes[input.ConsumeIntegralInRange<std::size_t>(0, std::size(Extremes) - 1)]);
+          break;
+        case 3:
+          OverwriteField(line, field,
+                         input.ConsumeBytesAsString(static_cast<std::size_t>(field.Width)));
+          break;
       }
     }
   }
@@ -126,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each satellite's search steps half a period or more through a window
   // of at most a day, each step a bounded number of evaluations.
   std::uint64_t evaluations = ElevationEvaluations - evaluationsBefore;
-  if (std::getenv("ZEN_FUZZ_DUMP")) std::fprintf(stderr, "%llu evaluations\n", static_cast<unsigned long long>(evaluations));
+  if (std::getenv("ZEN_FUZZ_DUMP"))
+    std::fprintf(stderr, "%llu evaluations\n", static_cast<unsigned long long>(evaluations));
   FUZZ_CHECK(evaluations < 4000000, "search far too long");
   return 0;
 }

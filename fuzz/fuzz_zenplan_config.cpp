@@ -11,7 +11,8 @@ template <std::size_t N>
 void CheckValue(const FixedText<N>& value) {
   FUZZ_CHECK(value.Size() <= N, "value longer than its field");
   FUZZ_CHECK(value.View().find(' ') == std::string_view::npos, "blank kept in a value");
-  for (char c : value.View()) FUZZ_CHECK(c != '\r' && c != '\n' && c != '\x1a', "line end in a value");
+  for (char c : value.View())
+    FUZZ_CHECK(c != '\r' && c != '\n' && c != '\x1a', "line end in a value");
 }
 
 }  // namespace
@@ -19,7 +20,8 @@ void CheckValue(const FixedText<N>& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::StartInput();
   ResetScheduleState();
-  fuzzsupport::WriteFileBytes("ZENPLAN.CFG", std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzzsupport::WriteFileBytes("ZENPLAN.CFG",
+                              std::string_view(reinterpret_cast<const char*>(data), size));
   fuzzsupport::WriteFileBytes("SCHEDULE.OUT", "an old report\r\n");
   ScriptKeys(" ");
 

@@ -1,9 +1,8 @@
 // Arbitrary bytes as ZENRENEW.CFG (and as a master file MASTER.TLE in the
 // working directory), through the updater's start-up: the run either goes
 // on with the master file open and its header counted, or ends in order.
-#include <sys/stat.h>
-
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
 
 #include "fuzz/FuzzSupport.h"
 #include "updater/UpdaterProgram.h"
@@ -42,7 +41,8 @@ bool MasterPathIsSafe() {
       struct stat info;
       if (host.empty() || ::stat(host.c_str(), &info) != 0) continue;
       if (S_ISDIR(info.st_mode)) continue;
-      if (!S_ISREG(info.st_mode) || info.st_dev != here.st_dev || info.st_size > (1 << 22)) return false;
+      if (!S_ISREG(info.st_mode) || info.st_dev != here.st_dev || info.st_size > (1 << 22))
+        return false;
     }
   }
   return true;
@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The line after the header and the name line is the first "1 " line.
   TextFile check;
-  FUZZ_CHECK(TryOpenText(check, UpdaterConfig.MasterFilePath), "master file not to be opened again");
+  FUZZ_CHECK(TryOpenText(check, UpdaterConfig.MasterFilePath),
+             "master file not to be opened again");
   FixedText<80> line;
   for (int n = 1; n <= MasterHeaderLines + 2; ++n) {
     FUZZ_CHECK(!TextEof(check), "header count past the end");

@@ -85,7 +85,7 @@ status=0
 for i in "${!targets[@]}"; do
   target="${targets[$i]}"
   if wait "${pids[$i]}"; then result=ok; else result=FAULT; status=1; fi
-  runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$target.log" | grep -o "[0-9]*$" | tail -1 || true)"
+  runs="$(grep -ao 'Done [0-9]* runs' "$build/$target.log" | grep -o '[0-9]*' | tail -1 || true)"
   printf '%-24s %-6s %12s inputs  (log: %s)\n' "$target" "$result" "${runs:-?}" "$build/$target.log"
 done
 exit "$status"

@@ -35,7 +35,8 @@ void CopyFixture(const std::string& name, const fs::path& to) {
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
   return files;
 }
 
@@ -82,8 +83,10 @@ class UnwritableDirectory {
   }
   ~UnwritableDirectory() {
     if (!made_) return;
-    if (::geteuid() != 0) fs::permissions(path_, fs::perms::owner_all);
-    else SetImmutable(false);
+    if (::geteuid() != 0)
+      fs::permissions(path_, fs::perms::owner_all);
+    else
+      SetImmutable(false);
   }
   UnwritableDirectory(const UnwritableDirectory&) = delete;
   UnwritableDirectory& operator=(const UnwritableDirectory&) = delete;
@@ -141,18 +144,21 @@ TEST_P(KilledUpdater, LeavesEachFileUnchangedOrRewrittenWithItsBackupComplete) {
   CopyFixture("killed", dir.Path());
   std::string entry = ReadWholeFile(Fixtures() / "killed" / "BIG-ENTRY.TXT");
   std::size_t nameEnd = entry.find("\r\n");
-  const std::string big = entry.substr(0, nameEnd) + std::string(4 << 20, ' ') + entry.substr(nameEnd);
+  const std::string big =
+      entry.substr(0, nameEnd) + std::string(4 << 20, ' ') + entry.substr(nameEnd);
   WriteWholeFile(dir.Path() / "DATA" / "BIG.TLE", big);
   const std::map<std::string, std::string> before = {
       {"BIG.TLE", big}, {"SMALL.TLE", ReadWholeFile(dir.Path() / "DATA" / "SMALL.TLE")}};
 
   // Both answers at once: the merges ask nothing, so the second waits for
   // the second file's question.
-  const std::vector<PtyStep> steps = {{"<Press any key to continue>", " "}, {"Update BIG.TLE? ", "yy"}};
+  const std::vector<PtyStep> steps = {{"<Press any key to continue>", " "},
+                                      {"Update BIG.TLE? ", "yy"}};
   const int killAfter = GetParam();
+  const std::string work = dir.Path().string();
   PtyResult run = killAfter == NotKilled
-                      ? RunInPty(ZENRENEW_BINARY, dir.Path().string(), steps, 30)
-                      : RunInPtyKilledAfter(ZENRENEW_BINARY, dir.Path().string(), steps, killAfter, SIGKILL);
+                      ? RunInPty(ZENRENEW_BINARY, work, steps, 30)
+                      : RunInPtyKilledAfter(ZENRENEW_BINARY, work, steps, killAfter, SIGKILL);
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   if (killAfter == NotKilled) {
     EXPECT_EQ(run.ExitCode, 0);
@@ -175,15 +181,16 @@ TEST_P(KilledUpdater, LeavesEachFileUnchangedOrRewrittenWithItsBackupComplete) {
       EXPECT_TRUE(ReadWholeFile(backup) == old);
     }
   }
-  EXPECT_EQ(ReadWholeFile(data / "MASTER.TLE"), ReadWholeFile(Fixtures() / "killed" / "DATA" / "MASTER.TLE"));
+  EXPECT_EQ(ReadWholeFile(data / "MASTER.TLE"),
+            ReadWholeFile(Fixtures() / "killed" / "DATA" / "MASTER.TLE"));
   // No other element file or backup appears (temporaries of a killed run
   // may stay beside them under names of their own).
   for (const auto& file : fs::directory_iterator(data)) {
     std::string name = file.path().filename().string();
     std::string extension = file.path().extension().string();
     if (extension == ".TLE" || extension == ".BAK") {
-      EXPECT_TRUE(name == "BIG.TLE" || name == "BIG.BAK" || name == "SMALL.TLE" || name == "SMALL.BAK" ||
-                  name == "MASTER.TLE")
+      EXPECT_TRUE(name == "BIG.TLE" || name == "BIG.BAK" || name == "SMALL.TLE" ||
+                  name == "SMALL.BAK" || name == "MASTER.TLE")
           << name;
     }
   }
@@ -194,7 +201,8 @@ TEST_P(KilledUpdater, LeavesEachFileUnchangedOrRewrittenWithItsBackupComplete) {
 // about 1.08 s, some 15 ms), with the new file half made, around its rename
 // (about 1.95 s), in the second file, and a run left to its end (about 4 s).
 INSTANTIATE_TEST_SUITE_P(FaultRun, KilledUpdater,
-                         ::testing::Values(0, 1080, 1090, 1100, 1140, 1500, 1960, 1990, 3100, NotKilled));
+                         ::testing::Values(0, 1080, 1090, 1100, 1140, 1500, 1960, 1990, 3100,
+                                           NotKilled));
 
 }  // namespace
 
