@@ -280,7 +280,7 @@ std::string HostPath(std::string_view dosPath, bool forCreate) {
   (void)forCreate;  // the lookup is the same: a new last component stays as written
   std::string_view rest = WithoutDrive(dosPath);
   std::string path;
-  if (!rest.empty() && IsSeparator(rest.front())) path = "/";
+  if (!rest.empty() && IsSeparator(rest.front())) path.push_back('/');
   while (!rest.empty()) {
     std::size_t end = 0;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
