@@ -289,7 +289,7 @@ std::string HostPath(std::string_view dosPath, bool forCreate) {
     if (component.empty()) continue;
     path = ResolveComponent(path, component);
   }
-  if (path.empty() && !WithoutDrive(dosPath).empty()) path = ".";
+  if (path.empty() && !WithoutDrive(dosPath).empty()) path.push_back('.');
   return path;
 }
 
