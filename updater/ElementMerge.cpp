@@ -1,9 +1,11 @@
 #include "updater/ElementMerge.h"
 
+#include <string>
 #include <string_view>
 
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
+#include "host/Files.h"
 #include "host/Host.h"
 #include "updater/UpdaterProgram.h"
 #include "updater/UpdaterState.h"
@@ -48,7 +50,16 @@ bool MakeBackup(const UpdaterPathText& path, const UpdaterPathText& base) {
   if (view.size() < 4 || !SameLetterCaseAside(view.substr(view.size() - 4), ".TLE")) return false;
   UpdaterPathText backupPath = base;
   backupPath.Append(".BAK");
-  return CopyFileBytes(path, backupPath) == 0;
+  // Names that differ only in letter case share one backup on a host that
+  // tells them apart, and a master kept under the backup's name would be
+  // overwritten: either copy would lose what the other file held.
+  std::string hostBackup = HostPath(backupPath, true);
+  if (hostBackup == HostPath(UpdaterConfig.MasterFilePath)) return false;
+  for (const std::string& made : ElementMerge.BackupsMade)
+    if (made == hostBackup) return false;
+  if (CopyFileBytes(path, backupPath) != 0) return false;
+  ElementMerge.BackupsMade.push_back(hostBackup);
+  return true;
 }
 
 void WriteEntry(const NameText25& nameLine, const ElementLineText& line1,

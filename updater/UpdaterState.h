@@ -3,6 +3,8 @@
 // record, all defined here. ResetUpdaterState() puts every record back to its
 // start-of-run value (tests call it before each case).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
@@ -45,6 +47,9 @@ struct ElementMergeState {
   // Lines of the backup up to its last non-blank one, and lines read so far.
   std::int32_t BackupLinesWithEntries = 0;
   std::int32_t BackupLinesRead = 0;
+  // Where the backups of this run went: a second file may not take one of
+  // them over.
+  std::vector<std::string> BackupsMade;
 };
 extern ElementMergeState ElementMerge;
 

@@ -219,6 +219,56 @@ TEST_F(UpdaterTest, FileWhosePathDoesNotFitIsLeftUnchanged) {
   EXPECT_EQ(TonesOf(500), 6);
 }
 
+struct SharedBackupCase {
+  const char* Name;
+  const char* MasterName;                 // in the data directory
+  std::vector<std::string> ElementFiles;  // each holds its own entries, all answered Yes
+  std::vector<bool> Updated;
+};
+
+TEST_F(UpdaterTest, BackupThatWouldOverwriteAnotherFileIsNotMade) {
+  const SharedBackupCase cases[] = {
+      // On a host that tells letter case apart both would back up to A.BAK:
+      // the second copy would take the first file's old entries with it.
+      {"names that differ in letter case only", "MASTER.TLE", {"A.TLE", "a.tle"}, {true, false}},
+      {"the same base, extensions in two cases", "MASTER.TLE", {"A.TLE", "A.tle"}, {true, false}},
+      // The master itself is never written.
+      {"the master kept under the backup's name", "A.BAK", {"A.TLE"}, {false}},
+  };
+  for (const SharedBackupCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempWorkDir run;
+    UseMemoryBackend();
+    ResetUpdaterState();
+    run.Write("ZENRENEW.CFG", DosLines({"", "SAT\\", c.MasterName}));
+    run.Write(std::string("SAT/") + c.MasterName, Master);
+    std::vector<std::string> old;
+    for (std::size_t i = 0; i < c.ElementFiles.size(); ++i) {
+      // Told apart by name line; the first entry of each is dropped on Yes.
+      Entry missing = Sat("00001"), kept = Sat("00005");
+      missing.Name += " OF " + c.ElementFiles[i];
+      kept.Name += " OF " + c.ElementFiles[i];
+      old.push_back(EntryLines({missing, kept}));
+      run.Write("SAT/" + c.ElementFiles[i], old.back());
+    }
+    ScriptKeys("x");
+    for (std::size_t i = 0; i < c.ElementFiles.size(); ++i) ScriptKeys(c.Updated[i] ? "YY" : "Y");
+    EXPECT_EQ(ExitCodeOf([] { UpdateAllFiles(); }), 0) << ScreenText();
+    EXPECT_EQ(ScriptedKeysLeft(), 0u);
+    EXPECT_EQ(run.Read(std::string("SAT/") + c.MasterName), Master);
+    for (std::size_t i = 0; i < c.ElementFiles.size(); ++i) {
+      SCOPED_TRACE(c.ElementFiles[i]);
+      if (c.Updated[i]) {
+        EXPECT_NE(run.Read("SAT/" + c.ElementFiles[i]), old[i]);
+        EXPECT_EQ(run.Read("SAT/A.BAK"), old[i]);
+      } else {
+        EXPECT_EQ(run.Read("SAT/" + c.ElementFiles[i]), old[i]);
+      }
+    }
+    EXPECT_NE(WrittenBytes().find("Backup not made, file left unchanged"), std::string::npos);
+  }
+}
+
 TEST_F(UpdaterTest, BeepsAreThreeTonesEach) {
   HighBeep();
   LowBeep();
