@@ -64,15 +64,18 @@ void PickFile(std::string_view pattern, FixedText<30>& name) {
   searchPath.Append(Config.DataDirectory);
   searchPath.Append(searchPattern);
   std::vector<std::string> found;
-  if (SearchDirectory(searchPath, found) != 0 || found.empty()) ReportNoFiles(searchPattern);
+  if (SearchDirectory(searchPath, found) != 0) ReportNoFiles(searchPattern);
 
-  // Matches beyond the capacity are not offered.
+  // Matches beyond the capacity are not offered, nor names longer than an
+  // entry holds: their cut form would name no file to open.
   for (const std::string& file : found) {
     if (entries.Count == PickerCapacity) break;
+    if (file.size() > FixedText<30>::Capacity) continue;
     ++entries.Count;
     entries.Name[entries.Count] = file;
     if (entries.Name[entries.Count] == name) selected = entries.Count;
   }
+  if (entries.Count == 0) ReportNoFiles(searchPattern);
 
   for (std::int16_t k = 1; k <= entries.Count; ++k) DrawEntry(entries, k, CurrentTextColour());
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,26 @@ TEST_F(FilePickerTest, SubdirectoriesAndHiddenFilesAreListedToo) {
   PickFile("*.OBS", name);
 
   EXPECT_EQ(LineTextTrimmed(5), ".HIDDEN.OBS    PLAIN.OBS      SUB.OBS");
+}
+
+// A name longer than an entry holds would be opened by its cut form, which
+// names no file: such a name is not offered.
+TEST_F(FilePickerTest, NamesLongerThanAnEntryAreNotOffered) {
+  const std::string longName = std::string(27, 'L') + ".OBS";  // 31 characters
+  MakeFiles({longName, "SHORT.OBS"});
+  ScriptExtendedKey(Left);
+  ScriptKey(13);
+  FixedText<30> name;
+
+  PickFile("*.OBS", name);
+
+  EXPECT_EQ(name, "SHORT.OBS");
+  EXPECT_EQ(LineTextTrimmed(5), "SHORT.OBS");
+
+  UseMemoryBackend();
+  std::filesystem::remove(work.Path() / "SHORT.OBS");
+  EXPECT_EQ(ExitCodeOf([&] { PickFile("*.OBS", name); }), 0);
+  EXPECT_EQ(LineTextTrimmed(2), std::string(40, ' ') + "No *.OBS files found!");
 }
 
 struct MissingCase {
