@@ -289,6 +289,23 @@ void InsertPass(std::int16_t n) {
   }
 }
 
+namespace {
+
+// The candidate search run on from the current interval until a candidate is
+// accepted. A rejected one (too short, say) is skipped and the search goes on
+// up to the window's stop, after a listed pass as before the first: ending
+// the satellite at its first short pass would drop every later pass of a
+// long window from the schedule.
+bool SearchAcceptedPass(int i) {
+  while (SearchPass(i)) {
+    if (CandidateAccepted(Passes.Slot[i])) return true;
+    if (Passes.SearchStart >= Window.WindowStop) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ScheduleSite() {
   ListHead().RiseTime = 0.0;
   ListHead().NextPass = 0;
@@ -304,14 +321,9 @@ void ScheduleSite() {
     const double P = LoadedElements.RevolutionDays;
     Passes.SearchStart = static_cast<double>(Window.WindowStart - HalfWidthFactor * P);
     Passes.SearchEnd = static_cast<double>(Window.WindowStart + HalfWidthFactor * P);
-    while (SearchPass(i)) {
-      if (CandidateAccepted(Passes.Slot[i])) {
-        ++Passes.PassCount;
-        InsertPass(static_cast<std::int16_t>(i));
-        break;
-      }
-      // A rejected pass is skipped and the search goes on, up to the stop.
-      if (Passes.SearchStart >= Window.WindowStop) break;
+    if (SearchAcceptedPass(i)) {
+      ++Passes.PassCount;
+      InsertPass(static_cast<std::int16_t>(i));
     }
   }
 
@@ -327,8 +339,7 @@ void ScheduleSite() {
     const double P = LoadedElements.RevolutionDays;
     Passes.SearchStart = pass.ClosestTime + StepFactor * P;
     Passes.SearchEnd = Passes.SearchStart + P;
-    // A rejected pass ends this satellite's passes at the site.
-    if (SearchPass(c) && CandidateAccepted(Passes.Slot[c])) {
+    if (SearchAcceptedPass(c)) {
       ++Passes.PassCount;
       InsertPass(c);
     }

@@ -248,19 +248,18 @@ TEST_F(PassSearchTest, MaximumEqualToTheMinimumElevationDoesNotCount) {
   EXPECT_EQ(passes[0].Elevation, highest.Elevation);
 }
 
-TEST_F(PassSearchTest, ShortPassIsSkippedByTheFirstScanAndEndsTheSatelliteInTheDrain) {
+TEST_F(PassSearchTest, ShortPassesAreSkippedBeforeAndAfterListedOnes) {
   PutEntry(1, "ISS", IssLine1, IssLine2);
   Conditions.MinimumElevation = 0.0;
   std::vector<RecordedPass> all = ScheduledPasses();
   ASSERT_GE(all.size(), 6u);
   auto duration = [](const RecordedPass& p) { return p.Set - p.Rise; };
-  // The rules alone: leading passes not longer than the minimum are
-  // skipped, then passes are listed until the first one not longer.
+  // Every pass longer than the minimum is listed, wherever the shorter ones
+  // fall: a short pass after a listed one must not end the satellite.
   auto expected = [&](double minimum) {
     std::vector<double> rises;
-    std::size_t k = 0;
-    while (k < all.size() && !(duration(all[k]) > minimum)) ++k;
-    for (; k < all.size() && duration(all[k]) > minimum; ++k) rises.push_back(all[k].Rise);
+    for (const RecordedPass& p : all)
+      if (duration(p) > minimum) rises.push_back(p.Rise);
     return rises;
   };
   auto listed = [&] {
@@ -272,36 +271,34 @@ TEST_F(PassSearchTest, ShortPassIsSkippedByTheFirstScanAndEndsTheSatelliteInTheD
   Conditions.MinimumDuration = duration(all[0]);
   EXPECT_EQ(listed(), expected(Conditions.MinimumDuration));
   EXPECT_TRUE(listed().empty() || listed()[0] != all[0].Rise);
-  // A minimum that makes the first scan skip a pass and the drain stop
-  // before later long passes.
-  bool tried = false;
+  // Minimums that leave short passes between long ones.
+  bool gapAfterAListedPass = false;
   for (const RecordedPass& p : all) {
     double minimum = duration(p) - 1e-9;
     std::vector<double> want = expected(minimum);
-    bool skipsFirst = !(duration(all[0]) > minimum);
-    std::size_t after = 0;
-    for (const RecordedPass& q : all) after += duration(q) > minimum && q.Rise > (want.empty() ? 0 : want.back());
-    if (!skipsFirst || want.empty() || after == 0) continue;
     Conditions.MinimumDuration = minimum;
     EXPECT_EQ(listed(), want) << "minimum " << minimum * 1440 << " minutes";
-    tried = true;
+    for (std::size_t k = 1; k + 1 < all.size(); ++k)
+      gapAfterAListedPass |= duration(all[k - 1]) > minimum && !(duration(all[k]) > minimum) &&
+                             duration(all[k + 1]) > minimum;
   }
-  EXPECT_TRUE(tried);
+  EXPECT_TRUE(gapAfterAListedPass) << "the fixture must hold a short pass between long ones";
 }
 
 TEST_F(PassSearchTest, MaximumBetweenMinimumElevationAndMaskAngleGivesNoLine) {
   PutEntry(1, "ISS", IssLine1, IssLine2);
   std::vector<RecordedPass> baseline = ScheduledPasses();
   const double mask = DegreesToRadians(30.0);
-  // Those in between are rejected candidates: skipped before the first
-  // listed pass, ending the satellite after it.
+  // Those in between are rejected candidates, skipped wherever they fall.
   std::vector<double> higher;
   const RecordedPass* between = nullptr;
-  std::size_t k = 0;
-  while (k < baseline.size() && !(baseline[k].Elevation > mask)) ++k;
-  for (; k < baseline.size() && baseline[k].Elevation > mask; ++k) higher.push_back(baseline[k].Closest);
-  if (k < baseline.size()) between = &baseline[k];
+  for (const RecordedPass& p : baseline) {
+    if (p.Elevation > mask) higher.push_back(p.Closest);
+    else if (!higher.empty() && between == nullptr) between = &p;
+  }
   ASSERT_NE(between, nullptr);
+  ASSERT_GT(higher.size(), 1u);
+  ASSERT_GT(higher.back(), between->Closest) << "a higher pass must follow the one in between";
   ASSERT_FALSE(higher.empty());
   Conditions.MaskAngle = mask;
   std::vector<RecordedPass> passes = ScheduledPasses();
