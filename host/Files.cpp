@@ -23,13 +23,6 @@ constexpr std::size_t WriteChunk = 8192;   // pending bytes that trigger a write
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Drops a leading "X:" drive: the host has one file system.
@@ -89,7 +82,7 @@ std::string ResolveComponent(const std::string& directory, std::string_view comp
   int error = 0;
   if (!ListDirectory(directory, entries, error)) return asWritten;
   for (const auto& entry : entries)
-    if (SameIgnoringCase(entry, component)) return Join(directory, entry);
+    if (SameNameCaseAside(entry, component)) return Join(directory, entry);
   return asWritten;
 }
 
@@ -275,6 +268,13 @@ int OpenForReading(TextFile& file, std::string_view dosPath) {
 }
 
 }  // namespace
+
+bool SameNameCaseAside(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
 
 std::string HostPath(std::string_view dosPath, bool forCreate) {
   (void)forCreate;  // the lookup is the same: a new last component stays as written

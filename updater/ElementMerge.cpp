@@ -23,15 +23,6 @@ bool IsLetterAndDigitsNumber(std::string_view number) {
   return true;
 }
 
-bool SameLetterCaseAside(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The master file from its start, past its header lines.
 void RewindMasterFile() {
   CloseText(MasterFile);
@@ -47,7 +38,7 @@ bool MakeBackup(const UpdaterPathText& path, const UpdaterPathText& base) {
   // naming anything else would have another file rewritten than the one
   // backed up.
   std::string_view view = path;
-  if (view.size() < 4 || !SameLetterCaseAside(view.substr(view.size() - 4), ".TLE")) return false;
+  if (view.size() < 4 || !SameNameCaseAside(view.substr(view.size() - 4), ".TLE")) return false;
   UpdaterPathText backupPath = base;
   backupPath.Append(".BAK");
   // Names that differ only in letter case share one backup on a host that

@@ -46,7 +46,7 @@ template <std::size_t N>
 void ReadConfigurationValue(TextFile& file, FixedText<N>& value) {
   ReadLine(file, value);
   for (std::size_t i = 0; i < value.Size(); ++i) {
-    if (value[i] == ' ' || value[i] == '\t') {
+    if (value[i] == ' ') {
       value.Cut(i);
       return;
     }
@@ -54,15 +54,6 @@ void ReadConfigurationValue(TextFile& file, FixedText<N>& value) {
 }
 
 bool Contains(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
-
-bool SameLetterCaseAside(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 void WriteStartupScreen() {
   TextColour(LightGrey);
@@ -211,7 +202,7 @@ void UpdateAllFiles() {
     UpdaterPathText path = std::string_view(fullPath);
     // Any file of the data directory with the master file's bare name is
     // the master itself or a copy of it: never updated against itself.
-    if (SameLetterCaseAside(name, UpdaterConfig.MasterFileName)) continue;
+    if (SameNameCaseAside(name, UpdaterConfig.MasterFileName)) continue;
     AutoUpdateLimit = "99999";
     ClearScreen();
     TextColour(LightGrey);

@@ -38,6 +38,7 @@ TEST_F(UpdaterTest, ConfigurationNamesTheMasterFile) {
       {"D:\\NEW\\MASTER.TLE", "MASTER.TLE", "D:\\NEW\\MASTER.TLE"},
       {"\\NEW\\MASTER.TLE", "MASTER.TLE", "C:\\NEW\\MASTER.TLE"},
       {"D:MASTER.TLE", "MASTER.TLE", "\\SAT\\D:MASTER.TLE"},   // cannot be opened
+      {"MASTER.TLE\tTAB", "MASTER.TLE\tTAB", "C:\\SAT\\MASTER.TLE\tTAB"},   // only a blank ends a value
       {"\\A\\B\\C\\DEFGHIJKLMNOPQRSTUVWXYZ0123 cut", "DEFGHIJKLMNOPQRSTUVWXYZ", "C:\\A\\B\\C\\DEFGHIJKLMNOPQRSTUVWX"},
   };
   for (const ConfigCase& c : cases) {
