@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/Host.h"
 
@@ -141,6 +142,30 @@ void WriteAll(int descriptor, const char* bytes, std::size_t size, int& error) {
   }
 }
 
+// The temporaries being written, so that a program that ends before they
+// are complete (an error, an end signal) removes them instead of leaving
+// half-written files beside the user's. Plain arrays: the signal handler
+// reads them.
+constexpr int TemporarySlots = 8;
+constexpr std::size_t TemporaryNameRoom = 1024;
+char UnfinishedTemporaries[TemporarySlots][TemporaryNameRoom];
+
+void RememberTemporary(const std::string& name) {
+  if (name.empty() || name.size() >= TemporaryNameRoom) return;
+  for (auto& slot : UnfinishedTemporaries) {
+    if (slot[0] != '\0') continue;
+    std::memcpy(slot + 1, name.data() + 1, name.size() - 1);
+    slot[name.size()] = '\0';
+    slot[0] = name[0];   // last, so a handler never sees half a name
+    return;
+  }
+}
+
+void ForgetTemporary(const std::string& name) {
+  for (auto& slot : UnfinishedTemporaries)
+    if (slot[0] != '\0' && name == slot) slot[0] = '\0';
+}
+
 // A temporary file beside the target, made with the target's permission
 // bits when the target exists (else the usual ones for a new file).
 int MakeTemporaryBeside(const std::string& hostTarget, std::string& temporaryName, mode_t fallbackMode) {
@@ -150,6 +175,7 @@ int MakeTemporaryBeside(const std::string& hostTarget, std::string& temporaryNam
     temporaryName.clear();
     return -1;
   }
+  RememberTemporary(temporaryName);
   struct stat info;
   mode_t mode = fallbackMode;
   if (::stat(hostTarget.c_str(), &info) == 0) mode = info.st_mode & 07777;
@@ -228,7 +254,10 @@ void FlushPending(TextFile& file) {
   file.Pending.clear();
   if (error) {
     // The half-written temporary must not stay behind.
-    if (!file.TemporaryName.empty()) ::unlink(file.TemporaryName.c_str());
+    if (!file.TemporaryName.empty()) {
+      ::unlink(file.TemporaryName.c_str());
+      ForgetTemporary(file.TemporaryName);
+    }
     ::close(file.Descriptor);
     file.Descriptor = -1;
     file.Mode = FileMode::Closed;
@@ -268,6 +297,14 @@ int OpenForReading(TextFile& file, std::string_view dosPath) {
 }
 
 }  // namespace
+
+void RemoveUnfinishedTemporaries() {
+  for (auto& slot : UnfinishedTemporaries) {
+    if (slot[0] == '\0') continue;
+    ::unlink(slot);
+    slot[0] = '\0';
+  }
+}
 
 bool SameNameCaseAside(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -354,10 +391,9 @@ int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath) {
   if (code == 0 && ::fsync(output) != 0) code = ErrDiskWrite;
   if (::close(output) != 0 && code == 0) code = ErrDiskWrite;
   if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = DosErrorFromErrno(errno, true);
-  if (code != 0) {
-    ::unlink(temporary.c_str());
-    return code;
-  }
+  if (code != 0) ::unlink(temporary.c_str());
+  ForgetTemporary(temporary);
+  if (code != 0) return code;
   FsyncDirectoryOf(target);
   return 0;
 }
@@ -480,6 +516,7 @@ void CloseText(TextFile& file) {
     if (!failed && ::rename(file.TemporaryName.c_str(), file.HostName.c_str()) != 0) failed = true;
     if (failed) ::unlink(file.TemporaryName.c_str());
     else FsyncDirectoryOf(file.HostName);
+    ForgetTemporary(file.TemporaryName);
     file.TemporaryName.clear();
   }
   if (failed) RunTimeError(ErrDiskWrite, file.DisplayName);

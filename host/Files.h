@@ -19,6 +19,9 @@ std::string HostPath(std::string_view dosPath, bool forCreate = false);
 // excepted). Names come back as on disk, in byte order. Returns 0 with at
 // least one name, else the DOS code (18 no match, 3 path not found).
 int SearchDirectory(std::string_view dosPattern, std::vector<std::string>& names);
+// Removes the temporaries of files still being written; safe in a signal
+// handler. Called at every end of a real program run.
+void RemoveUnfinishedTemporaries();
 // Two names the same letter case aside (ASCII letters only), as DOS compares them.
 bool SameNameCaseAside(std::string_view a, std::string_view b);
 

@@ -165,6 +165,7 @@ namespace hostimpl {
 
 [[noreturn]] void EndProgram(int exitCode) {
   if (Active == BackendKind::Memory) throw ProgramEnded{exitCode};
+  RemoveUnfinishedTemporaries();
   TerminalGiveBack();
   std::exit(exitCode);
 }

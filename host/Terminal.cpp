@@ -16,6 +16,7 @@
 
 #include "host/Backend.h"
 #include "host/Cp437.h"
+#include "host/Files.h"
 #include "host/KeyDecoder.h"
 
 using namespace hostimpl;
@@ -121,6 +122,7 @@ void RestoreTerminalNow() {
 }
 
 void OnEndSignal(int signalNumber) {
+  RemoveUnfinishedTemporaries();
   if (Owned) RestoreTerminalNow();
   // End as the signal would have ended the program.
   ::signal(signalNumber, SIG_DFL);

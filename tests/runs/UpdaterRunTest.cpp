@@ -85,6 +85,8 @@ TEST_F(UpdaterRun, CutOffInTheMiddleOfAFileLeavesItWholeAndTheBackupComplete) {
   std::string after = dir.Read("DATA/MANY.TLE");
   EXPECT_TRUE(after == before || after == Fixture("long-expected/MANY.TLE"));
   EXPECT_EQ(dir.Read("DATA/MANY.BAK"), before);
+  // The half-written new file goes with the program.
+  EXPECT_EQ(DataNames(), (std::vector<std::string>{"MANY.BAK", "MANY.TLE", "MASTER.TLE"}));
 }
 
 TEST_F(UpdaterRun, LongFileRunToItsEndIsFullyRewritten) {
