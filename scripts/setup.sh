@@ -12,6 +12,9 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 if [ "${ZEN_WANT_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+  # libFuzzer's runtime comes in a package of its own.
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 ||
+    missing+=(libclang-rt-dev)
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then
