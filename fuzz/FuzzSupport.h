@@ -142,16 +142,5 @@ inline void StartInput() {
   SetFixedClock(ClockReading{2026, 12, 22, 14, 0, 0, 0});
 }
 
-// Runs body; returns the exit code of the program end it raised, or -1 when
-// it returned.
-template <typename Body>
-int ExitCodeOf(Body&& body) {
-  try {
-    body();
-  } catch (const ProgramEnded& end) {
-    return end.ExitCode;
-  }
-  return -1;
-}
 
 }  // namespace fuzzsupport

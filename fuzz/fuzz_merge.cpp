@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::WriteFileBytes("OLD.TLE", oldBytes);
   fuzzsupport::WriteFileBytes("OLDCOPY.DAT", oldBytes);
   ScriptKeys(" ");
-  if (fuzzsupport::ExitCodeOf(UpdaterStartup) != -1) {
+  if (ExitCodeOf(UpdaterStartup) != -1) {
     // No element set in the master file: the run ends before any file.
     fuzzsupport::DropFile(MasterFile);
     return 0;
@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Expected expected = Predict(keys, MasterHeaderLines);
 
   UpdaterPathText path = "OLD.TLE";
-  int code = fuzzsupport::ExitCodeOf([&] { UpdateElementFile(path, "99999"); });
+  int code = ExitCodeOf([&] { UpdateElementFile(path, "99999"); });
   fuzzsupport::DropFile(MasterFile);
   fuzzsupport::DropFile(ElementMerge.BackupFile);
   fuzzsupport::DropFile(ElementMerge.UpdatedFile);

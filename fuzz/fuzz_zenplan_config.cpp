@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::WriteFileBytes("SCHEDULE.OUT", "an old report\r\n");
   ScriptKeys(" ");
 
-  int code = fuzzsupport::ExitCodeOf(StartProgram);
+  int code = ExitCodeOf(StartProgram);
   std::string report;
   bool reportThere = fuzzsupport::ReadFileBytes("SCHEDULE.OUT", report);
   FUZZ_CHECK(reportThere, "SCHEDULE.OUT gone");

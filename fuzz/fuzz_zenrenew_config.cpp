@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!MasterPathIsSafe()) return -1;  // not added to the corpus
   ScriptKeys(" ");
 
-  int code = fuzzsupport::ExitCodeOf(UpdaterStartup);
+  int code = ExitCodeOf(UpdaterStartup);
   CheckValue(UpdaterConfig.UpdateDrive);
   CheckValue(UpdaterConfig.UpdateDirectory);
   CheckValue(UpdaterConfig.MasterFileName);

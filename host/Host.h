@@ -76,6 +76,17 @@ enum DosError : int {
 int DosErrorFromErrno(int errnoValue, bool writing);
 
 struct ProgramEnded { int ExitCode; };
+// Runs body on the memory backend and returns the exit code of the program
+// end it raised, or -1 when it returned.
+template <typename Body>
+int ExitCodeOf(Body&& body) {
+  try {
+    body();
+  } catch (const ProgramEnded& end) {
+    return end.ExitCode;
+  }
+  return -1;
+}
 const std::string& LastRunTimeError();   // memory backend: the last run-time error line
 // The last one-line message a program ended with (a run-time error line or
 // "Input ended while a key was wanted").

@@ -40,14 +40,3 @@ class MemoryScreenTest : public ::testing::Test {
   void SetUp() override;
 };
 
-// Runs body and returns the exit code it ended the program with, or -1 when
-// it returned normally.
-template <typename Body>
-int ExitCodeOf(Body&& body) {
-  try {
-    body();
-  } catch (const ProgramEnded& end) {
-    return end.ExitCode;
-  }
-  return -1;
-}

@@ -1,5 +1,6 @@
-// The site loop of a whole run on the memory backend: one page per site,
-// each ended by a form feed, and none for lines that name no site.
+// The course of a run on the memory backend over the small data directory of
+// the screens run: from the start-up box to the observing conditions, and the
+// site loop with its pages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,10 +8,17 @@
 #include <string>
 
 #include "host/Host.h"
+#include "model/Numeric.h"
+#include "model/Sgp.h"
+#include "scheduler/ScheduleState.h"
+#include "scheduler/Startup.h"
+#include "scheduler/WindowScreens.h"
 #include "scheduler/ZenplanRun.h"
 #include "tests/TestSupport.h"
 
 namespace {
+
+constexpr std::uint8_t Down = 80, Left = 75;
 
 class ZenplanRunTest : public MemoryScreenTest {
  protected:
@@ -22,6 +30,61 @@ class ZenplanRunTest : public MemoryScreenTest {
                           std::filesystem::copy_options::recursive);
   }
 };
+
+TEST_F(ZenplanRunTest, PickersSelectionWindowAndConditionsInTurn) {
+  ScriptKeys(" ");                    // past the start-up box
+  ScriptExtendedKey(Left);            // HOME.OBS is preselected; AWAY.OBS is before it
+  ScriptKeys("\r");
+  ScriptKeys("n");                    // no update
+  ScriptKeys("\r");                   // SAMPLE.TLE as configured
+  ScriptKeys(" ");                    // mark entry 1, cursor to 2
+  ScriptExtendedKey(Down);
+  ScriptKeys("\r\x1b");               // mark entry 3, leave
+  ScriptKeys("220000dec2026\r220600dec2026\r");
+  ScriptKeys("05\r\r02\r");
+
+  StartProgram();
+  InitModelConstants();
+  ChooseDatabases();
+  long long afterChoices = VirtualMilliseconds();
+  AskObservingWindow();
+  AskObservingConditions();
+
+  EXPECT_EQ(ScriptedKeysLeft(), 0u);
+  EXPECT_EQ(Config.ObserverFileName, "AWAY.OBS");
+  EXPECT_EQ(Config.ElementFileName, "SAMPLE.TLE");
+  EXPECT_EQ(ObserverFile.Mode, FileMode::Reading);
+  EXPECT_EQ(Catalogue.CatalogueCount, 3);
+  EXPECT_TRUE(Catalogue.EntrySelected[1]);
+  EXPECT_FALSE(Catalogue.EntrySelected[2]);
+  EXPECT_TRUE(Catalogue.EntrySelected[3]);
+  EXPECT_EQ(Catalogue.SelectedCount, 2);
+  // Picker 1000, pause 1000, answer 1000, picker 1000, pause 1000, selection 750.
+  EXPECT_EQ(afterChoices, 5750);
+  EXPECT_EQ(Window.StartTimeText, "22/0000 Dec 2026");
+  EXPECT_EQ(Window.StopTimeText, "22/0600 Dec 2026");
+  EXPECT_NEAR(Window.WindowStop - Window.WindowStart, 0.25, 1e-9);
+  EXPECT_DOUBLE_EQ(Conditions.MinimumElevation, DegreesToRadians(5));
+  EXPECT_DOUBLE_EQ(Conditions.MaskAngle, 0.0);
+  EXPECT_DOUBLE_EQ(Conditions.MinimumDuration, 2 / 1440.0);
+  EXPECT_EQ(LineTextTrimmed(7), "        Start:  22/0000 Dec 2026");
+  EXPECT_EQ(LineTextTrimmed(19), "      Minimum duration:  02 minutes");
+}
+
+TEST_F(ZenplanRunTest, ShowsTheChosenPathsOfTheDataDirectory) {
+  ScriptKeys(" \rn\r\x1b");
+
+  StartProgram();
+  ChooseDatabases();
+
+  // The satellite screen stands now; the pickers' lines were seen on the way.
+  EXPECT_EQ(Config.ObserverFileName, "HOME.OBS");
+  EXPECT_NE(WrittenBytes().find("C:DATA\\HOME.OBS selected"), std::string::npos);
+  EXPECT_NE(WrittenBytes().find("C:DATA\\SAMPLE.TLE selected"), std::string::npos);
+  EXPECT_EQ(LineTextTrimmed(24).substr(0, 61),
+            "<Cursor keys to position, CR to toggle selection, [ESC]=Exit>");
+  EXPECT_EQ(Catalogue.SelectedCount, 0);
+}
 
 TEST_F(ZenplanRunTest, SitesWithoutPassesGetHeaderAndPageBreakAndBlankLinesNothing) {
   // A blank line between the sites and an empty one after the last.
