@@ -320,14 +320,16 @@ TEST_F(PassSearchTest, MaximumBetweenMinimumElevationAndMaskAngleGivesNoLine) {
 }
 
 TEST_F(PassSearchTest, ElementSetWithoutAUsablePeriodIsSkipped) {
-  // Mean motion 0, and one far above any orbit outside the Earth: neither
-  // may stall the search.
-  std::string still(IssLine2), racing(IssLine2);
+  // Mean motion 0 or below, and one far above any orbit outside the Earth:
+  // none may stall the search.
+  std::string still(IssLine2), racing(IssLine2), backwards(IssLine2);
   still.replace(52, 11, " 0.00000000");
   racing.replace(52, 11, "99999999999");
+  backwards.replace(52, 11, "-0.50000000");
   PutEntry(1, "STILL", IssLine1, still);
   PutEntry(2, "ISS", IssLine1, IssLine2);
   PutEntry(3, "RACING", IssLine1, racing);
+  PutEntry(4, "BACKWARDS", IssLine1, backwards);
   std::vector<RecordedPass> passes = ScheduledPasses();
   ASSERT_FALSE(passes.empty());
   for (const RecordedPass& p : passes) EXPECT_EQ(p.Index, 2);
@@ -393,10 +395,9 @@ TEST_F(PassSearchTest, CheckedRunScheduleAgreesWithTheIndependentScan) {
     std::vector<std::pair<ScannedPass, int>> want;
     for (int i = 1; i <= 3; ++i) {
       std::vector<ScannedPass> all = ScanPasses(i);
-      std::size_t k = 0;
-      auto longEnough = [&](const ScannedPass& p) { return p.Set - p.Rise > Conditions.MinimumDuration; };
-      while (k < all.size() && !longEnough(all[k])) ++k;
-      for (; k < all.size() && longEnough(all[k]); ++k) want.push_back({all[k], i});
+      // Every pass long enough is listed, wherever the short ones fall.
+      for (const ScannedPass& p : all)
+        if (p.Set - p.Rise > Conditions.MinimumDuration) want.push_back({p, i});
     }
     std::stable_sort(want.begin(), want.end(),
                      [](const auto& a, const auto& b) { return a.first.Rise < b.first.Rise; });

@@ -2,6 +2,7 @@
 // master file, one question per element file, the closing line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@
 namespace {
 
 std::string From41(int line) { return LineTextTrimmed(line).substr(40); }
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 Entry Sat(const std::string& number) {
   return {"SAT " + number, Line1(number, "26340.50000000", "100"), Line2(number)};
@@ -218,6 +225,25 @@ TEST_F(UpdaterTest, FileWhosePathDoesNotFitIsLeftUnchanged) {
   EXPECT_NE(WrittenBytes().find("Backup not made, file left unchanged"), std::string::npos);
   EXPECT_EQ(dir.Read("SAT/" + name), oldFile);
   EXPECT_EQ(TonesOf(500), 6);
+}
+
+TEST_F(UpdaterTest, BackupThatCannotBeMadeLeavesTheFileAndTheRunGoesOn) {
+  const std::string oldFile = EntryLines({Sat("00005")});
+  dir.Write("ZENRENEW.CFG", DosLines({"", "SAT\\", "MASTER.TLE"}));
+  dir.Write("SAT/MASTER.TLE", Master);
+  dir.Write("SAT/A.TLE", oldFile);
+  dir.Write("SAT/B.TLE", oldFile);
+  std::filesystem::create_directories(dir.Path() / "SAT" / "A.BAK");  // in the backup's way
+  ScriptKeys("xYY");
+  EXPECT_EQ(ExitCodeOf([] { UpdateAllFiles(); }), 0) << ScreenText();
+  EXPECT_EQ(ScriptedKeysLeft(), 0u);
+  EXPECT_EQ(dir.Read("SAT/A.TLE"), oldFile);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "SAT" / "A.BAK"));
+  EXPECT_EQ(dir.Read("SAT/B.TLE"), EntryLines({UpdatedSat("00005")}));
+  EXPECT_EQ(dir.Read("SAT/B.BAK"), oldFile);
+  EXPECT_EQ(Count(WrittenBytes(), "Backup not made, file left unchanged"), 1);
+  EXPECT_EQ(TonesOf(500), 6);
+  EXPECT_NE(WrittenBytes().find("Update B.TLE? Yes"), std::string::npos);
 }
 
 struct SharedBackupCase {
