@@ -4,6 +4,8 @@
 // report writer.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <cstdint>
 
 #include "elements/Catalogue.h"
@@ -59,10 +61,15 @@ void BM_ScheduleSite(benchmark::State& state) {
   PassLineWriter = CountPass;
   std::uint64_t evaluations = 0;
   long long passes = 0;
+  // Timed here as well, so the derived counters are plain numbers (the
+  // library prints its inverted rates with a seconds suffix).
+  double searchSeconds = 0.0;
   for (auto _ : state) {
     PassesWritten = 0;
     std::uint64_t before = ElevationEvaluations;
+    auto start = std::chrono::steady_clock::now();
     ScheduleSite();
+    searchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     evaluations += ElevationEvaluations - before;
     passes += PassesWritten;
     state.PauseTiming();
@@ -71,14 +78,14 @@ void BM_ScheduleSite(benchmark::State& state) {
   }
   PassLineWriter = WritePassLine;
   const double satelliteDays = static_cast<double>(CatalogueCapacity) * days;
-  state.counters["us_per_satellite_day"] = benchmark::Counter(
-      satelliteDays * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["us_per_satellite_day"] = searchSeconds * 1e6 / (runs * satelliteDays);
   state.counters["evaluations_per_pass"] =
       passes ? static_cast<double>(evaluations) / static_cast<double>(passes) : 0.0;
   state.counters["passes"] = benchmark::Counter(static_cast<double>(passes),
                                                 benchmark::Counter::kAvgIterations);
-  state.counters["ns_per_evaluation"] = benchmark::Counter(
-      static_cast<double>(evaluations) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_evaluation"] =
+      evaluations ? searchSeconds * 1e9 / static_cast<double>(evaluations) : 0.0;
 }
 BENCHMARK(BM_ScheduleSite)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
 
