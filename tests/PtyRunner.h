@@ -40,6 +40,7 @@ struct PtyResult {
   std::vector<std::string> Screen;   // final lines of the emulated terminal, CP437, trailing blanks trimmed
   bool TerminalRestored = false;     // termios of the pty after the run equals termios before it
   bool CursorVisible = true;         // DECTCEM state at the end
+  int CursorLine = 0, CursorColumn = 0;  // where the cursor stands at the end, from 1
   std::string ScreenText() const {
     std::string all;
     for (std::size_t i = 0; i < Screen.size(); ++i) {
@@ -70,6 +71,8 @@ class VtScreen {
     return lines;
   }
   bool CursorVisible() const { return cursorVisible_; }
+  int CursorLine() const { return row_ + 1; }
+  int CursorColumn() const { return column_ + 1; }
   // Every cell, lines joined by '\n'.
   std::string Text() const {
     std::string all;
@@ -418,6 +421,8 @@ inline PtyResult Run(const std::string& program, const std::string& workDir,
   result.TerminalRestored = ::tcgetattr(slave, &after) == 0 && SameTermios(before, after);
   result.Screen = screen.Lines();
   result.CursorVisible = screen.CursorVisible();
+  result.CursorLine = screen.CursorLine();
+  result.CursorColumn = screen.CursorColumn();
   ::close(master);
   ::close(slave);
   return result;

@@ -2,6 +2,7 @@
 // the missing configuration and the configuration that does not read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/PtyRunner.h"
@@ -14,19 +15,27 @@ std::string Line(const PtyResult& run, int line) {
 }
 
 TEST(StartupRun, MissingConfigurationLeavesTheBoxAndEndsWithCodeZero) {
-  TempWorkDir dir;
-  dir.Write("SCHEDULE.OUT", "old schedule\r\n");
-  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(),
-                           {{"<Press any key to continue>", "x"}});
-  ASSERT_FALSE(run.TimedOut) << run.ScreenText();
-  EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_NE(Line(run, 1).find("\xC9"), std::string::npos) << run.ScreenText();
-  EXPECT_NE(Line(run, 2).find("Zenplan"), std::string::npos);
-  EXPECT_EQ(Line(run, 2).substr(40), "File ZENPLAN.CFG missing!");
-  EXPECT_NE(run.ScreenText().find("NOTE:  Predicts are based on NORAD SGP orbital model."),
-            std::string::npos);
-  EXPECT_TRUE(run.TerminalRestored);
-  EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "old schedule\r\n");
+  struct Case { const char* name; bool oldReport; };
+  for (const Case& c : {Case{"old SCHEDULE.OUT kept", true}, Case{"no SCHEDULE.OUT made", false}}) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir dir;
+    if (c.oldReport) dir.Write("SCHEDULE.OUT", "old schedule\r\n");
+    PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(),
+                             {{"<Press any key to continue>", "x"}});
+    ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_NE(Line(run, 1).find("\xC9"), std::string::npos) << run.ScreenText();
+    EXPECT_NE(Line(run, 2).find("Zenplan"), std::string::npos);
+    EXPECT_EQ(Line(run, 2).substr(40), "File ZENPLAN.CFG missing!");
+    EXPECT_NE(run.ScreenText().find("NOTE:  Predicts are based on NORAD SGP orbital model."),
+              std::string::npos);
+    EXPECT_TRUE(run.CursorVisible);
+    EXPECT_EQ(run.CursorLine, 24);
+    EXPECT_EQ(run.CursorColumn, 1);
+    EXPECT_TRUE(run.TerminalRestored);
+    if (c.oldReport) EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "old schedule\r\n");
+    else EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "no file is made";
+  }
 }
 
 TEST(StartupRun, FirstLineNotAWholeNumberEndsWithRunTimeError106) {
@@ -36,9 +45,13 @@ TEST(StartupRun, FirstLineNotAWholeNumberEndsWithRunTimeError106) {
                            {{"<Press any key to continue>", "\r"}});
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   EXPECT_EQ(run.ExitCode, 106);
-  EXPECT_NE(run.ScreenText().find("Runtime error 106"), std::string::npos) << run.ScreenText();
-  EXPECT_NE(run.ScreenText().find("ZENPLAN.CFG"), std::string::npos);
+  // One line names the error and the file.
+  std::string errorLine;
+  for (const std::string& line : run.Screen)
+    if (line.find("Runtime error 106") != std::string::npos) errorLine = line;
+  EXPECT_NE(errorLine.find("ZENPLAN.CFG"), std::string::npos) << run.ScreenText();
   EXPECT_TRUE(run.TerminalRestored);
+  EXPECT_TRUE(run.CursorVisible);
 }
 
 }  // namespace

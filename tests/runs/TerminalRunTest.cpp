@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/PtyRunner.h"
 #include "tests/TestSupport.h"
@@ -60,6 +61,34 @@ TEST(TerminalRun, EndingSignalsGiveTheTerminalBack) {
                                                   {{KeyWait, ""}}, 50, c.signal);
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
     EXPECT_EQ(run.ExitCode, 128 + c.signal);
+    ExpectGivenBack(run);
+  }
+}
+
+// Each case goes on from the one before it and ends with Ctrl-C at its wait.
+TEST(TerminalRun, CtrlCAtEveryKeyWaitGivesTheTerminalBack) {
+  const std::string picker = "<Cursor keys to position, CR to select>";
+  struct Case { const char* name; std::vector<PtyStep> before; std::string wait; };
+  const Case cases[] = {
+      {"observer picker", {{KeyWait, " "}}, picker},
+      {"update question", {{picker, "\r"}}, "Update satellite databases? "},
+      {"element picker", {{"Update satellite databases? ", "n"}}, "OLD.TLE"},
+      {"satellite selection", {{"OLD.TLE", "\r"}}, "[ESC]=Exit>"},
+      {"window field", {{"[ESC]=Exit>", "\x1b"}}, "Start:"},
+      {"conditions field", {{"Start:", "\r"}, {"Finish:", "\r"}}, "Minimum elevation:"},
+  };
+  std::vector<PtyStep> steps;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    steps.insert(steps.end(), c.before.begin(), c.before.end());
+    std::vector<PtyStep> stepsToWait = steps;
+    stepsToWait.push_back({c.wait, "\x03"});
+    TempWorkDir dir;
+    std::filesystem::copy(std::filesystem::path(ZEN_FIXTURES_DIR) / "screensrun", dir.Path(),
+                          std::filesystem::copy_options::recursive);
+    PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), stepsToWait);
+    ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+    EXPECT_EQ(run.ExitCode, 128 + SIGINT) << run.ScreenText();
     ExpectGivenBack(run);
   }
 }
