@@ -1,12 +1,15 @@
 // The real zenplan in a pseudo-terminal, driven by keys through both file
 // pickers, the satellite marks, the window screen (with a month it does not
-// know) and the conditions screen, over a small data directory.
+// know) and the conditions screen, over a small data directory and over the
+// bundled sample data.
 #include <gtest/gtest.h>
 
 #if __has_include("tests/PtyRunner.h")
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/PtyRunner.h"
 #include "tests/TestSupport.h"
@@ -76,6 +79,46 @@ TEST_F(ScreensRun, FromTheStartUpBoxThroughEveryScreen) {
   EXPECT_NE(report.find("\xBA ISS (ZARYA)"), std::string::npos);
   EXPECT_NE(report.find("\xBA NOAA 19    "), std::string::npos);
   EXPECT_EQ(report.find("HUBBLE"), std::string::npos);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report.back(), '\f');
+}
+
+// The bundled sample data, as the run command starts on it: three sites, the
+// first two satellites of the element file marked.
+TEST(ScreensRunOnSample, FromTheStartUpBoxToTheScheduleOfEverySite) {
+  TempWorkDir dir;
+  std::filesystem::copy(std::filesystem::path(ZEN_SOURCE_DIR) / "sample", dir.Path(),
+                        std::filesystem::copy_options::recursive);
+  const std::vector<PtyStep> steps = {
+      {"<Press any key to continue>", " "},
+      {"<Cursor keys to position, CR to select>", "\r"},
+      {"SITES.OBS selected", ""},
+      {"Update satellite databases? ", "N"},
+      {"SUNSYNC.TLE", "\r"},
+      {"LOW.TLE selected", ""},
+      {"[ESC]=Exit>", " \r"},
+      {"generation:   2", "\x1b", 300},
+      {"Specify time interval of interest", "220000dec2026\r"},
+      {"Finish:", "220600dec2026\r"},
+      {"Specify observing conditions", "\r\r\r"},
+      {"<Calculations complete>", ""},
+  };
+
+  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
+
+  ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+  EXPECT_EQ(run.ExitCode, 0) << run.ScreenText();
+  EXPECT_TRUE(run.TerminalRestored);
+  std::string report = dir.Read("SCHEDULE.OUT");
+  for (const char* site : {"Royal Obs Greenwich", "Mount Wilson Obs", "Siding Spring Obs"})
+    EXPECT_NE(report.find(std::string("Observing Site:  ") + site), std::string::npos) << site;
+  EXPECT_NE(report.find("Start time:  22/0000 Dec 2026"), std::string::npos) << report;
+  EXPECT_NE(report.find("Stop time:  22/0600 Dec 2026"), std::string::npos);
+  EXPECT_NE(report.find("Min elevation:  10 degrees"), std::string::npos);
+  EXPECT_NE(report.find("\xBA HST"), std::string::npos);
+  EXPECT_NE(report.find("\xBA ISS (ZARYA)"), std::string::npos);
+  EXPECT_EQ(report.find("CSS (TIANHE)"), std::string::npos);
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\f'), 3);
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(report.back(), '\f');
 }
