@@ -123,6 +123,22 @@ TEST(ScreensRunOnSample, FromTheStartUpBoxToTheScheduleOfEverySite) {
   EXPECT_EQ(report.back(), '\f');
 }
 
+TEST_F(ScreensRun, UpdateWithoutTheUpdaterBesideItSaysNotFound) {
+  const std::string prompt = "<Processing complete, press any key to continue>";
+  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(),
+                           {{"<Press any key to continue>", " "},
+                            {"Select Observer Database", "\r"},
+                            {"Update satellite databases? ", "y"},
+                            {prompt, "\x03"}});
+
+  ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+  EXPECT_EQ(Line(run, 2), "\xBA Select Satellite Database \xBA" + std::string(11, ' ') +
+                             "Program ZENRENEW.EXE not found!") << run.ScreenText();
+  EXPECT_EQ(Line(run, 5), "Update satellite databases? Yes");
+  EXPECT_EQ(Line(run, 24), prompt);
+  EXPECT_TRUE(run.TerminalRestored);
+}
+
 TEST_F(ScreensRun, NoObserverDatabaseEndsTheRunAtThePicker) {
   std::filesystem::remove(dir.Path() / "DATA" / "HOME.OBS");
   std::filesystem::remove(dir.Path() / "DATA" / "AWAY.OBS");
