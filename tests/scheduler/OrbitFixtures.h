@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/Observer.h"
 #include "model/Sgp.h"
 #include "scheduler/ObserverDatabase.h"
 #include "scheduler/PassSearch.h"
@@ -114,4 +115,14 @@ inline std::vector<RecordedPass> ScheduledPasses() {
   ScheduleSite();
   PassLineWriter = previous;
   return RecordedPasses();
+}
+
+// Azimuth and elevation (radians) of the prepared satellite from the current
+// site at t, worked out here from the model directly.
+inline void DirectionAt(double t, double& azimuth, double& elevation) {
+  Vector4 satellite, velocity, site;
+  PropagateSGP(t, satellite, velocity);
+  ObserverPosition(t, site);
+  double range;
+  LookAngles(satellite, site, azimuth, elevation, range);
 }

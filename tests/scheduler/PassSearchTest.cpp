@@ -368,11 +368,7 @@ TEST_F(PassSearchTest, CheckedRunScheduleAgreesWithTheIndependentScan) {
            std::stoi(std::string(hhmmss.substr(2, 2))) * 60 + std::stoi(std::string(hhmmss.substr(4, 2)));
   };
   auto direction = [](double t, double& azimuth, double& elevation) {
-    Vector4 satellite, velocity, site;
-    PropagateSGP(t, satellite, velocity);
-    ObserverPosition(t, site);
-    double range;
-    LookAngles(satellite, site, azimuth, elevation, range);
+    DirectionAt(t, azimuth, elevation);
     azimuth = RadiansToDegrees(azimuth);
     elevation = RadiansToDegrees(elevation);
   };

@@ -150,16 +150,9 @@ TEST_F(ReportTest, PassLineHasEveryColumnInPlace) {
   const std::string& line = lines[0];
   // The rise and set directions are recomputed from the orbit.
   PrepareElements(1);
-  auto direction = [](double t, double& azimuth, double& elevation) {
-    Vector4 satellite, velocity, site;
-    PropagateSGP(t, satellite, velocity);
-    ObserverPosition(t, site);
-    double range;
-    LookAngles(satellite, site, azimuth, elevation, range);
-  };
   double riseAz, riseEl, setAz, setEl;
-  direction(rise, riseAz, riseEl);
-  direction(rise + 0.0072, setAz, setEl);
+  DirectionAt(rise, riseAz, riseEl);
+  DirectionAt(rise + 0.0072, setAz, setEl);
   ASSERT_LT(std::fabs(RadiansToDegrees(riseEl)), 0.5);
   ASSERT_LT(std::fabs(RadiansToDegrees(setEl)), 5.0);
   auto whole = [](double radians, int width) {
