@@ -54,6 +54,17 @@ void AppendDegrees(ReportLine& line, double radians, int width, bool azimuth) {
   AppendInteger(line, degrees, width);
 }
 
+// One of the three points of a pass line: time, azimuth, elevation, and the
+// two blanks before the next column.
+void AppendPassPoint(ReportLine& line, double time, double azimuth, double elevation) {
+  line.Append(ClockTimeText(time));
+  line.Append(' ');
+  AppendDegrees(line, azimuth, 3, true);
+  line.Append(' ');
+  AppendDegrees(line, elevation, 2, false);
+  line.Append("  ");
+}
+
 ReportLine Rule(char left, char right) {
   ReportLine line;
   line.Append(left);
@@ -186,24 +197,9 @@ void WritePassLine(int i, double riseTime, double closestTime, double closestAzi
     line.Append(date);
     line.Append("  ");
   }
-  line.Append(ClockTimeText(riseTime));
-  line.Append(' ');
-  AppendDegrees(line, riseAzimuth, 3, true);
-  line.Append(' ');
-  AppendDegrees(line, riseElevation, 2, false);
-  line.Append("  ");
-  line.Append(ClockTimeText(closestTime));
-  line.Append(' ');
-  AppendDegrees(line, closestAzimuth, 3, true);
-  line.Append(' ');
-  AppendDegrees(line, closestElevation, 2, false);
-  line.Append("  ");
-  line.Append(ClockTimeText(setTime));
-  line.Append(' ');
-  AppendDegrees(line, setAzimuth, 3, true);
-  line.Append(' ');
-  AppendDegrees(line, setElevation, 2, false);
-  line.Append("  ");
+  AppendPassPoint(line, riseTime, riseAzimuth, riseElevation);
+  AppendPassPoint(line, closestTime, closestAzimuth, closestElevation);
+  AppendPassPoint(line, setTime, setAzimuth, setElevation);
   line.Append(Passes.Slot[i].VisibilityNote);
   WriteReportLine(line);
   Progress.PreviousPassDate = date;
