@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/FixedText.h"
+#include "base/FixedText.h"
 
 // Edits value in place on one screen line under the per-position template.
 void EditField(std::uint8_t line, std::string_view prompt, std::string_view fieldTemplate,

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "host/FixedText.h"
+#include "base/FixedText.h"
 
 // Lets the user choose one file matching pattern in DataDrive + DataDirectory;
 // name is the file highlighted first and receives the choice. Ends the

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/FixedText.h"
+#include "base/FixedText.h"
 
 using NameText11 = FixedText<11>;   // the pass-schedule program keeps 11 name characters
 using NameText25 = FixedText<25>;   // the updater keeps and writes back 25

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/FixedText.h"
+#include "base/FixedText.h"
 
 // The host path a DOS path stands for. With forCreate the last component may
 // be new (an existing entry equal to it letter case aside is still taken).

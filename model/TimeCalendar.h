@@ -3,7 +3,7 @@
 // time texts. All UTC.
 #include <string_view>
 
-#include "host/FixedText.h"
+#include "base/FixedText.h"
 
 // "  JanFebMarAprMayJunJulAugSepOctNovDec": month m starts at position 3m.
 inline constexpr std::string_view MonthAbbreviations = "  JanFebMarAprMayJunJulAugSepOctNovDec";

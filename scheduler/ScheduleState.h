@@ -6,7 +6,7 @@
 
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
-#include "host/FixedText.h"
+#include "base/FixedText.h"
 
 struct ScheduleConfig {
   std::int16_t ClockOffsetHours = 0;   // hours added to the clock hour for the default window

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/FixedText.h"
+#include "base/FixedText.h"
 
 void AskObservingWindow();
 FixedText<16> DefaultWindowText(std::int16_t year, std::int16_t month, std::int16_t day,

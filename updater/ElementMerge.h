@@ -3,7 +3,7 @@
 // byte-for-byte backup of the file.
 #include <string_view>
 
-#include "host/FixedText.h"
+#include "base/FixedText.h"
 
 using UpdaterPathText = FixedText<30>;
 

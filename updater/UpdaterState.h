@@ -8,7 +8,7 @@
 
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
-#include "host/FixedText.h"
+#include "base/FixedText.h"
 
 // Read once from ZENRENEW.CFG at start-up.
 struct UpdaterConfiguration {
