@@ -1,0 +1,85 @@
+#pragma once
+// The records that flow from the pass search to the writers: what is asked
+// (sites, element sets, window, conditions, model, visibility) and what comes
+// back (each site's passes in schedule order, with the search's messages in
+// the places a one-list run writes them). Both front ends fill a
+// ScheduleRequest; every writer reads a SiteSchedule.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/FixedText.h"
+
+enum class OrbitModel { Sgp, Sgp4 };
+
+struct RequestSite {
+  FixedText<20> Name;
+  FixedText<10> LatitudeText;   // as the observer file spells it (report header)
+  FixedText<11> LongitudeText;
+  std::int16_t HeightMetres = 0;
+  double Latitude = 0.0;        // radians, north positive
+  double Longitude = 0.0;       // radians east, 0..2pi
+  double HeightKm = 0.0;
+};
+
+struct RequestElementSet {
+  FixedText<11> ReportName;     // the 11 columns the report and the selection show
+  std::string Name;             // the whole name line, trimmed
+  FixedText<69> Line1;          // the two element lines as read (an OMM object: formed from its numbers)
+  FixedText<69> Line2;
+  std::string Catalogue;        // catalogue number as text: five columns, or more digits from OMM
+  std::string SourceFile;       // where it was read, for messages
+  int FirstLine = 0;            // line number of its name line in that file (1-based), 0 unknown
+};
+
+struct ScheduleRequest {
+  std::vector<RequestSite> Sites;
+  std::vector<RequestElementSet> ElementSets;  // in file order; the search takes every one listed
+  FixedText<16> StartText;      // window texts as the report header shows them
+  FixedText<16> StopText;
+  double WindowStart = 0.0;     // Julian date, UTC
+  double WindowStop = 0.0;
+  double MinimumElevation = 0.0;  // radians
+  double MaskAngle = 0.0;         // radians
+  double MinimumDuration = 0.0;   // days
+  bool ListElementSets = false;
+  OrbitModel Model = OrbitModel::Sgp;
+  bool Visibility = false;        // compute lit flags and visible spans
+  double TwilightLimit = -6.0;    // degrees of Sun elevation
+  int Jobs = 0;                   // worker threads; 0 means every core
+};
+
+struct LookPoint {
+  double Time = 0.0;       // Julian date
+  double Azimuth = 0.0;    // radians, 0..2pi from north through east
+  double Elevation = 0.0;  // radians
+};
+
+struct PassVisibility {
+  bool RiseLit = false, ClosestLit = false, SetLit = false;
+  double SunElevation = 0.0;   // radians, at the site at closest approach
+  bool Visible = false;        // the visible span is not empty
+  double VisibleStart = 0.0;   // Julian dates; meaningful when Visible
+  double VisibleEnd = 0.0;
+};
+
+struct ScheduledPass {
+  std::size_t ElementSet = 0;   // index into ScheduleRequest::ElementSets
+  LookPoint Rise, Closest, Set;
+  FixedText<3> Note;            // "NRS" or three blanks
+  PassVisibility Visibility;    // filled when the request asks for it
+};
+
+// One entry of a site's schedule: a pass line, or a message of the search
+// (an iteration limit) written where a one-list run would write it.
+struct ScheduleEntry {
+  bool IsMessage = false;
+  ScheduledPass Pass;
+  std::string Message;
+};
+
+struct SiteSchedule {
+  std::size_t Site = 0;         // index into ScheduleRequest::Sites
+  std::vector<ScheduleEntry> Entries;
+};
