@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/FixedText.h"
+#include "model/MeanElements.h"
 
 enum class OrbitModel { Sgp, Sgp4 };
 
@@ -31,6 +32,8 @@ struct RequestElementSet {
   std::string Catalogue;        // catalogue number as text: five columns, or more digits from OMM
   std::string SourceFile;       // where it was read, for messages
   int FirstLine = 0;            // line number of its name line in that file (1-based), 0 unknown
+  MeanElements Numbers;         // the same set as numbers (SGP4 is prepared from these)
+  bool FromOmm = false;
 };
 
 struct ScheduleRequest {
@@ -79,7 +82,20 @@ struct ScheduleEntry {
   std::string Message;
 };
 
+// A satellite whose search the model ended (SGP4's own errors): named on
+// standard error in batch mode, never a line of the schedule.
+struct SearchWarning {
+  std::size_t ElementSet = 0;
+  double Time = 0.0;            // Julian date where the model failed
+  std::string Reason;
+};
+
 struct SiteSchedule {
   std::size_t Site = 0;         // index into ScheduleRequest::Sites
   std::vector<ScheduleEntry> Entries;
+  std::vector<SearchWarning> Warnings;
 };
+
+// The search of every site of a request, on request.Jobs threads (0: every
+// core, or ZEN_JOBS when set): one SiteSchedule per site, in site order.
+std::vector<SiteSchedule> SearchSchedule(const ScheduleRequest& request);
