@@ -25,7 +25,8 @@ bool ShadowAngles(const double sat[3], const double sun[3], double& earthRadius,
   earthRadius = std::asin(EarthRadiusKm / eLength);
   sunRadius = std::asin(SunRadiusKm / sLength);
   // atan2 of the cross and dot products keeps small separations exact.
-  double cross[3] = {e[1] * s[2] - e[2] * s[1], e[2] * s[0] - e[0] * s[2], e[0] * s[1] - e[1] * s[0]};
+  double cross[3] = {e[1] * s[2] - e[2] * s[1], e[2] * s[0] - e[0] * s[2],
+                     e[0] * s[1] - e[1] * s[0]};
   double crossLength = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
   separation = std::atan2(crossLength, e[0] * s[0] + e[1] * s[1] + e[2] * s[2]);
   return true;
@@ -40,18 +41,19 @@ SunPosition SunAt(double julianDate) {
   // terms in T keep that accuracy from 1950 to 2100. The time argument is
   // UTC rather than TT; the difference (about a minute) moves the Sun by
   // under 0.001 degree.
-  double T = (julianDate - 2451545.0) / 36525.0;  // Julian centuries from J2000
-  double L0 = 280.46646 + T * (36000.76983 + T * 0.0003032);                // mean longitude, deg
-  double M = (357.52911 + T * (35999.05029 - T * 0.0001537)) * Degree;      // mean anomaly
-  double e = 0.016708634 - T * (0.000042037 + T * 0.0000001267);            // eccentricity
-  double C = (1.914602 - T * (0.004817 + T * 0.000014)) * std::sin(M) +     // equation of centre, deg
+  double T = (julianDate - 2451545.0) / 36525.0;              // Julian centuries from J2000
+  double L0 = 280.46646 + T * (36000.76983 + T * 0.0003032);  // mean longitude, deg
+  double M = (357.52911 + T * (35999.05029 - T * 0.0001537)) * Degree;   // mean anomaly
+  double e = 0.016708634 - T * (0.000042037 + T * 0.0000001267);         // eccentricity
+  double C = (1.914602 - T * (0.004817 + T * 0.000014)) * std::sin(M) +  // equation of centre, deg
              (0.019993 - T * 0.000101) * std::sin(2.0 * M) + 0.000289 * std::sin(3.0 * M);
-  double trueLongitude = L0 + C;             // deg
+  double trueLongitude = L0 + C;  // deg
   double trueAnomaly = M + C * Degree;
   double R = 1.000001018 * (1.0 - e * e) / (1.0 + e * std::cos(trueAnomaly));  // AU, eq. 25.5
-  double omega = (125.04 - 1934.136 * T) * Degree;  // longitude of the Moon's node
+  double omega = (125.04 - 1934.136 * T) * Degree;          // longitude of the Moon's node
   double nutationInLongitude = -0.00478 * std::sin(omega);  // deg, its main term
-  double lambda = (trueLongitude - 0.00569 + nutationInLongitude) * Degree;  // apparent, aberration included
+  double lambda =
+      (trueLongitude - 0.00569 + nutationInLongitude) * Degree;  // apparent, aberration included
   double meanObliquity = (23.0 + 26.0 / 60.0 + 21.448 / 3600.0) * Degree +
                          T * (-46.8150 + T * (-0.00059 + T * 0.001813)) * Arcsecond;
   double epsilon = meanObliquity + 0.00256 * Degree * std::cos(omega);  // true obliquity

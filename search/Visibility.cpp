@@ -90,6 +90,7 @@ PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closes
   // the first means the span ends in the first one's step.
   int last = steps;
   while (last > first && !visibleAtStep(last)) --last;
-  result.VisibleEnd = last == steps ? set.Time : Boundary(evaluator, stepTime(last), true, stepTime(last + 1));
+  result.VisibleEnd =
+      last == steps ? set.Time : Boundary(evaluator, stepTime(last), true, stepTime(last + 1));
   return result;
 }

@@ -17,22 +17,25 @@ constexpr double SunPlaceTolerance = 0.6 * Arcminute;
 
 // Angle between two directions given as right ascension and declination.
 double Separation(double ra1, double dec1, double ra2, double dec2) {
-  double c = std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2);
+  double c =
+      std::sin(dec1) * std::sin(dec2) + std::cos(dec1) * std::cos(dec2) * std::cos(ra1 - ra2);
   double x = std::cos(dec2) * std::sin(ra1 - ra2);
-  double y = std::cos(dec1) * std::sin(dec2) - std::sin(dec1) * std::cos(dec2) * std::cos(ra1 - ra2);
+  double y =
+      std::cos(dec1) * std::sin(dec2) - std::sin(dec1) * std::cos(dec2) * std::cos(ra1 - ra2);
   return std::atan2(std::hypot(x, y), c);
 }
 
 struct SunReference {
-  double JulianDate;          // UTC
-  double RightAscension;      // degrees, apparent, true equator and equinox of date
-  double Declination;         // degrees
+  double JulianDate;      // UTC
+  double RightAscension;  // degrees, apparent, true equator and equinox of date
+  double Declination;     // degrees
   double DistanceAu;
 };
 
 // J. Meeus, Astronomical Algorithms (2nd ed.), example 25.b: 1992 October
 // 13.0 TD (VSOP87, full precision); taken here at UTC = TD - 59 s.
-const SunReference Meeus = {2448908.5 - 59.0 / 86400.0, (13.0 + 13.0 / 60.0 + 30.749 / 3600.0) * 15.0,
+const SunReference Meeus = {2448908.5 - 59.0 / 86400.0,
+                            (13.0 + 13.0 / 60.0 + 30.749 / 3600.0) * 15.0,
                             -(7.0 + 47.0 / 60.0 + 1.74 / 3600.0), 0.99760775};
 
 // PyEphem 4.1.4 (Debian python3-ephem; VSOP87 without a downloaded
@@ -104,13 +107,13 @@ TEST(SunTest, ElevationAtSitesAgainstPyEphem) {
     double Latitude, Longitude, HeightMetres, JulianDate, Elevation;  // degrees east, degrees
   };
   const Case cases[] = {
-      {51.4769, -0.0005, 46, 2460117.000000, 61.95830},       // 2023/6/21 12:00:00 Greenwich
-      {51.4769, -0.0005, 46, 2460300.187500, -5.57151},       // 2023/12/21 16:30:00
-      {-33.8688, 151.2093, 58, 2458552.906250, -17.93705},    // 2019/3/10 09:45:00 Sydney
-      {-0.1807, -78.4678, 2850, 2463111.465278, 0.90967},     // 2031/9/1 23:10:00 Quito
-      {64.8378, -147.7164, 136, 2449733.375000, 3.29028},     // 1995/1/15 21:00:00 Fairbanks
-      {64.8378, -147.7164, 136, 2473641.833333, 0.63397},     // 2060/7/1 08:00:00
-      {35.0, 139.0, 0, 2483718.583333, 36.37951},             // 2088/2/2 02:00:00
+      {51.4769, -0.0005, 46, 2460117.000000, 61.95830},     // 2023/6/21 12:00:00 Greenwich
+      {51.4769, -0.0005, 46, 2460300.187500, -5.57151},     // 2023/12/21 16:30:00
+      {-33.8688, 151.2093, 58, 2458552.906250, -17.93705},  // 2019/3/10 09:45:00 Sydney
+      {-0.1807, -78.4678, 2850, 2463111.465278, 0.90967},   // 2031/9/1 23:10:00 Quito
+      {64.8378, -147.7164, 136, 2449733.375000, 3.29028},   // 1995/1/15 21:00:00 Fairbanks
+      {64.8378, -147.7164, 136, 2473641.833333, 0.63397},   // 2060/7/1 08:00:00
+      {35.0, 139.0, 0, 2483718.583333, 36.37951},           // 2088/2/2 02:00:00
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "JD " << c.JulianDate);
@@ -157,10 +160,10 @@ TEST_F(ShadowTest, BehindBesideAndAtTheTerminator) {
     ShadowKind Expected;
   };
   const Case cases[] = {
-      {-7000.0, 0.0, 0.0, ShadowKind::Umbra},          // behind the Earth on the Sun line
-      {-42164.0, 0.0, 0.0, ShadowKind::Umbra},         // geostationary height, midnight
-      {7000.0, 0.0, 0.0, ShadowKind::Lit},             // between the Earth and the Sun
-      {0.0, 7000.0, 0.0, ShadowKind::Lit},             // beside the Earth
+      {-7000.0, 0.0, 0.0, ShadowKind::Umbra},   // behind the Earth on the Sun line
+      {-42164.0, 0.0, 0.0, ShadowKind::Umbra},  // geostationary height, midnight
+      {7000.0, 0.0, 0.0, ShadowKind::Lit},      // between the Earth and the Sun
+      {0.0, 7000.0, 0.0, ShadowKind::Lit},      // beside the Earth
       {0.0, 0.0, -7000.0, ShadowKind::Lit},
       {-7000.0, EarthRadiusKm, 0.0, ShadowKind::Penumbra},  // the terminator's line, behind
       {-7000.0, 0.0, EarthRadiusKm, ShadowKind::Penumbra},
@@ -170,7 +173,7 @@ TEST_F(ShadowTest, BehindBesideAndAtTheTerminator) {
       // part of the Sun: not in the umbra, so lit for the observer.
       {-2.0e6, 0.0, 0.0, ShadowKind::Penumbra},
       {-2.0e6, 20000.0, 0.0, ShadowKind::Lit},
-      {0.0, 0.0, 0.0, ShadowKind::Umbra},              // inside the Earth
+      {0.0, 0.0, 0.0, ShadowKind::Umbra},  // inside the Earth
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.X << " " << c.Y << " " << c.Z);

@@ -19,11 +19,15 @@ TEST(TopocentricTest, SameResultsAsTheGlobalForms) {
   struct Place {
     double LatitudeDegrees, LongitudeDegrees, HeightKm;
   };
-  const Place places[] = {{0.0, 0.0, 0.0}, {51.5, 359.9, 0.046}, {-33.9, 151.2, 0.058},
-                          {89.9, 200.0, 2.5}, {-90.0, 0.0, 0.0}};
-  const double times[] = {2448681.75, 2448681.75 + 0.123456, 2448681.75 - 37.9, 2448681.75 + 4000.5};
-  const Vector4 satellites[] = {{7000.0, 0.0, 0.0, 0.0}, {-3000.0, 5000.0, 4000.0, 0.0},
-                                {100.0, -42000.0, 300.0, 0.0}};
+  const Place places[] = {{0.0, 0.0, 0.0},
+                          {51.5, 359.9, 0.046},
+                          {-33.9, 151.2, 0.058},
+                          {89.9, 200.0, 2.5},
+                          {-90.0, 0.0, 0.0}};
+  const double times[] = {2448681.75, 2448681.75 + 0.123456, 2448681.75 - 37.9,
+                          2448681.75 + 4000.5};
+  const Vector4 satellites[] = {
+      {7000.0, 0.0, 0.0, 0.0}, {-3000.0, 5000.0, 4000.0, 0.0}, {100.0, -42000.0, 300.0, 0.0}};
   for (const Place& p : places) {
     SiteGeometry.SiteLatitudeSine = std::sin(DegreesToRadians(p.LatitudeDegrees));
     SiteGeometry.SiteLatitudeCosine = std::cos(DegreesToRadians(p.LatitudeDegrees));
@@ -31,11 +35,13 @@ TEST(TopocentricTest, SameResultsAsTheGlobalForms) {
     SiteGeometry.SiteHeight = p.HeightKm;
     const SiteValues site = SiteGeometry;
     for (double t : times) {
-      SCOPED_TRACE(::testing::Message() << p.LatitudeDegrees << " " << p.LongitudeDegrees << " " << t);
+      SCOPED_TRACE(::testing::Message()
+                   << p.LatitudeDegrees << " " << p.LongitudeDegrees << " " << t);
       Vector4 expected;
       ObserverPosition(t, expected);
-      SiteValues turned = TurnSite(
-          site, GreenwichAngleFromEpoch(t, LoadedElements.EpochJulian, LoadedElements.EpochGreenwichAngle));
+      SiteValues turned =
+          TurnSite(site, GreenwichAngleFromEpoch(t, LoadedElements.EpochJulian,
+                                                 LoadedElements.EpochGreenwichAngle));
       Vector4 position = SitePositionOf(turned);
       EXPECT_EQ(turned.SiteSiderealAngle, SiteGeometry.SiteSiderealAngle);
       EXPECT_EQ(position.x, expected.x);

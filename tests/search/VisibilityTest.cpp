@@ -45,10 +45,10 @@ bool VisibleAt(double julianDate, const SiteValues& site, double limitDegrees,
 // centre: the distance from the shadow's axis falls at 7 km/s from
 // `startKm` (negative: the other side of the axis) at `start`.
 struct ShadowTrack {
-  double Start;       // Julian date
-  double StartKm;     // distance from the axis at Start
-  double Axis[3];     // away from the Sun, at Start
-  double Across[3];   // perpendicular to it
+  double Start;      // Julian date
+  double StartKm;    // distance from the axis at Start
+  double Axis[3];    // away from the Sun, at Start
+  double Across[3];  // perpendicular to it
   static constexpr double BehindKm = 7000.0;
   static constexpr double SpeedKmPerSecond = 7.0;
 
@@ -66,7 +66,9 @@ struct ShadowTrack {
     return (EarthRadiusKm / sinU - BehindKm) * std::tan(std::asin(sinU));
   }
   // When the track is at distance d from the axis.
-  double TimeAtDistance(double d) const { return Start + (StartKm - d) / SpeedKmPerSecond * Second; }
+  double TimeAtDistance(double d) const {
+    return Start + (StartKm - d) / SpeedKmPerSecond * Second;
+  }
   SatellitePosition Position() const {
     return [track = *this](double julianDate, double km[3]) {
       double across = track.StartKm - track.SpeedKmPerSecond * (julianDate - track.Start) / Second;
@@ -97,7 +99,8 @@ TEST_F(VisibilityTest, PassEnteringTheShadowEndsVisibleThere) {
   const double entry = track.TimeAtDistance(umbra);
   const SatellitePosition position = track.Position();
 
-  PassVisibility v = FindPassVisibility(At(rise), At(rise + 200.0 * Second), At(set), Greenwich, -6.0, position);
+  PassVisibility v =
+      FindPassVisibility(At(rise), At(rise + 200.0 * Second), At(set), Greenwich, -6.0, position);
   EXPECT_TRUE(v.RiseLit);
   EXPECT_TRUE(v.ClosestLit);
   EXPECT_FALSE(v.SetLit);
@@ -133,7 +136,8 @@ TEST_F(VisibilityTest, SpanRunsFromFirstToLastVisibleMomentAcrossAnEclipse) {
   const double umbra = ShadowTrack::UmbraRadiusKm(rise);
   ShadowTrack track(rise, umbra + 700.0);
   const double middle = rise + 1050.0 * Second;
-  PassVisibility v = FindPassVisibility(At(rise), At(middle), At(set), Greenwich, -6.0, track.Position());
+  PassVisibility v =
+      FindPassVisibility(At(rise), At(middle), At(set), Greenwich, -6.0, track.Position());
   EXPECT_TRUE(v.RiseLit);
   EXPECT_FALSE(v.ClosestLit);
   EXPECT_TRUE(v.SetLit);
@@ -143,8 +147,8 @@ TEST_F(VisibilityTest, SpanRunsFromFirstToLastVisibleMomentAcrossAnEclipse) {
 
   // Wholly inside the umbra: never lit, never visible.
   ShadowTrack inside(rise, 1000.0);
-  v = FindPassVisibility(At(rise), At(rise + 100.0 * Second), At(rise + 200.0 * Second), Greenwich, -6.0,
-                         inside.Position());
+  v = FindPassVisibility(At(rise), At(rise + 100.0 * Second), At(rise + 200.0 * Second), Greenwich,
+                         -6.0, inside.Position());
   EXPECT_FALSE(v.RiseLit || v.ClosestLit || v.SetLit);
   EXPECT_FALSE(v.Visible);
 }
@@ -179,10 +183,12 @@ TEST(VisibilityTwilightTest, SpanStartsAndEndsAtTheTwilightLimit) {
   };
   for (Case c : {Case{-6.0, true}, Case{-12.0, true}, Case{-6.0, false}, Case{-18.0, false}}) {
     SCOPED_TRACE(::testing::Message() << c.LimitDegrees << (c.Evening ? " evening" : " morning"));
-    double crossing = c.Evening ? SunCrossing(Greenwich, c.LimitDegrees, day + 15.0 / 24.0, day + 19.0 / 24.0)
-                                : SunCrossing(Greenwich, c.LimitDegrees, day + 5.0 / 24.0, day + 8.2 / 24.0);
+    double crossing =
+        c.Evening ? SunCrossing(Greenwich, c.LimitDegrees, day + 15.0 / 24.0, day + 19.0 / 24.0)
+                  : SunCrossing(Greenwich, c.LimitDegrees, day + 5.0 / 24.0, day + 8.2 / 24.0);
     double rise = crossing - 600.0 * Second, set = crossing + 600.0 * Second;
-    PassVisibility v = FindPassVisibility(At(rise), At(crossing), At(set), Greenwich, c.LimitDegrees, Sunward);
+    PassVisibility v =
+        FindPassVisibility(At(rise), At(crossing), At(set), Greenwich, c.LimitDegrees, Sunward);
     EXPECT_TRUE(v.RiseLit && v.ClosestLit && v.SetLit);
     EXPECT_NEAR(v.SunElevation / Degree, c.LimitDegrees, 1e-6);
     ASSERT_TRUE(v.Visible);
@@ -207,9 +213,11 @@ TEST(VisibilityTwilightTest, NeverVisibleAtLocalNoon) {
     for (double latitude : {-60.0, -23.0, 0.0, 35.0, 60.0}) {
       SCOPED_TRACE(::testing::Message() << jd << " " << latitude);
       SiteValues site = Site(latitude, noonLongitude);
-      PassVisibility v = FindPassVisibility(At(jd - 0.01), At(jd), At(jd + 0.01), site, -6.0, Sunward);
+      PassVisibility v =
+          FindPassVisibility(At(jd - 0.01), At(jd), At(jd + 0.01), site, -6.0, Sunward);
       EXPECT_TRUE(v.ClosestLit);
-      EXPECT_NEAR(v.SunElevation / Degree, 90.0 - std::fabs(latitude - sun.Declination / Degree), 0.05);
+      EXPECT_NEAR(v.SunElevation / Degree, 90.0 - std::fabs(latitude - sun.Declination / Degree),
+                  0.05);
       EXPECT_FALSE(v.Visible);
     }
   }
@@ -217,19 +225,20 @@ TEST(VisibilityTwilightTest, NeverVisibleAtLocalNoon) {
 
 TEST(VisibilityEdgeTest, NoPositionNoLengthAndTheTwilightLimit) {
   const SatellitePosition failing = [](double, double[3]) { return false; };
-  PassVisibility v = FindPassVisibility(At(DarkEvening), At(DarkEvening + 0.002), At(DarkEvening + 0.004),
-                                        Greenwich, -6.0, failing);
+  PassVisibility v = FindPassVisibility(At(DarkEvening), At(DarkEvening + 0.002),
+                                        At(DarkEvening + 0.004), Greenwich, -6.0, failing);
   EXPECT_FALSE(v.RiseLit || v.ClosestLit || v.SetLit || v.Visible);
 
   // A pass of no length is one moment, visible or not.
-  v = FindPassVisibility(At(DarkEvening), At(DarkEvening), At(DarkEvening), Greenwich, -6.0, Sunward);
+  v = FindPassVisibility(At(DarkEvening), At(DarkEvening), At(DarkEvening), Greenwich, -6.0,
+                         Sunward);
   EXPECT_TRUE(v.Visible);
   EXPECT_EQ(v.VisibleStart, DarkEvening);
   EXPECT_EQ(v.VisibleEnd, DarkEvening);
 
   // A limit below the Sun's elevation all pass long hides it.
-  v = FindPassVisibility(At(DarkEvening), At(DarkEvening + 0.002), At(DarkEvening + 0.004), Greenwich,
-                         -80.0, Sunward);
+  v = FindPassVisibility(At(DarkEvening), At(DarkEvening + 0.002), At(DarkEvening + 0.004),
+                         Greenwich, -80.0, Sunward);
   EXPECT_TRUE(v.RiseLit);
   EXPECT_FALSE(v.Visible);
 }
@@ -254,7 +263,8 @@ TEST(VisibilitySgpTest, SpansOfTheSgpModelHoldTheirBounds) {
   for (int i = 0; i < 72; ++i) {
     double rise = start + i * stretch, set = rise + stretch;
     SCOPED_TRACE(::testing::Message() << "stretch " << i);
-    PassVisibility v = FindPassVisibility(At(rise), At(rise + 0.3 * stretch), At(set), Greenwich, -6.0, sgp);
+    PassVisibility v =
+        FindPassVisibility(At(rise), At(rise + 0.3 * stretch), At(set), Greenwich, -6.0, sgp);
     double sat[3], sun[3];
     sgp(rise, sat);
     SunPositionKm(rise, sun);
