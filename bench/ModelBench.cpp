@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "elements/ElementNumbers.h"
 #include "model/Numeric.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"
+#include "model/Sgp4.h"
 
 namespace {
 
@@ -78,6 +80,32 @@ void BM_ElevationAt(benchmark::State& state) {
   CheckNoAllocation(state, before);
 }
 BENCHMARK(BM_ElevationAt)->DenseRange(0, 3)->Unit(benchmark::kNanosecond);
+
+// One SGP4/SDP4 propagation: orbit 0 is near-Earth (SGP4), orbit 1 a Molniya
+// (SDP4 with the half-day resonance). The time walks through a week after
+// the epoch, a minute at a time, as the pass search does.
+void BM_PropagateSGP4(benchmark::State& state) {
+  const BenchOrbit& orbit = Orbits[state.range(0)];
+  MeanElements elements;
+  Sgp4State model;
+  if (!MeanElementsFromLines(orbit.Line1, orbit.Line2, elements) ||
+      PrepareSgp4(elements, model) != Sgp4Error::None) {
+    state.SkipWithError("the element set did not prepare");
+    return;
+  }
+  double minutes = 0.0;
+  double position[3], velocity[3];
+  long before = Allocations.load();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PropagateSgp4(model, minutes, position, velocity));
+    benchmark::DoNotOptimize(position);
+    benchmark::DoNotOptimize(velocity);
+    minutes += 1.0526;
+    if (minutes > 10080.0) minutes -= 10080.0;
+  }
+  CheckNoAllocation(state, before);
+}
+BENCHMARK(BM_PropagateSGP4)->DenseRange(0, 1)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
