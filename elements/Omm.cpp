@@ -144,7 +144,7 @@ bool ParseEpoch(std::string_view text, int& year, double& dayOfYear) {
 std::string DesignatorOfObjectId(std::string_view objectId) {
   objectId = Trim(objectId);
   int year = 0, launch = 0;
-  if (objectId.size() < 10 || objectId.size() > 12 || !Digits(objectId, 0, 4, year) || objectId[4] != '-' ||
+  if (objectId.size() < 9 || objectId.size() > 11 || !Digits(objectId, 0, 4, year) || objectId[4] != '-' ||
       !Digits(objectId, 5, 3, launch))
     return {};
   std::string_view piece = objectId.substr(8);
@@ -175,7 +175,13 @@ bool FormExponentField(double value, std::string& out, const char* keyword, std:
     digits = (buffer[0] - '0') * 10000 + (buffer[2] - '0') * 1000 + (buffer[3] - '0') * 100 +
              (buffer[4] - '0') * 10 + (buffer[5] - '0');
     exponent = std::atoi(buffer + 7) + 1;
-    if (exponent < -9) digits = 0, exponent = 0;  // below the columns' least value: zero
+    if (exponent < -9) {
+      // Below 0.1e-9 the mantissa gives up leading digits instead of the value
+      // its exponent: "01235-9" holds 1.235e-11.
+      std::snprintf(buffer, sizeof buffer, "%.0f", std::fabs(value) * 1e14);
+      digits = std::atoi(buffer);
+      exponent = digits == 0 ? 0 : -9;
+    }
     if (exponent > 9) {
       reason = std::string(keyword) + " too large for the two-line columns";
       return false;
