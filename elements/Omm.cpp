@@ -362,13 +362,15 @@ std::string_view LocalName(std::string_view tag) {
   return colon == std::string_view::npos ? tag : tag.substr(colon + 1);
 }
 
-void CollectXmlFields(const pugi::xml_node& node, OmmFields& fields) {
+// The keywords of a segment are the leaves below it (metadata, data,
+// meanElements, tleParameters); deeper nesting than those groups holds none.
+void CollectXmlFields(const pugi::xml_node& node, OmmFields& fields, int depth = 0) {
   for (pugi::xml_node child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     bool hasElements = false;
     for (pugi::xml_node inner : child.children()) hasElements = hasElements || inner.type() == pugi::node_element;
     if (hasElements) {
-      CollectXmlFields(child, fields);
+      if (depth < 8) CollectXmlFields(child, fields, depth + 1);
       continue;
     }
     std::string key = UpperAscii(LocalName(child.name()));
@@ -513,6 +515,7 @@ ElementReadResult ReadOmmCsv(std::string_view bytes, std::string_view sourceName
   for (const std::string& cell : rows.Rows[0]) header.push_back(UpperAscii(Trim(cell)));
   for (std::size_t r = 1; r < rows.Rows.size(); ++r) {
     const auto& row = rows.Rows[r];
+    if (std::all_of(row.begin(), row.end(), [](const std::string& cell) { return Trim(cell).empty(); })) continue;
     ObjectPlace place{sourceName, static_cast<int>(r + 1), static_cast<int>(r)};
     OmmFields fields;
     for (std::size_t i = 0; i < row.size() && i < header.size(); ++i) fields[header[i]] = FieldValue{row[i], false};

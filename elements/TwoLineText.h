@@ -7,6 +7,8 @@
 // just before it, if it is not itself an element line, is its name line (a
 // leading "0 ", as some services write it, is dropped). Lines that are none
 // of these, such as the header of a master file, are passed over.
+// Checksums are not checked here, as in the catalogue: ElementChecksumsOk
+// does that where it is wanted.
 #include <string_view>
 
 #include "elements/Omm.h"

@@ -95,7 +95,7 @@ bool WriteCache(const std::filesystem::path& file, const std::string& url, const
           std::to_string(entry.Body.size()) + "\n\n";
   data += entry.Body;
   std::string temporary = file.string() + ".tmp" + std::to_string(getpid());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = "cannot write the cache " + file.parent_path().string() + ": " + std::strerror(errno);
     return false;

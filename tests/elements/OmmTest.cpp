@@ -174,7 +174,7 @@ TEST(OmmReaderTest, SameSetAsTwoLinesGivesTheSameNumbers) {
 
 TEST(OmmReaderTest, NamesWithCommasQuotesAndLineEnds) {
   std::string csv = std::string(CsvHeader) + CsvRow("\"ODD, \"\"QUOTED\"\" NAME\"", "5") +
-                    CsvRow("\"TWO\r\nLINES\"", "6") + CsvRow("PLAIN", "7");
+                    CsvRow("\"TWO\r\nLINES\"", "6") + " , ,\r\n\r\n" + CsvRow("PLAIN", "7");
   ElementReadResult r = ReadOmmCsv(csv, "names.csv");
   ASSERT_EQ(r.Sets.size(), 3u);
   EXPECT_TRUE(r.Errors.empty());
