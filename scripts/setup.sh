@@ -10,6 +10,15 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+# HTTP fetches, and the OMM readers: XML, JSON, CSV.
+{ [ -f /usr/include/curl/curl.h ] || compgen -G '/usr/include/*/curl/curl.h' >/dev/null; } ||
+  missing+=(libcurl4-openssl-dev)
+[ -f /usr/include/pugixml.hpp ] || missing+=(libpugixml-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+[ -f /usr/include/csv.h ] || missing+=(libcsv-dev)
+# The fetch tests: a loopback server and a self-signed certificate.
+command -v python3 >/dev/null 2>&1 || missing+=(python3)
+command -v openssl >/dev/null 2>&1 || missing+=(openssl)
 if [ "${ZEN_WANT_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || missing+=(clang)
   # libFuzzer's runtime comes in a package of its own.

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""A small HTTP(S) server for the fetch tests, on the loopback interface only.
+
+Prints its port on the first line of standard output, then serves until it
+is stopped or its lifetime ends (it never outlives a test run by long).
+
+  /elements        200 with two-line element sets, ETag "v1" (304 to If-None-Match "v1")
+  /lastmod         200 with Last-Modified (304 to an If-Modified-Since equal to it)
+  /html            200 with an HTML page
+  /empty           200 with no body
+  /missing         404
+  /short           Content-Length 1000, 100 bytes sent, then the connection closes
+  /silent          reads the request and never answers (until the lifetime ends)
+  /redirect/N      302 to /redirect/N-1, and /redirect/0 to /elements (N+1 hops)
+  /count/PATH      the number of requests PATH has had, as text
+
+Options: --tls CERT KEY serves HTTPS with that certificate; --lifetime SECONDS.
+"""
+import argparse
+import http.server
+import ssl
+import sys
+import threading
+import time
+
+ELEMENTS = (
+    "ISS (ZARYA)\r\n"
+    "1 25544U 98067A   26356.50000000  .00016717  00000-0  10270-3 0  9992\r\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50000000    00\r\n"
+).encode()
+HTML = b"<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>Please sign in.</body></html>\n"
+LAST_MODIFIED = "Tue, 22 Dec 2026 10:00:00 GMT"
+
+counts = {}
+counts_lock = threading.Lock()
+stopping = threading.Event()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, status, body, content_type="text/plain", extra=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        path = self.path
+        if not path.startswith("/count/"):
+            with counts_lock:
+                counts[path] = counts.get(path, 0) + 1
+        if path.startswith("/count/"):
+            with counts_lock:
+                n = counts.get(path[len("/count"):], 0)
+            self.send_body(200, str(n).encode())
+        elif path == "/elements":
+            if self.headers.get("If-None-Match") == '"v1"':
+                self.send_response(304)
+                self.send_header("ETag", '"v1"')
+                self.end_headers()
+            else:
+                self.send_body(200, ELEMENTS, extra=[("ETag", '"v1"')])
+        elif path == "/lastmod":
+            if self.headers.get("If-Modified-Since") == LAST_MODIFIED:
+                self.send_response(304)
+                self.end_headers()
+            else:
+                self.send_body(200, ELEMENTS, extra=[("Last-Modified", LAST_MODIFIED)])
+        elif path == "/html":
+            self.send_body(200, HTML, "text/html")
+        elif path == "/empty":
+            self.send_body(200, b"")
+        elif path == "/missing":
+            self.send_body(404, b"not found\n")
+        elif path == "/short":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(ELEMENTS[:100])
+            self.wfile.flush()
+            self.close_connection = True
+        elif path == "/silent":
+            stopping.wait()
+            self.close_connection = True
+        elif path.startswith("/redirect/"):
+            n = int(path[len("/redirect/"):])
+            target = "/elements" if n == 0 else "/redirect/%d" % (n - 1)
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        else:
+            self.send_body(404, b"no such path\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--lifetime", type=float, default=120.0)
+    args = parser.parse_args()
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+
+    def stop_later():
+        time.sleep(args.lifetime)
+        stopping.set()
+        server.shutdown()
+
+    threading.Thread(target=stop_later, daemon=True).start()
+    try:
+        server.serve_forever()
+    finally:
+        stopping.set()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
