@@ -23,7 +23,7 @@
 
 #include "base/FixedText.h"
 #include "model/MeanElements.h"
-#include "search/Schedule.h"
+#include "elements/ElementSetRecord.h"
 
 enum class ElementTextKind { Unknown, TwoLine, OmmCsv, OmmXml, OmmJson };
 

@@ -1,6 +1,8 @@
 // Two-line element text from a byte buffer, and the numbers of its columns.
 #include "elements/TwoLineText.h"
 
+#include "elements/ElementNumbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -48,113 +50,13 @@ std::string_view Columns(std::string_view line, std::size_t first, std::size_t w
   if (first > line.size()) return {};
   return line.substr(first - 1, width);
 }
-char Column(std::string_view line, std::size_t column) { return column <= line.size() ? line[column - 1] : ' '; }
 
-// A real column field; blank reads as 0.
-bool RealField(std::string_view field, double& value) {
-  field = TrimBlanks(field);
-  if (field.empty()) {
-    value = 0.0;
-    return true;
-  }
-  if (field[0] == '+') field.remove_prefix(1);
-  if (field.empty() || field[0] == '+') return false;
-  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::general);
-  return ec == std::errc() && end == field.data() + field.size() && std::isfinite(value);
-}
 
-// A whole-number column field with an optional sign; blanks read as zeros.
-bool IntegerField(std::string_view field, std::int64_t& value) {
-  field = TrimBlanks(field);
-  bool negative = false;
-  if (!field.empty() && (field[0] == '-' || field[0] == '+')) {
-    negative = field[0] == '-';
-    field.remove_prefix(1);
-  }
-  std::int64_t v = 0;
-  for (char c : field) {
-    if (c == ' ') c = '0';
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  value = negative ? -v : v;
-  return true;
-}
-
-// Sign, five digits with the point before them, and a power-of-ten exponent
-// (columns 45-52 and 54-61 of line 1).
-bool ExponentField(std::string_view field, double& value) {
-  char sign = field.empty() ? ' ' : field[0];
-  if (sign != ' ' && sign != '+' && sign != '-') return false;
-  std::int64_t mantissa = 0, exponent = 0;
-  if (!IntegerField(field.substr(1, 5), mantissa) || mantissa < 0 || !IntegerField(field.substr(6, 2), exponent))
-    return false;
-  value = (sign == '-' ? -1.0 : 1.0) * (static_cast<double>(mantissa) * 1e-5) * std::pow(10.0, static_cast<double>(exponent));
-  return true;
-}
-
-// Columns 3-7: five digits, or Alpha-5 (a letter for the ten-thousands).
-bool CatalogueField(std::string_view field, std::int64_t& value) {
-  static constexpr std::string_view Letters = "ABCDEFGHJKLMNPQRSTUVWXYZ";  // 10..33
-  if (field.size() != 5) return false;
-  std::size_t letter = Letters.find(field[0]);
-  if (letter != std::string_view::npos) {
-    std::int64_t rest = 0;
-    for (char c : field.substr(1))
-      if (c < '0' || c > '9') return false;
-    IntegerField(field.substr(1), rest);
-    value = (static_cast<std::int64_t>(letter) + 10) * 10000 + rest;
-    return true;
-  }
-  return IntegerField(field, value) && value >= 0;
-}
-
-std::string_view TrimTrailing(std::string_view text) {
-  std::size_t e = text.find_last_not_of(' ');
-  return e == std::string_view::npos ? std::string_view() : text.substr(0, e + 1);
-}
-
-bool LayoutOk(std::string_view line1, std::string_view line2) {
-  if (TrimTrailing(line1).size() < 64 || line2.size() < 69 || !IsLine1(line1) || !IsLine2(line2)) return false;
-  for (std::size_t c : {9, 33, 44, 53, 62, 64})
-    if (Column(line1, c) != ' ') return false;
-  for (std::size_t c : {24, 35})
-    if (Column(line1, c) != '.') return false;
-  for (std::size_t c : {8, 17, 26, 34, 43, 52})
-    if (Column(line2, c) != ' ') return false;
-  for (std::size_t c : {12, 21, 38, 47})
-    if (Column(line2, c) != '.') return false;
-  return true;
-}
 
 }  // namespace
 
 bool TwoLineNumbers(std::string_view line1, std::string_view line2, MeanElements& numbers) {
-  if (!LayoutOk(line1, line2)) return false;
-  if (Columns(line1, 3, 5) != Columns(line2, 3, 5)) return false;
-  MeanElements n;
-  std::int64_t year = 0, ephemeris = 0, elementSet = 0, revolution = 0, eccentricity = 0;
-  double day = 0.0;
-  if (!CatalogueField(Columns(line1, 3, 5), n.CatalogueNumber)) return false;
-  if (!IntegerField(Columns(line1, 19, 2), year) || year < 0 || !RealField(Columns(line1, 21, 12), day)) return false;
-  if (!RealField(Columns(line1, 34, 10), n.MeanMotionDot) || !ExponentField(Columns(line1, 45, 8), n.MeanMotionDdot) ||
-      !ExponentField(Columns(line1, 54, 8), n.Bstar))
-    return false;
-  if (!IntegerField(Columns(line1, 63, 1), ephemeris) || !IntegerField(Columns(line1, 65, 4), elementSet))
-    return false;
-  if (!RealField(Columns(line2, 9, 8), n.Inclination) || !RealField(Columns(line2, 18, 8), n.NodeRightAscension) ||
-      !IntegerField(Columns(line2, 27, 7), eccentricity) || eccentricity < 0 ||
-      !RealField(Columns(line2, 35, 8), n.PerigeeArgument) || !RealField(Columns(line2, 44, 8), n.MeanAnomaly) ||
-      !RealField(Columns(line2, 53, 11), n.MeanMotion) || !IntegerField(Columns(line2, 64, 5), revolution))
-    return false;
-  n.Classification = Column(line1, 8);
-  n.EpochJulian = YearStartJulianDate(ElementEpochYear(static_cast<int>(year))) + day;
-  n.Eccentricity = static_cast<double>(eccentricity) * 1e-7;
-  n.EphemerisType = static_cast<std::int16_t>(ephemeris);
-  n.ElementSetNumber = static_cast<std::int32_t>(elementSet);
-  n.RevolutionAtEpoch = revolution;
-  numbers = n;
-  return true;
+  return MeanElementsFromLines(line1, line2, numbers);
 }
 
 ElementReadResult ReadTwoLineText(std::string_view bytes, std::string_view sourceName) {

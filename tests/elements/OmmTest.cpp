@@ -46,7 +46,8 @@ void ExpectSameWithinColumns(const MeanElements& a, const MeanElements& b) {
   const double HalfEpochStep = 0.5e-8 + 1e-9;  // plus the Julian date's own rounding
   EXPECT_NEAR(a.EpochJulian, b.EpochJulian, HalfEpochStep);
   EXPECT_NEAR(a.MeanMotion, b.MeanMotion, 0.5e-8);
-  EXPECT_NEAR(a.Eccentricity, b.Eccentricity, 0.5e-7);
+  // A value exactly halfway between two columns may round either way.
+  EXPECT_NEAR(a.Eccentricity, b.Eccentricity, 0.5e-7 + 1e-15);
   EXPECT_NEAR(a.Inclination, b.Inclination, 0.5e-4);
   EXPECT_NEAR(a.NodeRightAscension, b.NodeRightAscension, 0.5e-4);
   EXPECT_NEAR(a.PerigeeArgument, b.PerigeeArgument, 0.5e-4);
