@@ -82,23 +82,41 @@ void BlanksToZeros(char* text, std::size_t length) {
     if (text[i] == ' ') text[i] = '0';
 }
 
-std::int16_t IntegerField(std::string_view line, int firstColumn, int width) {
+namespace {
+
+// The conversion of IntegerField: false where the field does not read.
+bool ConvertIntegerField(std::string_view line, int firstColumn, int width, std::int16_t& result) {
   char buffer[FieldLineLimit];
   std::size_t length = CopyField(line, firstColumn, width, buffer);
+  result = 0;
   std::size_t i = 0;
   bool negative = false;
   if (i < length && (buffer[i] == '+' || buffer[i] == '-')) negative = buffer[i++] == '-';
-  if (i == length) return 0;  // empty, or a sign alone
+  if (i == length) return false;  // empty, or a sign alone
   std::int32_t value = 0;
   for (; i < length; ++i) {
-    if (!IsDigit(buffer[i])) return 0;
+    if (!IsDigit(buffer[i])) return false;
     value = value * 10 + (buffer[i] - '0');
     // Beyond the 16-bit range the conversion fails like any other.
-    if (value > 32768) return 0;
+    if (value > 32768) return false;
   }
   if (negative) value = -value;
-  if (value > std::numeric_limits<std::int16_t>::max()) return 0;
-  return static_cast<std::int16_t>(value);
+  if (value > std::numeric_limits<std::int16_t>::max()) return false;
+  result = static_cast<std::int16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+std::int16_t IntegerField(std::string_view line, int firstColumn, int width) {
+  std::int16_t value;
+  ConvertIntegerField(line, firstColumn, width, value);
+  return value;
+}
+
+bool IntegerFieldReads(std::string_view line, int firstColumn, int width) {
+  std::int16_t value;
+  return ConvertIntegerField(line, firstColumn, width, value);
 }
 
 double RealField(std::string_view line, int firstColumn, int width) {

@@ -28,4 +28,6 @@ double QuadrantArcTangent(double y, double x);  // (-pi/2, 3pi/2]
 void SetVectorLength(Vector4& v);
 void BlanksToZeros(char* text, std::size_t length);
 std::int16_t IntegerField(std::string_view line, int firstColumn, int width);
+// True when the field converts (IntegerField gives 0 for one that does not).
+bool IntegerFieldReads(std::string_view line, int firstColumn, int width);
 double RealField(std::string_view line, int firstColumn, int width);

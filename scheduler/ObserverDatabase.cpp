@@ -7,8 +7,8 @@
 
 #include "console/FilePicker.h"
 #include "host/Host.h"
-#include "model/Numeric.h"
 #include "model/Observer.h"
+#include "model/SiteLine.h"
 #include "scheduler/Report.h"
 #include "scheduler/ScheduleState.h"
 
@@ -18,14 +18,6 @@ namespace {
 using SiteLineText = FixedText<50>;
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-// Degrees, minutes and seconds in three fixed fields, added with their
-// weights whatever their range.
-double DegreesFromFields(std::string_view line, int degreesColumn, int degreesWidth,
-                         int minutesColumn, int secondsColumn) {
-  return IntegerField(line, degreesColumn, degreesWidth) + IntegerField(line, minutesColumn, 2) / 60.0 +
-         IntegerField(line, secondsColumn, 2) / 3600.0;
-}
 
 }  // namespace
 
@@ -49,25 +41,15 @@ bool ReadNextSite() {
   return true;
 }
 
-void SetSiteFromLine(std::string_view wholeLine) {
-  SiteLineText line(wholeLine);
-
-  Site.SiteName = line.Columns(1, 20);
-  Site.SiteLatitudeText = line.Columns(24, 10);
-  Site.SiteLongitudeText = line.Columns(35, 11);
-
-  double latitudeDegrees = DegreesFromFields(line, 24, 2, 27, 30);
-  if (line.Column(33) == 'S') latitudeDegrees = -latitudeDegrees;
-
-  // West longitudes are held as east longitudes from 180 to 360.
-  double longitudeDegrees = DegreesFromFields(line, 35, 3, 39, 42);
-  if (line.Column(45) == 'W') longitudeDegrees = 360.0 - longitudeDegrees;
-
-  Site.SiteHeightMetres = IntegerField(line, 47, 4);
-
-  Site.SiteLatitude = DegreesToRadians(latitudeDegrees);
-  SiteGeometry.SiteLongitude = DegreesToRadians(longitudeDegrees);
-  SiteGeometry.SiteLatitudeSine = std::sin(Site.SiteLatitude);
-  SiteGeometry.SiteLatitudeCosine = std::cos(Site.SiteLatitude);
-  SiteGeometry.SiteHeight = Site.SiteHeightMetres * 0.001;
+void SetSiteFromLine(std::string_view line) {
+  SiteLine site = ReadSiteLine(line);
+  Site.SiteName = site.SiteName;
+  Site.SiteLatitudeText = site.SiteLatitudeText;
+  Site.SiteLongitudeText = site.SiteLongitudeText;
+  Site.SiteHeightMetres = site.SiteHeightMetres;
+  Site.SiteLatitude = site.SiteLatitude;
+  SiteGeometry.SiteLongitude = site.SiteLongitude;
+  SiteGeometry.SiteLatitudeSine = std::sin(site.SiteLatitude);
+  SiteGeometry.SiteLatitudeCosine = std::cos(site.SiteLatitude);
+  SiteGeometry.SiteHeight = site.SiteHeight;
 }

@@ -1,5 +1,5 @@
 // The 256-entry code page 437 table and the UTF-8 forms of its characters.
-#include "host/Cp437.h"
+#include "base/Cp437.h"
 
 namespace {
 

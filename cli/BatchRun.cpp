@@ -1,0 +1,225 @@
+#include "cli/BatchRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "cli/InputFiles.h"
+#include "cli/WindowTimes.h"
+#include "formats/CsvFormat.h"
+#include "formats/JsonFormat.h"
+#include "formats/PassFields.h"
+#include "formats/TextFormat.h"
+#include "model/Numeric.h"
+#include "search/Schedule.h"
+#if __has_include("formats/Report.h")
+#include "formats/Report.h"
+#else
+#include "cli/TemporarySearchStandIn.h"
+#endif
+
+namespace {
+
+constexpr int ExitUsage = 2;
+constexpr int ExitUnreadableSite = ErrInvalidNumeric;
+
+// The output's temporary while it is written, for the signal handler: a
+// plain array, since the handler may read it at any moment.
+char PendingTemporary[4096];
+
+void RemovePendingAndEnd(int signalNumber) {
+  if (PendingTemporary[0] != '\0') ::unlink(PendingTemporary);
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+void WatchEndSignals() {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction action {};
+    action.sa_handler = RemovePendingAndEnd;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+// Writes the bytes under a temporary name beside path, flushes them to the
+// disk and renames the temporary over path. 0 or the run-time error number;
+// on failure nothing is left and path is as it was.
+int WriteReplacing(const std::string& path, const std::string& bytes, std::string& reason) {
+  std::string temporary = path + ".zen-XXXXXX";
+  int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return DosErrorFromErrno(errno, true);
+  }
+  if (temporary.size() < sizeof PendingTemporary) std::memcpy(PendingTemporary, temporary.c_str(), temporary.size() + 1);
+  // A file that is replaced keeps its permission bits; a new one gets the usual.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = 0666 & ~mask;
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  ::fchmod(descriptor, mode);
+  int code = 0;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0 && code == 0) {
+    ssize_t n = ::write(descriptor, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      code = ErrDiskWrite;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (code == 0 && ::fsync(descriptor) != 0) {
+    reason = std::strerror(errno);
+    code = ErrDiskWrite;
+  }
+  if (::close(descriptor) != 0 && code == 0) {
+    reason = std::strerror(errno);
+    code = ErrDiskWrite;
+  }
+  if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    reason = std::strerror(errno);
+    code = DosErrorFromErrno(errno, true);
+  }
+  if (code != 0) ::unlink(temporary.c_str());
+  PendingTemporary[0] = '\0';
+  return code;
+}
+
+std::string EntryName(const RequestElementSet& set) {
+  std::string name = ElementSetName(set);
+  std::string number = Cp437TextAsUtf8(set.Catalogue);
+  std::size_t first = number.find_first_not_of(' ');
+  return first == std::string::npos ? name : name + " (" + number.substr(first) + ")";
+}
+
+void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
+                   const std::vector<SiteSchedule>& schedules, std::ostream& out) {
+  switch (options.Format) {
+    case OutputFormat::Report:
+    case OutputFormat::Text: {
+      ReportDates dates;
+      for (const SiteSchedule& schedule : schedules) {
+        if (options.Format == OutputFormat::Report) {
+          WriteReportPage(request, schedule, dates, out);
+        } else {
+          std::ostringstream page;
+          WriteReportPage(request, schedule, dates, page);
+          WriteTextFromReport(page.str(), out);
+        }
+      }
+      break;
+    }
+    case OutputFormat::Csv: WriteCsv(request, schedules, out); break;
+    case OutputFormat::Json: WriteJson(request, schedules, out); break;
+  }
+}
+
+}  // namespace
+
+int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output, std::ostream& errors) {
+  auto fail = [&](int code, const std::string& line) {
+    errors << "zenplan: " << line << '\n';
+    return code;
+  };
+  auto usage = [&](const std::string& line) {
+    errors << UsageErrorLine(line) << '\n';
+    return ExitUsage;
+  };
+
+  // The window first: a wrong value is told before any file is read.
+  WindowTime start, stop;
+  std::string problem;
+  if (options.StartText.empty()) {
+    start = DefaultWindowStart(utcNow.Year, utcNow.Month, utcNow.Day, utcNow.Hour);
+  } else if (!ParseWindowTime(options.StartText, start, problem)) {
+    return usage("--start: '" + options.StartText + "' " + problem);
+  }
+  if (!options.StopText.empty()) {
+    if (!ParseWindowTime(options.StopText, stop, problem))
+      return usage("--stop: '" + options.StopText + "' " + problem);
+  } else if (!options.StartText.empty()) {
+    stop = DayAfter(start);
+  } else {
+    stop = DefaultWindowStop(utcNow.Year, utcNow.Month, utcNow.Day, utcNow.Hour);
+  }
+  if (!(stop.Julian > start.Julian))
+    return usage("--stop: " + stop.Text.Str() + " is not after the start " + start.Text.Str());
+
+  ScheduleRequest request;
+  std::string bytes;
+  FileError fileError;
+  if (!ReadInputFile(options.SitesFile, bytes, fileError))
+    return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
+  SiteLineError siteError;
+  if (!SitesFromText(bytes, request.Sites, siteError)) {
+    if (siteError.LineNumber == 0) return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
+    return fail(ExitUnreadableSite, options.SitesFile + " line " + std::to_string(siteError.LineNumber) +
+                                        ": the " + std::string(siteError.Field) + " cannot be read");
+  }
+
+  std::vector<RequestElementSet> all;
+  for (const std::string& file : options.ElementFiles) {
+    if (!ReadInputFile(file, bytes, fileError))
+      return fail(fileError.Code, "cannot read " + file + ": " + fileError.Reason);
+    ElementSetsFromText(bytes, file, all);
+  }
+  std::string unmatched;
+  if (!SelectElementSets(all, options.Select, request.ElementSets, unmatched))
+    return usage("--select: '" + unmatched + "' names no element set");
+  if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
+  // Used as read, as the screens use them; named so it can be mended.
+  for (const RequestElementSet& set : request.ElementSets)
+    if (ChecksumFails(set))
+      errors << "zenplan: warning: " << set.SourceFile << " line " << set.FirstLine << ": "
+             << EntryName(set) << " fails its checksum; used as read\n";
+
+  request.StartText = start.Text;
+  request.StopText = stop.Text;
+  request.WindowStart = start.Julian;
+  request.WindowStop = stop.Julian;
+  request.MinimumElevation = DegreesToRadians(options.MinimumElevationDegrees);
+  request.MaskAngle = DegreesToRadians(options.MaskDegrees);
+  request.MinimumDuration = options.MinimumDurationMinutes / 1440.0;
+  request.ListElementSets = options.ListElementSets;
+  request.Model = options.Model;
+  request.Visibility = options.Visible || options.VisibleOnly;
+  request.TwilightLimit = options.TwilightDegrees;
+  request.Jobs = options.Jobs;
+
+  std::vector<SiteSchedule> schedules = SearchSchedule(request);
+
+  for (const SiteSchedule& schedule : schedules) {
+    for (const SearchWarning& warning : schedule.Warnings)
+      errors << "zenplan: warning: " << EntryName(request.ElementSets.at(warning.ElementSet)) << ": "
+             << warning.Reason << " at " << IsoTimeText(warning.Time) << "; its search ended there\n";
+    // The report lines carry the search's messages; the tables have no place for them.
+    if (options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json)
+      for (const ScheduleEntry& entry : schedule.Entries)
+        if (entry.IsMessage) errors << "zenplan: " << entry.Message << '\n';
+  }
+
+  if (options.OutputFile.empty()) {
+    WriteSchedule(options, request, schedules, output);
+    output.flush();
+    if (!output) return fail(ErrDiskWrite, "cannot write the standard output");
+    return 0;
+  }
+  std::ostringstream text;
+  WriteSchedule(options, request, schedules, text);
+  WatchEndSignals();
+  std::string reason;
+  int code = WriteReplacing(options.OutputFile, text.str(), reason);
+  if (code != 0) return fail(code, "cannot write " + options.OutputFile + ": " + reason);
+  return 0;
+}

@@ -1,0 +1,226 @@
+#include "cli/InputFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "elements/ElementFormat.h"
+#include "host/Host.h"
+#include "model/Numeric.h"
+#include "model/SiteLine.h"
+#include "model/TimeCalendar.h"
+
+namespace {
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string_view Trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameCaseAside(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+// A catalogue number without its padding: "00005", "    5" and "5" alike.
+std::string_view Unpadded(std::string_view number) {
+  number = Trimmed(number);
+  while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+  return number;
+}
+
+// The Alpha-5 form puts a letter for the ten-thousands (A = 10 ... Z = 33,
+// I and O left out), as the catalogue keepers extend five columns past
+// 99999; a plain number reads as itself. -1 when it is neither.
+std::int64_t CatalogueNumberOf(std::string_view columns) {
+  columns = Trimmed(columns);
+  if (columns.empty()) return 0;
+  std::int64_t value = 0;
+  std::size_t i = 0;
+  char first = columns[0];
+  if (first >= 'A' && first <= 'Z' && first != 'I' && first != 'O') {
+    int letter = first - 'A';
+    value = 10 + letter - (first > 'I' ? 1 : 0) - (first > 'O' ? 1 : 0);
+    i = 1;
+  }
+  for (; i < columns.size(); ++i) {
+    if (columns[i] < '0' || columns[i] > '9') return -1;
+    value = value * 10 + (columns[i] - '0');
+  }
+  return value;
+}
+
+double TimesPowerOfTen(double mantissa, int exponent) { return mantissa * std::pow(10.0, exponent); }
+
+}  // namespace
+
+bool ReadInputFile(const std::string& path, std::string& bytes, FileError& error) {
+  bytes.clear();
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    error.Code = DosErrorFromErrno(errno, false);
+    error.Reason = std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    error.Code = ErrAccessDenied;
+    error.Reason = std::strerror(EISDIR);
+    return false;
+  }
+  char block[65536];
+  for (;;) {
+    ssize_t n = ::read(descriptor, block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error.Code = ErrDiskRead;
+      error.Reason = std::strerror(errno);
+      ::close(descriptor);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(descriptor);
+  return true;
+}
+
+std::vector<std::string_view> TextLines(std::string_view bytes) {
+  std::size_t end = bytes.find('\x1A');
+  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  std::vector<std::string_view> lines;
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t at = bytes.find_first_of("\r\n", from);
+    if (at == std::string_view::npos) {
+      lines.push_back(bytes.substr(from));
+      break;
+    }
+    lines.push_back(bytes.substr(from, at - from));
+    from = at + ((bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ? 2 : 1);
+  }
+  return lines;
+}
+
+bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, SiteLineError& error) {
+  std::vector<std::string_view> lines = TextLines(bytes);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    // Only the first 50 characters carry fields; a line blank in them names
+    // no place, as on the screens.
+    std::string_view line = lines[k].substr(0, 50);
+    if (IsBlank(line)) continue;
+    std::string_view field = UnreadableSiteField(line);
+    if (!field.empty()) {
+      error.LineNumber = static_cast<int>(k + 1);
+      error.Field = field;
+      return false;
+    }
+    SiteLine read = ReadSiteLine(line);
+    RequestSite site;
+    site.Name = read.SiteName;
+    site.LatitudeText = read.SiteLatitudeText;
+    site.LongitudeText = read.SiteLongitudeText;
+    site.HeightMetres = read.SiteHeightMetres;
+    site.Latitude = read.SiteLatitude;
+    site.Longitude = read.SiteLongitude;
+    site.HeightKm = read.SiteHeight;
+    sites.push_back(site);
+  }
+  if (sites.empty()) {
+    error.LineNumber = 0;
+    error.Field = {};
+    return false;
+  }
+  return true;
+}
+
+MeanElements MeanElementsOfLines(std::string_view line1, std::string_view line2) {
+  MeanElements numbers;
+  numbers.EpochJulian = ElementEpochToJulian(EpochNumberOfField(FixedText<69>(line1).Columns(19, 14)));
+  numbers.MeanMotionDot = RealField(line1, 34, 10);
+  numbers.MeanMotionDdot = TimesPowerOfTen(RealField(line1, 45, 6) * 0.00001, IntegerField(line1, 51, 2));
+  numbers.Bstar = TimesPowerOfTen(RealField(line1, 54, 6) * 0.00001, IntegerField(line1, 60, 2));
+  numbers.Inclination = RealField(line2, 9, 8);
+  numbers.NodeRightAscension = RealField(line2, 18, 8);
+  numbers.Eccentricity = RealField(line2, 27, 7) * 0.0000001;
+  numbers.PerigeeArgument = RealField(line2, 35, 8);
+  numbers.MeanAnomaly = RealField(line2, 44, 8);
+  numbers.MeanMotion = RealField(line2, 53, 11);
+  std::int64_t catalogue = CatalogueNumberOf(FixedText<69>(line1).Columns(3, 5));
+  numbers.CatalogueNumber = catalogue < 0 ? 0 : catalogue;
+  numbers.ElementSetNumber = IntegerField(line1, 65, 4);
+  numbers.RevolutionAtEpoch = static_cast<std::int64_t>(RealField(line2, 64, 5));
+  numbers.Classification = line1.size() >= 8 ? line1[7] : 'U';
+  numbers.EphemerisType = IntegerField(line1, 63, 1);
+  return numbers;
+}
+
+void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
+                         std::vector<RequestElementSet>& sets) {
+  std::vector<std::string_view> lines = TextLines(bytes);
+  // Entries end with the one that holds the last line that is not blank.
+  std::size_t used = lines.size();
+  while (used > 0 && IsBlank(lines[used - 1])) --used;
+  for (std::size_t first = 0; first < used; first += 3) {
+    auto lineAt = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string_view(); };
+    RequestElementSet set;
+    std::string_view name = lineAt(first);
+    set.ReportName = name;
+    set.Name = std::string(Trimmed(name));
+    set.Line1 = lineAt(first + 1);
+    set.Line2 = lineAt(first + 2);
+    set.Catalogue = std::string(set.Line1.Columns(3, 5));
+    set.SourceFile = sourceFile;
+    set.FirstLine = static_cast<int>(first + 1);
+    set.Numbers = MeanElementsOfLines(set.Line1, set.Line2);
+    sets.push_back(std::move(set));
+  }
+}
+
+bool SelectElementSets(const std::vector<RequestElementSet>& all, const std::vector<std::string>& items,
+                       std::vector<RequestElementSet>& chosen, std::string& unmatched) {
+  chosen.clear();
+  if (items.empty()) {
+    chosen = all;
+    return true;
+  }
+  std::vector<bool> used(items.size(), false);
+  for (const RequestElementSet& set : all) {
+    bool take = false;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      std::string_view item = items[k];
+      bool number = !Trimmed(set.Catalogue).empty() && SameCaseAside(Unpadded(item), Unpadded(set.Catalogue));
+      if (number || SameCaseAside(item, set.Name)) {
+        used[k] = true;
+        take = true;
+      }
+    }
+    if (take) chosen.push_back(set);
+  }
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (!used[k]) {
+      unmatched = items[k];
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ChecksumFails(const RequestElementSet& set) {
+  // The test may blank a "+" in column 60; the set is used as read.
+  ElementLineText line1 = set.Line1;
+  return !ElementChecksumsOk(line1, set.Line2);
+}

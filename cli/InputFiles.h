@@ -1,0 +1,45 @@
+#pragma once
+// The batch run's input files, read at ordinary host paths: the observer
+// database into request sites, the element files into request element sets
+// (every entry, no limit), and the --select choice among them.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/Schedule.h"
+
+struct FileError {
+  int Code = 0;         // the run-time error number: 2 not found, 5 access denied, ...
+  std::string Reason;   // as the system words it
+};
+
+// The whole file; false with the error when it cannot be opened or read.
+bool ReadInputFile(const std::string& path, std::string& bytes, FileError& error);
+// Lines as the programs read text files: CR LF, CR or LF ends a line, a
+// Ctrl-Z ends the data; no empty last line after a final line end.
+std::vector<std::string_view> TextLines(std::string_view bytes);
+
+struct SiteLineError {
+  int LineNumber = 0;       // 1-based; 0: the file holds no site line at all
+  std::string_view Field;   // what cannot be read
+};
+// Every site line in file order; blank lines are no sites. False at the
+// first line that cannot be read, or when there is no site at all.
+bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, SiteLineError& error);
+
+// Every entry in file order, three lines each by position. Blank lines
+// after the last entry are no entries; an entry cut short at the end of
+// the file has empty lines.
+void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
+                         std::vector<RequestElementSet>& sets);
+// The mean elements of two element lines as numbers.
+MeanElements MeanElementsOfLines(std::string_view line1, std::string_view line2);
+
+// Items are catalogue numbers (the five columns, leading blanks or zeros
+// aside, Alpha-5 included) or names (the whole name line, letter case
+// aside). The sets any item names, in file order; an empty list chooses
+// every set. False with the first item that names none.
+bool SelectElementSets(const std::vector<RequestElementSet>& all, const std::vector<std::string>& items,
+                       std::vector<RequestElementSet>& chosen, std::string& unmatched);
+// True when the set's element lines fail their checksum test.
+bool ChecksumFails(const RequestElementSet& set);

@@ -1,0 +1,264 @@
+#include "cli/Options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/Version.h"
+
+namespace {
+
+enum OptionId : int {
+  OptHelp = 'h',
+  OptVersion = 'V',
+  OptBatch = 1000,
+  OptSites,
+  OptElements,
+  OptSelect,
+  OptStart,
+  OptStop,
+  OptMinElevation,
+  OptMask,
+  OptMinDuration,
+  OptListElementSets,
+  OptFormat,
+  OptOutput,
+  OptJobs,
+  OptModel,
+  OptVisible,
+  OptVisibleOnly,
+  OptTwilight,
+};
+
+struct OptionSpec {
+  const char* Name;
+  OptionId Id;
+  const char* Value;   // the value's name in the usage; nullptr: takes none
+  const char* Help;
+};
+
+// The one table the parser and the usage text are both made from.
+const OptionSpec Options[] = {
+    {"help", OptHelp, nullptr, "show this text and end"},
+    {"version", OptVersion, nullptr, "show the version and end"},
+    {"batch", OptBatch, nullptr, "write the schedule without any screen"},
+    {"sites", OptSites, "FILE", "observer database (.OBS): every site line, in file order"},
+    {"elements", OptElements, "FILE", "element-set file (.TLE); repeat for more files, read in order"},
+    {"select", OptSelect, "LIST", "catalogue numbers or names, comma-separated (default: every entry)"},
+    {"start", OptStart, "TIME", "window start, UTC: 2026-12-24T18:00 (Z allowed) or \"24/1800 Dec 2026\""},
+    {"stop", OptStop, "TIME", "window stop, the same forms (default: a day after the start)"},
+    {"min-elevation", OptMinElevation, "DEG", "minimum elevation of a pass, 0-99 (default 10)"},
+    {"mask", OptMask, "DEG", "mask angle of rise and set, 0-99 (default 0)"},
+    {"min-duration", OptMinDuration, "MIN", "minimum duration of a pass in minutes, 0-99 (default 0)"},
+    {"list-element-sets", OptListElementSets, nullptr, "list the element sets in each site header"},
+    {"format", OptFormat, "FORMAT", "report (code page 437, CR LF), text, csv or json (default report)"},
+    {"output", OptOutput, "FILE", "write to FILE, replaced only when complete (default standard output)"},
+    {"jobs", OptJobs, "N", "worker threads (default: every core)"},
+    {"model", OptModel, "MODEL", "orbit model: sgp or sgp4 (default sgp)"},
+    {"visible", OptVisible, nullptr, "add whether each pass is lit and the sky dark"},
+    {"visible-only", OptVisibleOnly, nullptr, "keep only the passes that can be seen"},
+    {"twilight", OptTwilight, "DEG", "Sun elevation that ends twilight, -90 to 0 (default -6)"},
+};
+
+std::string OptionName(int id) {
+  for (const OptionSpec& spec : Options)
+    if (spec.Id == id) return std::string("--") + spec.Name;
+  return "?";
+}
+
+// A whole number from 0 to 99, as the conditions screen takes it.
+bool ConditionNumber(const char* text, int& value) {
+  std::string_view digits(text);
+  if (digits.empty() || digits.size() > 2) return false;
+  for (char c : digits)
+    if (c < '0' || c > '9') return false;
+  value = std::atoi(text);
+  return true;
+}
+
+bool JobsNumber(const char* text, int& value) {
+  std::string_view digits(text);
+  if (digits.empty() || digits.size() > 4) return false;
+  for (char c : digits)
+    if (c < '0' || c > '9') return false;
+  value = std::atoi(text);
+  return value >= 1;
+}
+
+bool TwilightNumber(const char* text, double& value) {
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
+  return value >= -90.0 && value <= 0.0;
+}
+
+std::vector<std::string> SplitList(std::string_view list) {
+  std::vector<std::string> items;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t comma = list.find(',', from);
+    std::string_view item = list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
+    std::size_t first = item.find_first_not_of(' ');
+    std::size_t last = item.find_last_not_of(' ');
+    items.emplace_back(first == std::string_view::npos ? std::string_view() : item.substr(first, last - first + 1));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return items;
+}
+
+Command Failed(std::string error) {
+  Command command;
+  command.Kind = CommandKind::UsageError;
+  command.Error = std::move(error);
+  return command;
+}
+
+std::string Quoted(const char* text) { return std::string("'") + text + "'"; }
+
+}  // namespace
+
+Command ParseZenplanArguments(int argc, char* const* argv) {
+  Command command;
+  if (argc <= 1) return command;
+
+  std::vector<option> longOptions;
+  for (const OptionSpec& spec : Options)
+    longOptions.push_back({spec.Name, spec.Value ? required_argument : no_argument, nullptr, spec.Id});
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  // getopt keeps its place in globals: start it afresh for every parse, and
+  // let it print nothing (the errors below name the option themselves).
+  optind = 0;
+  opterr = 0;
+  bool help = false, version = false, batch = false;
+  std::vector<std::string> batchOnly;   // batch options given, for the check below
+  BatchOptions& b = command.Batch;
+  for (;;) {
+    int index = -1;
+    int id = getopt_long(argc, argv, ":hV", longOptions.data(), &index);
+    if (id == -1) break;
+    const char* value = optarg;
+    switch (id) {
+      case '?': {
+        std::string_view given = optind > 0 ? argv[optind - 1] : "";
+        if (given.starts_with("--")) {
+          if (optopt != 0) return Failed(OptionName(optopt) + ": takes no value");
+          return Failed(std::string(given.substr(0, given.find('='))) + ": unknown option");
+        }
+        return Failed(std::string("-") + static_cast<char>(optopt) + ": unknown option");
+      }
+      case ':': {
+        std::string given = optopt != 0 ? OptionName(optopt) : argv[optind - 1];
+        return Failed(given + ": a value is needed");
+      }
+      case OptHelp: help = true; break;
+      case OptVersion: version = true; break;
+      case OptBatch: batch = true; break;
+      default: batchOnly.push_back(OptionName(id)); break;
+    }
+    switch (id) {
+      case OptSites: b.SitesFile = value; break;
+      case OptElements: b.ElementFiles.emplace_back(value); break;
+      case OptSelect:
+        for (std::string& item : SplitList(value)) {
+          if (item.empty()) return Failed("--select: " + Quoted(value) + " has an empty item");
+          b.Select.push_back(std::move(item));
+        }
+        break;
+      case OptStart: b.StartText = value; break;
+      case OptStop: b.StopText = value; break;
+      case OptMinElevation:
+        if (!ConditionNumber(value, b.MinimumElevationDegrees))
+          return Failed("--min-elevation: " + Quoted(value) + " is not a whole number from 0 to 99");
+        break;
+      case OptMask:
+        if (!ConditionNumber(value, b.MaskDegrees))
+          return Failed("--mask: " + Quoted(value) + " is not a whole number from 0 to 99");
+        break;
+      case OptMinDuration:
+        if (!ConditionNumber(value, b.MinimumDurationMinutes))
+          return Failed("--min-duration: " + Quoted(value) + " is not a whole number from 0 to 99");
+        break;
+      case OptListElementSets: b.ListElementSets = true; break;
+      case OptFormat: {
+        std::string_view format(value);
+        if (format == "report") b.Format = OutputFormat::Report;
+        else if (format == "text") b.Format = OutputFormat::Text;
+        else if (format == "csv") b.Format = OutputFormat::Csv;
+        else if (format == "json") b.Format = OutputFormat::Json;
+        else return Failed("--format: " + Quoted(value) + " is not one of report, text, csv, json");
+        break;
+      }
+      case OptOutput:
+        if (*value == '\0') return Failed("--output: the file name is empty");
+        b.OutputFile = value;
+        break;
+      case OptJobs:
+        if (!JobsNumber(value, b.Jobs)) return Failed("--jobs: " + Quoted(value) + " is not a whole number from 1 to 9999");
+        break;
+      case OptModel: {
+        std::string_view model(value);
+        if (model == "sgp") b.Model = OrbitModel::Sgp;
+        else if (model == "sgp4") b.Model = OrbitModel::Sgp4;
+        else return Failed("--model: " + Quoted(value) + " is not one of sgp, sgp4");
+        break;
+      }
+      case OptVisible: b.Visible = true; break;
+      case OptVisibleOnly: b.VisibleOnly = true; break;
+      case OptTwilight:
+        if (!TwilightNumber(value, b.TwilightDegrees))
+          return Failed("--twilight: " + Quoted(value) + " is not a number of degrees from -90 to 0");
+        break;
+      default: break;
+    }
+  }
+  if (optind < argc) return Failed(Quoted(argv[optind]) + ": unexpected argument");
+
+  if (help) command.Kind = CommandKind::Help;
+  else if (version) command.Kind = CommandKind::Version;
+  else if (!batch) return Failed(batchOnly.empty() ? "no option given" : batchOnly.front() + ": only with --batch");
+  else {
+    if (b.SitesFile.empty()) return Failed("--batch: --sites FILE is needed");
+    if (b.ElementFiles.empty()) return Failed("--batch: --elements FILE is needed");
+    command.Kind = CommandKind::Batch;
+  }
+  return command;
+}
+
+std::string ZenplanUsage() {
+  std::string text =
+      "Usage: zenplan                  the full-screen program\n"
+      "       zenplan --batch --sites FILE --elements FILE [OPTION...]\n"
+      "       zenplan --help | --version\n"
+      "\n"
+      "Options:\n";
+  for (const OptionSpec& spec : Options) {
+    std::string left = std::string("  --") + spec.Name;
+    if (spec.Value) left += std::string(" ") + spec.Value;
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += "\n" + std::string(26, ' ');
+    text += left + spec.Help + "\n";
+  }
+  text +=
+      "\n"
+      "Times are UTC. Without --start and --stop the window runs from this hour\n"
+      "to the same hour tomorrow.\n"
+      "\n"
+      "Exit status: 0 done; 2 a bad option or value, or a file not found;\n"
+      "another run-time error number when a file cannot be read or written\n"
+      "(3 path not found, 5 access denied, 101 disk write error, ...);\n"
+      "106 a site line that cannot be read.\n";
+  return text;
+}
+
+std::string ZenplanVersion() {
+  return "zenplan " + std::string(ZenVersionNumber) + " (" + std::string(ZenReleaseDate) + ")\n";
+}
+
+std::string UsageErrorLine(const std::string& error) {
+  return "zenplan: " + error + " (see zenplan --help)";
+}

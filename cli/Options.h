@@ -1,0 +1,43 @@
+#pragma once
+// zenplan's command line parsed into a plain record: what to run and, for
+// --batch, every choice the screens would otherwise ask for. Nothing here
+// reads a file or the clock.
+#include <string>
+#include <vector>
+
+#include "search/Schedule.h"
+
+enum class OutputFormat { Report, Text, Csv, Json };
+
+struct BatchOptions {
+  std::string SitesFile;
+  std::vector<std::string> ElementFiles;   // in the order given
+  std::vector<std::string> Select;         // catalogue numbers or names; empty: every entry
+  std::string StartText, StopText;         // as given; empty: the default
+  int MinimumElevationDegrees = 10;
+  int MaskDegrees = 0;
+  int MinimumDurationMinutes = 0;
+  bool ListElementSets = false;
+  OutputFormat Format = OutputFormat::Report;
+  std::string OutputFile;                  // empty: standard output
+  int Jobs = 0;                            // 0: every core
+  OrbitModel Model = OrbitModel::Sgp;
+  bool Visible = false;                    // add the visibility of each pass
+  bool VisibleOnly = false;                // keep only passes with a visible span
+  double TwilightDegrees = -6.0;           // Sun elevation that ends twilight
+};
+
+enum class CommandKind { Screens, Help, Version, Batch, UsageError };
+
+struct Command {
+  CommandKind Kind = CommandKind::Screens;
+  BatchOptions Batch;
+  std::string Error;   // UsageError: the option and what is wrong with it
+};
+
+// argv as main receives it (argv[0] the program name).
+Command ParseZenplanArguments(int argc, char* const* argv);
+std::string ZenplanUsage();
+std::string ZenplanVersion();
+// The one line a usage error ends with on standard error.
+std::string UsageErrorLine(const std::string& error);

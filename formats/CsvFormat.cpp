@@ -1,0 +1,59 @@
+#include "formats/CsvFormat.h"
+
+#include "formats/PassFields.h"
+
+namespace {
+
+std::string FieldText(const PassFieldValue& value) {
+  switch (value.Kind) {
+    case PassFieldKind::Angle: return FixedDecimals(value.Number, 2);
+    case PassFieldKind::Seconds: return FixedDecimals(value.Number, 3);
+    default: return value.Text;
+  }
+}
+
+std::string SiteName(const RequestSite& site) {
+  std::string_view name = site.Name;
+  std::size_t last = name.find_last_not_of(' ');
+  return Cp437TextAsUtf8(last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1));
+}
+
+}  // namespace
+
+void WriteCsvField(std::string_view field, std::ostream& out) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out << field;
+    return;
+  }
+  out << '"';
+  for (char c : field) {
+    if (c == '"') out << '"';
+    out << c;
+  }
+  out << '"';
+}
+
+void WriteCsvHeader(const ScheduleRequest& request, std::ostream& out) {
+  out << "site";
+  for (const PassField& field : PassFields(request)) out << ',' << field.Name;
+  out << "\r\n";
+}
+
+void WriteCsvRows(const ScheduleRequest& request, const SiteSchedule& schedule, std::ostream& out) {
+  const std::string site = SiteName(request.Sites.at(schedule.Site));
+  const auto& fields = PassFields(request);
+  for (const ScheduleEntry& entry : schedule.Entries) {
+    if (entry.IsMessage) continue;
+    WriteCsvField(site, out);
+    for (const PassField& field : fields) {
+      out << ',';
+      WriteCsvField(FieldText(field.Value(request, entry.Pass)), out);
+    }
+    out << "\r\n";
+  }
+}
+
+void WriteCsv(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules, std::ostream& out) {
+  WriteCsvHeader(request, out);
+  for (const SiteSchedule& schedule : schedules) WriteCsvRows(request, schedule, out);
+}

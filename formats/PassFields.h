@@ -1,0 +1,50 @@
+#pragma once
+// The fields of one pass as the tabular writers (CSV, JSON) give them, in
+// their order, with their names. Both writers walk this one list, so a field
+// added here appears in both, under the same name, in the same place.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "search/Schedule.h"
+
+enum class PassFieldKind {
+  Text,     // a string
+  Time,     // ISO 8601 UTC with milliseconds
+  Angle,    // degrees, two decimals
+  Seconds,  // a duration, three decimals
+};
+
+struct PassFieldValue {
+  PassFieldKind Kind = PassFieldKind::Text;
+  std::string Text;     // Text: UTF-8; Time: the ISO text
+  double Number = 0.0;  // Angle, Seconds: the value as written (already rounded)
+};
+
+using PassFieldReader = PassFieldValue (*)(const ScheduleRequest& request, const ScheduledPass& pass);
+
+struct PassField {
+  const char* Name;
+  PassFieldReader Value;
+};
+
+// catalogue, name, the three points (time, azimuth, elevation each),
+// duration_s, note: the fields after the site.
+const std::vector<PassField>& PassFields(const ScheduleRequest& request);
+
+// "2026-12-24T02:37:46.123Z": the Julian date (UTC) to the nearest
+// millisecond; empty for a value that is not a finite date.
+std::string IsoTimeText(double julianDate);
+// Milliseconds since 1970-01-01T00:00Z, to the nearest; false when the
+// value is not a finite date within a few million years.
+bool JulianToUnixMilliseconds(double julianDate, std::int64_t& milliseconds);
+// Radians to degrees rounded to two decimals; an azimuth that rounds to 360
+// is 0, as in the report.
+double DegreesTwoDecimals(double radians, bool azimuth);
+// The number as the writers spell it: fixed, with the given decimals.
+std::string FixedDecimals(double value, int decimals);
+// Code page 437 bytes (names as read from the element files) to UTF-8.
+std::string Cp437TextAsUtf8(std::string_view bytes);
+// The name of an element set as the tabular writers give it: the whole name
+// line, trimmed, in UTF-8.
+std::string ElementSetName(const RequestElementSet& set);

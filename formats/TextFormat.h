@@ -1,0 +1,7 @@
+#pragma once
+// The report for reading in a terminal or a pipe: the same lines in UTF-8,
+// LF line ends, and a blank line where the report has a form feed.
+#include <ostream>
+#include <string_view>
+
+void WriteTextFromReport(std::string_view reportBytes, std::ostream& out);

@@ -1,0 +1,164 @@
+// The command line parsed into its record: every option's value, the
+// defaults, and one message per mistake naming the option.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/Options.h"
+#include "cli/WindowTimes.h"
+
+namespace {
+
+Command Parse(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "zenplan");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return ParseZenplanArguments(static_cast<int>(arguments.size()), argv.data());
+}
+
+TEST(Options, NoArgumentsAreTheScreens) { EXPECT_EQ(Parse({}).Kind, CommandKind::Screens); }
+
+TEST(Options, HelpAndVersion) {
+  EXPECT_EQ(Parse({"--help"}).Kind, CommandKind::Help);
+  EXPECT_EQ(Parse({"-h"}).Kind, CommandKind::Help);
+  EXPECT_EQ(Parse({"--version"}).Kind, CommandKind::Version);
+  // The usage names every option the parser knows.
+  std::string usage = ZenplanUsage();
+  for (const char* name : {"--batch", "--sites FILE", "--elements FILE", "--select LIST", "--start TIME",
+                           "--stop TIME", "--min-elevation DEG", "--mask DEG", "--min-duration MIN",
+                           "--list-element-sets", "--format FORMAT", "--output FILE", "--jobs N",
+                           "--model MODEL", "--visible", "--visible-only", "--twilight DEG"})
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+  EXPECT_EQ(ZenplanVersion(), "zenplan 1.0 (December 2026)\n");
+}
+
+TEST(Options, EveryBatchValueLandsInTheRecord) {
+  Command c = Parse({"--batch", "--sites", "S.OBS", "--elements", "A.TLE", "--elements=B.TLE", "--select",
+                     "25544, iss (zarya) ,A0001", "--start", "2026-12-24T18:00Z", "--stop", "25/1800 Dec 2026",
+                     "--min-elevation", "05", "--mask", "7", "--min-duration", "99", "--list-element-sets",
+                     "--format", "json", "--output", "out.json", "--jobs", "3", "--model", "sgp4", "--visible",
+                     "--visible-only", "--twilight", "-12.5"});
+  ASSERT_EQ(c.Kind, CommandKind::Batch) << c.Error;
+  const BatchOptions& b = c.Batch;
+  EXPECT_EQ(b.SitesFile, "S.OBS");
+  EXPECT_EQ(b.ElementFiles, (std::vector<std::string>{"A.TLE", "B.TLE"}));
+  EXPECT_EQ(b.Select, (std::vector<std::string>{"25544", "iss (zarya)", "A0001"}));
+  EXPECT_EQ(b.StartText, "2026-12-24T18:00Z");
+  EXPECT_EQ(b.StopText, "25/1800 Dec 2026");
+  EXPECT_EQ(b.MinimumElevationDegrees, 5);
+  EXPECT_EQ(b.MaskDegrees, 7);
+  EXPECT_EQ(b.MinimumDurationMinutes, 99);
+  EXPECT_TRUE(b.ListElementSets);
+  EXPECT_EQ(b.Format, OutputFormat::Json);
+  EXPECT_EQ(b.OutputFile, "out.json");
+  EXPECT_EQ(b.Jobs, 3);
+  EXPECT_EQ(b.Model, OrbitModel::Sgp4);
+  EXPECT_TRUE(b.Visible);
+  EXPECT_TRUE(b.VisibleOnly);
+  EXPECT_EQ(b.TwilightDegrees, -12.5);
+}
+
+TEST(Options, BatchDefaults) {
+  Command c = Parse({"--batch", "--sites", "S.OBS", "--elements", "A.TLE"});
+  ASSERT_EQ(c.Kind, CommandKind::Batch) << c.Error;
+  EXPECT_EQ(c.Batch.MinimumElevationDegrees, 10);
+  EXPECT_EQ(c.Batch.MaskDegrees, 0);
+  EXPECT_EQ(c.Batch.MinimumDurationMinutes, 0);
+  EXPECT_EQ(c.Batch.Format, OutputFormat::Report);
+  EXPECT_TRUE(c.Batch.OutputFile.empty());
+  EXPECT_TRUE(c.Batch.Select.empty());
+  EXPECT_EQ(c.Batch.Jobs, 0);
+  EXPECT_EQ(c.Batch.Model, OrbitModel::Sgp);
+  EXPECT_FALSE(c.Batch.Visible);
+}
+
+TEST(Options, EachMistakeNamesItsOption) {
+  const std::vector<std::string> base = {"--batch", "--sites", "S", "--elements", "E"};
+  struct Case {
+    std::vector<std::string> Extra;
+    const char* Error;
+  } cases[] = {
+      {{"--bogus"}, "--bogus: unknown option"},
+      {{"--bogus=1"}, "--bogus: unknown option"},
+      {{"-x"}, "-x: unknown option"},
+      {{"--mask"}, "--mask: a value is needed"},
+      {{"--batch=yes"}, "--batch: takes no value"},
+      {{"--min-elevation", "100"}, "--min-elevation: '100' is not a whole number from 0 to 99"},
+      {{"--mask", "-1"}, "--mask: '-1' is not a whole number from 0 to 99"},
+      {{"--min-duration", "2.5"}, "--min-duration: '2.5' is not a whole number from 0 to 99"},
+      {{"--format", "xml"}, "--format: 'xml' is not one of report, text, csv, json"},
+      {{"--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 9999"},
+      {{"--model", "sdp4"}, "--model: 'sdp4' is not one of sgp, sgp4"},
+      {{"--twilight", "5"}, "--twilight: '5' is not a number of degrees from -90 to 0"},
+      {{"--twilight", "dark"}, "--twilight: 'dark' is not a number of degrees from -90 to 0"},
+      {{"--select", "25544,,ISS"}, "--select: '25544,,ISS' has an empty item"},
+      {{"--output", ""}, "--output: the file name is empty"},
+      {{"extra"}, "'extra': unexpected argument"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = base;
+    arguments.insert(arguments.end(), c.Extra.begin(), c.Extra.end());
+    Command command = Parse(arguments);
+    EXPECT_EQ(command.Kind, CommandKind::UsageError) << c.Error;
+    EXPECT_EQ(command.Error, c.Error);
+  }
+  EXPECT_EQ(Parse({"--sites", "S"}).Error, "--sites: only with --batch");
+  EXPECT_EQ(Parse({"--batch", "--elements", "E"}).Error, "--batch: --sites FILE is needed");
+  EXPECT_EQ(Parse({"--batch", "--sites", "S"}).Error, "--batch: --elements FILE is needed");
+  EXPECT_EQ(UsageErrorLine("--mask: a value is needed"), "zenplan: --mask: a value is needed (see zenplan --help)");
+}
+
+TEST(WindowTimes, BothFormsAndTheirMistakes) {
+  struct Case {
+    const char* Given;
+    const char* Text;      // nullptr: refused
+    double Julian;
+    const char* Problem;
+  } cases[] = {
+      {"2026-12-24T18:00", "24/1800 Dec 2026", 2461399.25, ""},
+      {"2026-12-24T18:00Z", "24/1800 Dec 2026", 2461399.25, ""},
+      {"24/1800 Dec 2026", "24/1800 Dec 2026", 2461399.25, ""},
+      {"24/1800 DEC 2026", "24/1800 Dec 2026", 2461399.25, ""},
+      {"1992-02-29T12:00", "29/1200 Feb 1992", 2448682.0, ""},
+      {"01/0000 Jan 1990", "01/0000 Jan 1990", 2447892.5, ""},
+      {"2026-12-31T23:59", "31/2359 Dec 2026", 2461406.5 - 1.0 / 1440, ""},
+      {"2026-02-29T00:00", nullptr, 0, "the day is not in the month"},
+      {"2026-13-01T00:00", nullptr, 0, "the month is not from 1 to 12"},
+      {"2026-12-24T24:00", nullptr, 0, "the hour is not from 00 to 23"},
+      {"24/1860 Dec 2026", nullptr, 0, "the minute is not from 00 to 59"},
+      {"00/1800 Dec 2026", nullptr, 0, "the day is not in the month"},
+      {"2100-03-01T00:00", nullptr, 0, "the year is not from 1901 to 2099"},
+      {"24/1800 Xyz 2026", nullptr, 0, "'Xyz' is not a month (Jan ... Dec)"},
+      {"2026-12-24T18:00:30", nullptr, 0, "is not a time of the form 2026-12-24T18:00 or \"24/1800 Dec 2026\""},
+      {"2026-12-24", nullptr, 0, "is not a time of the form 2026-12-24T18:00 or \"24/1800 Dec 2026\""},
+      {"", nullptr, 0, "is not a time of the form 2026-12-24T18:00 or \"24/1800 Dec 2026\""},
+  };
+  for (const Case& c : cases) {
+    WindowTime time;
+    std::string problem;
+    bool read = ParseWindowTime(c.Given, time, problem);
+    EXPECT_EQ(read, c.Text != nullptr) << c.Given;
+    if (c.Text) {
+      EXPECT_EQ(time.Text, c.Text) << c.Given;
+      EXPECT_NEAR(time.Julian, c.Julian, 1e-9) << c.Given;
+    } else {
+      EXPECT_EQ(problem, c.Problem) << c.Given;
+    }
+  }
+}
+
+TEST(WindowTimes, DefaultsAreTheWindowScreensWithNoOffset) {
+  // 31 December 22h: today at 22h, tomorrow (next year) at 22h.
+  EXPECT_EQ(DefaultWindowStart(2026, 12, 31, 22).Text, "31/2200 Dec 2026");
+  EXPECT_EQ(DefaultWindowStop(2026, 12, 31, 22).Text, "01/2200 Jan 2027");
+  EXPECT_EQ(DefaultWindowStop(1992, 2, 28, 12).Text, "29/1200 Feb 1992");
+  WindowTime start;
+  std::string problem;
+  ASSERT_TRUE(ParseWindowTime("2026-02-28T06:30", start, problem));
+  EXPECT_EQ(DayAfter(start).Text, "01/0630 Mar 2026");
+  EXPECT_NEAR(DayAfter(start).Julian - start.Julian, 1.0, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The tabular and text writers on hand-built schedules: CSV read back by an
+// RFC 4180 reader, JSON read back through the library, the text form of
+// report bytes, and the ISO times and angles both tables share.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/CsvFormat.h"
+#include "formats/JsonFormat.h"
+#include "formats/PassFields.h"
+#include "formats/TextFormat.h"
+#include "model/Numeric.h"
+
+namespace {
+
+// 2026-12-24T00:00Z.
+constexpr double Dec24 = 2461398.5;
+constexpr double Second = 1.0 / 86400.0;
+
+double Radians(double degrees) { return DegreesToRadians(degrees); }
+
+ScheduleRequest TwoSiteRequest() {
+  ScheduleRequest request;
+  RequestSite north;
+  north.Name = "Royal Obs Greenwich ";
+  north.Latitude = Radians(51.5);
+  north.Longitude = Radians(359.9);   // west of Greenwich
+  north.HeightMetres = 47;
+  RequestSite south;
+  south.Name = "Comma, \"Quoted\" Site";
+  south.Latitude = Radians(-31.25);
+  south.Longitude = Radians(149.0);
+  south.HeightMetres = 1165;
+  request.Sites = {north, south};
+
+  RequestElementSet iss;
+  iss.ReportName = "ISS (ZARYA)";
+  iss.Name = "ISS (ZARYA)";
+  iss.Catalogue = "25544";
+  iss.Numbers.EpochJulian = Dec24 - 0.5;
+  RequestElementSet odd;
+  odd.ReportName = "CAF\x90 SAT";
+  odd.Name = "CAF\x90 SAT, \"2\"";   // code page 437 E-acute, a comma and quotes
+  odd.Catalogue = "A0001";
+  odd.Numbers.EpochJulian = Dec24 - 1.25;
+  request.ElementSets = {iss, odd};
+
+  request.WindowStart = Dec24;
+  request.WindowStop = Dec24 + 1.0;
+  request.MinimumElevation = Radians(10);
+  request.MaskAngle = Radians(5);
+  request.MinimumDuration = 2.0 / 1440.0;
+  return request;
+}
+
+ScheduleEntry Pass(std::size_t set, double rise, double riseAzimuthDegrees, double closestElevationDegrees,
+                   const char* note) {
+  ScheduleEntry entry;
+  entry.Pass.ElementSet = set;
+  entry.Pass.Rise = {rise, Radians(riseAzimuthDegrees), Radians(5.0)};
+  entry.Pass.Closest = {rise + 300 * Second, Radians(180.0), Radians(closestElevationDegrees)};
+  entry.Pass.Set = {rise + 600.5 * Second, Radians(270.004), Radians(-0.004)};
+  entry.Pass.Note = note;
+  return entry;
+}
+
+std::vector<SiteSchedule> Schedules() {
+  SiteSchedule first;
+  first.Site = 0;
+  first.Entries.push_back(Pass(0, Dec24 + 2.0 / 24 + 37 * 60 * Second + 46.123 * Second, 359.996, 45.678, "   "));
+  ScheduleEntry message;
+  message.IsMessage = true;
+  message.Message = "Maximum number of iterations exceeded in Function ZBrent!";
+  first.Entries.push_back(message);
+  first.Entries.push_back(Pass(1, Dec24 + 0.5, 12.345, 80.0, "NRS"));
+  SiteSchedule second;
+  second.Site = 1;   // a site without passes
+  return {first, second};
+}
+
+// RFC 4180 records: quoted fields may hold commas, doubled quotes and line ends.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
+      else if (c == '"') quoted = false;
+      else field += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(field), field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      row.push_back(field), field.clear();
+      rows.push_back(row), row.clear();
+      ++i;
+    } else {
+      EXPECT_NE(c, '\n') << "a bare LF ends no CSV record";
+      field += c;
+    }
+  }
+  EXPECT_TRUE(field.empty() && row.empty()) << "the last record ends with CR LF";
+  return rows;
+}
+
+TEST(CsvWriter, ReadsBackRowByRow) {
+  ScheduleRequest request = TwoSiteRequest();
+  std::ostringstream out;
+  WriteCsv(request, Schedules(), out);
+  auto rows = ReadCsv(out.str());
+  ASSERT_EQ(rows.size(), 3u) << out.str();   // header, two passes; the message is no row
+  const std::vector<std::string> header = {
+      "site", "catalogue", "name", "rise_time", "rise_azimuth", "rise_elevation", "closest_time",
+      "closest_azimuth", "closest_elevation", "set_time", "set_azimuth", "set_elevation", "duration_s", "note"};
+  EXPECT_EQ(rows[0], header);
+  const std::vector<std::string> first = {
+      "Royal Obs Greenwich", "25544", "ISS (ZARYA)", "2026-12-24T02:37:46.123Z", "0.00", "5.00",
+      "2026-12-24T02:42:46.123Z", "180.00", "45.68", "2026-12-24T02:47:46.623Z", "270.00", "0.00",
+      "600.500", ""};
+  EXPECT_EQ(rows[1], first);
+  EXPECT_EQ(rows[2][0], "Royal Obs Greenwich");
+  EXPECT_EQ(rows[2][1], "A0001");
+  EXPECT_EQ(rows[2][2], "CAF\u00c9 SAT, \"2\"");
+  EXPECT_EQ(rows[2][3], "2026-12-24T12:00:00.000Z");
+  EXPECT_EQ(rows[2][4], "12.35");   // 12.345 degrees, from radians and back
+  EXPECT_EQ(rows[2][13], "NRS");
+}
+
+TEST(CsvWriter, QuotesOnlyWhatNeedsIt) {
+  std::ostringstream out;
+  for (const char* field : {"plain", "a,b", "say \"hi\"", "two\r\nlines", ""}) {
+    WriteCsvField(field, out);
+    out << '|';
+  }
+  EXPECT_EQ(out.str(), "plain|\"a,b\"|\"say \"\"hi\"\"\"|\"two\r\nlines\"||");
+}
+
+TEST(JsonWriter, ReadsBackThroughTheLibrary) {
+  ScheduleRequest request = TwoSiteRequest();
+  std::ostringstream out;
+  WriteJson(request, Schedules(), out);
+  nlohmann::json document = nlohmann::json::parse(out.str());
+
+  EXPECT_EQ(document["window"]["start"], "2026-12-24T00:00:00.000Z");
+  EXPECT_EQ(document["window"]["stop"], "2026-12-25T00:00:00.000Z");
+  EXPECT_EQ(document["conditions"]["min_elevation"], 10);
+  EXPECT_EQ(document["conditions"]["mask"], 5);
+  EXPECT_EQ(document["conditions"]["min_duration"], 2);
+  EXPECT_EQ(document["conditions"]["model"], "sgp");
+  ASSERT_EQ(document["element_sets"].size(), 2u);
+  EXPECT_EQ(document["element_sets"][0]["name"], "ISS (ZARYA)");
+  EXPECT_EQ(document["element_sets"][0]["epoch"], "2026-12-23T12:00:00.000Z");
+  EXPECT_EQ(document["element_sets"][1]["catalogue"], "A0001");
+  EXPECT_EQ(document["element_sets"][1]["name"], "CAF\u00c9 SAT, \"2\"");
+
+  ASSERT_EQ(document["sites"].size(), 2u);
+  const auto& site = document["sites"][0];
+  EXPECT_EQ(site["name"], "Royal Obs Greenwich");
+  EXPECT_NEAR(site["latitude"].get<double>(), 51.5, 1e-9);
+  EXPECT_NEAR(site["longitude"].get<double>(), -0.1, 1e-9);   // east positive, -180..180
+  EXPECT_EQ(site["height_m"], 47);
+  ASSERT_EQ(site["passes"].size(), 2u);
+  const auto& pass = site["passes"][0];
+  EXPECT_FALSE(pass.contains("site"));
+  EXPECT_EQ(pass["rise_time"], "2026-12-24T02:37:46.123Z");
+  EXPECT_EQ(pass["rise_azimuth"].get<double>(), 0.0);
+  EXPECT_EQ(pass["closest_elevation"].get<double>(), 45.68);
+  EXPECT_EQ(pass["duration_s"].get<double>(), 600.5);
+  EXPECT_EQ(pass["note"], "");
+  EXPECT_EQ(site["passes"][1]["note"], "NRS");
+  EXPECT_EQ(document["sites"][1]["name"], "Comma, \"Quoted\" Site");
+  EXPECT_TRUE(document["sites"][1]["passes"].empty());
+  EXPECT_EQ(document["sites"][1]["longitude"].get<double>(), 149.0);
+}
+
+TEST(JsonWriter, PassesCarryTheCsvFieldsInTheirOrder) {
+  ScheduleRequest request = TwoSiteRequest();
+  std::ostringstream csv, json;
+  WriteCsv(request, Schedules(), csv);
+  WriteJson(request, Schedules(), json);
+  auto header = ReadCsv(csv.str()).at(0);
+  header.erase(header.begin());   // "site" is the enclosing object
+  std::vector<std::string> keys;
+  const nlohmann::ordered_json document = nlohmann::ordered_json::parse(json.str());
+  for (const auto& item : document["sites"][0]["passes"][0].items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, header);
+}
+
+TEST(IsoTimes, MillisecondsAndCalendarEdges) {
+  struct Case {
+    double Julian;
+    const char* Text;
+  } cases[] = {
+      {2440587.5, "1970-01-01T00:00:00.000Z"},
+      {2451544.5 + 59, "2000-02-29T00:00:00.000Z"},        // a century leap day
+      {2488069.5 - 1, "2099-12-31T00:00:00.000Z"},
+      {Dec24 - 0.0004 * Second, "2026-12-24T00:00:00.000Z"},  // rounds up across midnight
+      {Dec24 - 0.6 / 1000 * Second, "2026-12-23T23:59:59.999Z"},
+      {2433282.5, "1950-01-01T00:00:00.000Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsoTimeText(c.Julian), c.Text) << c.Julian;
+  EXPECT_EQ(IsoTimeText(std::nan("")), "");
+  EXPECT_EQ(IsoTimeText(INFINITY), "");
+}
+
+TEST(Angles, TwoDecimalsWithTheReportsAzimuthRule) {
+  EXPECT_EQ(DegreesTwoDecimals(Radians(359.995), true), 0.0);
+  EXPECT_EQ(DegreesTwoDecimals(Radians(359.994), true), 359.99);
+  EXPECT_EQ(DegreesTwoDecimals(Radians(359.995), false), 360.0);   // not an azimuth
+  EXPECT_EQ(FixedDecimals(DegreesTwoDecimals(Radians(-0.004), false), 2), "0.00");
+  EXPECT_EQ(FixedDecimals(-1.5, 2), "-1.50");
+}
+
+TEST(TextWriter, ReportBytesInUtf8WithABlankLinePerFormFeed) {
+  const std::string report =
+      "\xC9\xCD\xBB\r\n"
+      "\xBA CAF\x90 \xBA\r\n"
+      "\f\xC8\xCD\xBC\r\n"
+      "\f";
+  std::ostringstream out;
+  WriteTextFromReport(report, out);
+  EXPECT_EQ(out.str(), "\u2554\u2550\u2557\n\u2551 CAF\u00c9 \u2551\n\n\u255a\u2550\u255d\n\n");
+}
+
+}  // namespace
