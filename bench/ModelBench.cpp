@@ -13,6 +13,7 @@
 #include "model/Observer.h"
 #include "model/Sgp.h"
 #include "model/Sgp4.h"
+#include "bench/BenchEvaluation.h"
 
 namespace {
 
@@ -63,18 +64,16 @@ void BM_PropagateSGP(benchmark::State& state) {
 }
 BENCHMARK(BM_PropagateSGP)->DenseRange(0, 3)->Unit(benchmark::kNanosecond);
 
-// One elevation evaluation of the pass search: propagate, site, look angles.
+// One elevation evaluation of the pass search: position, site, elevation,
+// over values prepared once per set and per site.
 void BM_ElevationAt(benchmark::State& state) {
-  Prepare(state);
-  double t = LoadedElements.EpochJulian;
+  const BenchOrbit& orbit = Orbits[state.range(0)];
+  const SgpElements elements = PrepareSgp(ReadElementLines(orbit.Line1, orbit.Line2));
+  const ObserverSite site = BenchSite();
+  double t = elements.Set.EpochJulian;
   long before = Allocations.load();
   for (auto _ : state) {
-    Vector4 position, velocity, site;
-    double azimuth, elevation, range;
-    PropagateSGP(t, position, velocity);
-    ObserverPosition(t, site);
-    LookAngles(position, site, azimuth, elevation, range);
-    benchmark::DoNotOptimize(elevation);
+    benchmark::DoNotOptimize(EvaluateElevation(elements, site, t));
     t += 0.000731;
   }
   CheckNoAllocation(state, before);

@@ -1,92 +1,153 @@
-// The pass search of one site over 162 marked near-Earth element sets, for
-// a day and for a week (BM_ElevationAt, beside it, gives the cost of one
-// evaluation). Screen on the memory backend; passes go through the real
-// report writer.
+// The pass search of one site: 162 varied near-Earth sets for a day and for
+// a week on one thread, and a synthetic catalogue of 12,000 sets for a day
+// on one thread and on every core. The floor is the evaluations the search
+// made times the cost of one evaluation, timed in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
 
-#include <cstdint>
-
-#include "elements/Catalogue.h"
-#include "host/Host.h"
-#include "model/Observer.h"
-#include "model/Sgp.h"
-#include "scheduler/PassSearch.h"
-#include "scheduler/Report.h"
-#include "scheduler/ScheduleState.h"
-#include "scheduler/WindowScreens.h"
-#include "tests/scheduler/OrbitFixtures.h"
+#include "bench/BenchEvaluation.h"
+#include "model/Numeric.h"
+#include "model/TimeCalendar.h"
+#include "search/SiteSearch.h"
 
 namespace {
 
-int PassesWritten = 0;
+struct Orbit {
+  int Number;
+  double Inclination, Node, Eccentricity, Perigee, MeanAnomaly, RevsPerDay, HalfRate;
+};
 
-void CountPass(int i, double riseTime, double closestTime, double closestAzimuth,
-               double closestElevation, double setTime) {
-  ++PassesWritten;
-  WritePassLine(i, riseTime, closestTime, closestAzimuth, closestElevation, setTime);
+char Checksum(const std::string& line) {
+  int sum = 0;
+  for (char c : line.substr(0, 68)) {
+    if (c >= '0' && c <= '9') sum += c - '0';
+    if (c == '-') ++sum;
+  }
+  return static_cast<char>('0' + sum % 10);
 }
 
-// A full catalogue of varied low orbits: inclinations 0-100 degrees, 11 to
-// 16.4 revolutions a day, eccentricities up to 0.02.
-void LoadVariedCatalogue() {
-  UseMemoryBackend();
-  ResetScheduleState();
-  ResetModelState();
-  InitModelConstants();
-  for (int i = 1; i <= CatalogueCapacity; ++i) {
-    OrbitElements o;
-    o.Number = 40000 + i;
-    o.InclinationDeg = (i * 37) % 101;
-    o.NodeDeg = (i * 113) % 360;
-    o.PerigeeDeg = (i * 71) % 360;
-    o.MeanAnomalyDeg = (i * 29) % 360;
-    o.Eccentricity = ((i * 13) % 200) * 1e-4;
-    o.RevsPerDay = 11.0 + ((i * 7) % 55) * 0.1;
-    o.HalfMeanMotionRate = ((i * 3) % 10) * 1e-5;
-    PutEntry(i, "BENCH", o);
+RequestElementSet SetOf(const Orbit& o) {
+  char line1[96], line2[96];
+  std::snprintf(line1, sizeof line1, "1 %05dU 26001A   26354.50000000  .%08ld  00000-0  10000-3 0  999",
+                o.Number % 100000, static_cast<long>(o.HalfRate * 1e8 + 0.5));
+  std::snprintf(line2, sizeof line2, "2 %05d %8.4f %8.4f %07ld %8.4f %8.4f %11.8f%5d", o.Number % 100000,
+                o.Inclination, o.Node, static_cast<long>(o.Eccentricity * 1e7 + 0.5), o.Perigee, o.MeanAnomaly,
+                o.RevsPerDay, 1234);
+  std::string l1(line1), l2(line2);
+  l1 += Checksum(l1);
+  l2 += Checksum(l2);
+  RequestElementSet set;
+  set.ReportName = "BENCH";
+  set.Line1 = l1;
+  set.Line2 = l2;
+  return set;
+}
+
+ScheduleRequest BaseRequest(int days) {
+  ScheduleRequest request;
+  RequestSite site;  // Greenwich, 47 m
+  site.Latitude = DegreesToRadians(51.0 + 28.0 / 60.0 + 40.0 / 3600.0);
+  site.Longitude = DegreesToRadians(360.0 - 5.0 / 3600.0);
+  site.HeightKm = 0.047;
+  request.Sites.push_back(site);
+  request.WindowStart = ElementEpochToJulian(126355.0);  // 21 Dec 2026, 0h
+  request.WindowStop = request.WindowStart + days;
+  request.MinimumElevation = DegreesToRadians(10.0);
+  return request;
+}
+
+// The catalogue of the single-site benchmark: inclinations 0-100 degrees,
+// 11 to 16.4 revolutions a day, eccentricities up to 0.02.
+std::vector<RequestElementSet> VariedSets() {
+  std::vector<RequestElementSet> sets;
+  for (int i = 1; i <= 162; ++i)
+    sets.push_back(SetOf({40000 + i, static_cast<double>((i * 37) % 101), static_cast<double>((i * 113) % 360),
+                          ((i * 13) % 200) * 1e-4, static_cast<double>((i * 71) % 360),
+                          static_cast<double>((i * 29) % 360), 11.0 + ((i * 7) % 55) * 0.1,
+                          ((i * 3) % 10) * 1e-5}));
+  return sets;
+}
+
+// A deterministic catalogue of today's mix: low, sun-synchronous, medium,
+// geostationary and eccentric orbits, spread by a fixed generator.
+std::vector<RequestElementSet> SyntheticCatalogue(int count) {
+  std::vector<RequestElementSet> sets;
+  unsigned state = 12345;
+  auto next = [&](double low, double high) {
+    state = state * 1103515245u + 12345u;
+    return low + (high - low) * ((state >> 8) & 0xFFFF) / 65535.0;
+  };
+  for (int i = 0; i < count; ++i) {
+    Orbit o{10000 + i, 0, next(0, 360), 0, next(0, 360), next(0, 360), 0, 0};
+    switch (i % 10) {
+      case 0: case 1: case 2: case 3:  // low
+        o.Inclination = next(30, 100); o.Eccentricity = next(0, 0.01); o.RevsPerDay = next(14.8, 15.9);
+        o.HalfRate = next(0, 0.0002); break;
+      case 4: case 5: case 6:  // sun-synchronous
+        o.Inclination = next(97, 99.5); o.Eccentricity = next(0, 0.002); o.RevsPerDay = next(14.1, 15.2);
+        o.HalfRate = next(0, 0.00002); break;
+      case 7:  // medium: navigation orbits
+        o.Inclination = next(52, 65); o.Eccentricity = next(0, 0.01); o.RevsPerDay = next(1.7, 2.2); break;
+      case 8:  // geostationary
+        o.Inclination = next(0, 0.1); o.Eccentricity = next(0, 0.0005); o.RevsPerDay = next(1.0026, 1.0028); break;
+      default:  // eccentric: Molniya and transfer orbits
+        o.Inclination = next(7, 65); o.Eccentricity = next(0.6, 0.73); o.RevsPerDay = next(2.0, 2.3); break;
+    }
+    sets.push_back(SetOf(o));
   }
-  SetSiteFromLine(Greenwich);
-  Window.WindowStart = WindowTextToJulian("21/0000 Dec 2026");
-  Conditions.MinimumElevation = DegreesToRadians(10.0);
-  Conditions.MaskAngle = 0.0;
-  Conditions.MinimumDuration = 0.0;
+  return sets;
+}
+
+void Measure(benchmark::State& state, const ScheduleRequest& request, int threads, double days) {
+  WorkerPool pool(threads);
+  const PreparedSets sets = PrepareSets(request, pool);
+  const double evaluationNs = EvaluationNanoseconds();
+  SiteSearchTotals totals;
+  // Timed here as well, so the derived counters are plain numbers (the
+  // library prints its inverted rates with a seconds suffix).
+  double seconds = 0.0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    SiteSchedule schedule = SearchSite(request, sets, 0, pool, {}, &totals);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(schedule.Entries.data());
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const double satelliteDays = static_cast<double>(request.ElementSets.size()) * days;
+  const double evaluations = static_cast<double>(totals.Evaluations);
+  state.counters["us_per_satellite_day"] = seconds * 1e6 / (runs * satelliteDays);
+  state.counters["evaluations_per_pass"] = totals.Passes ? evaluations / static_cast<double>(totals.Passes) : 0.0;
+  // On N threads the floor is the evaluations shared out over them.
+  state.counters["floor_ratio"] = evaluations > 0 ? seconds * 1e9 * threads / (evaluations * evaluationNs) : 0.0;
+  state.counters["ns_per_evaluation"] = evaluationNs;
+  state.counters["passes"] = static_cast<double>(totals.Passes) / runs;
+  state.counters["threads"] = threads;
 }
 
 void BM_ScheduleSite(benchmark::State& state) {
-  LoadVariedCatalogue();
   const int days = static_cast<int>(state.range(0));
-  Window.WindowStop = Window.WindowStart + days;
-  PassLineWriter = CountPass;
-  std::uint64_t evaluations = 0;
-  long long passes = 0;
-  // Timed here as well, so the derived counters are plain numbers (the
-  // library prints its inverted rates with a seconds suffix).
-  double searchSeconds = 0.0;
-  for (auto _ : state) {
-    PassesWritten = 0;
-    std::uint64_t before = ElevationEvaluations;
-    auto start = std::chrono::steady_clock::now();
-    ScheduleSite();
-    searchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    evaluations += ElevationEvaluations - before;
-    passes += PassesWritten;
-    state.PauseTiming();
-    WrittenBytes(true);  // the memory screen's record of the stream
-    state.ResumeTiming();
-  }
-  PassLineWriter = WritePassLine;
-  const double satelliteDays = static_cast<double>(CatalogueCapacity) * days;
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["us_per_satellite_day"] = searchSeconds * 1e6 / (runs * satelliteDays);
-  state.counters["evaluations_per_pass"] =
-      passes ? static_cast<double>(evaluations) / static_cast<double>(passes) : 0.0;
-  state.counters["passes"] = benchmark::Counter(static_cast<double>(passes),
-                                                benchmark::Counter::kAvgIterations);
-  state.counters["ns_per_evaluation"] =
-      evaluations ? searchSeconds * 1e9 / static_cast<double>(evaluations) : 0.0;
+  ScheduleRequest request = BaseRequest(days);
+  request.ElementSets = VariedSets();
+  Measure(state, request, 1, days);
 }
 BENCHMARK(BM_ScheduleSite)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
+
+void BM_ScheduleCatalogue(benchmark::State& state) {
+  ScheduleRequest request = BaseRequest(1);
+  request.ElementSets = SyntheticCatalogue(12000);
+  Measure(state, request, static_cast<int>(state.range(0)), 1.0);
+}
+BENCHMARK(BM_ScheduleCatalogue)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(static_cast<int>(std::thread::hardware_concurrency() ? std::thread::hardware_concurrency() : 1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -17,11 +17,7 @@
 #include "formats/TextFormat.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
-#if __has_include("formats/Report.h")
 #include "formats/Report.h"
-#else
-#include "cli/TemporarySearchStandIn.h"
-#endif
 
 namespace {
 

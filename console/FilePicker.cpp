@@ -8,7 +8,6 @@
 #include "host/Console.h"
 #include "host/Files.h"
 #include "host/Host.h"
-#include "scheduler/ScheduleState.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ void DrawEntry(const PickerEntries& entries, std::int16_t k, int colour) {
 
 }  // namespace
 
-void PickFile(std::string_view pattern, FixedText<30>& name) {
+void PickFile(std::string_view pattern, std::string_view directory, FixedText<30>& name) {
   FixedText<30> searchPattern(pattern);
   PickerEntries entries;
   std::int16_t selected = 1;
@@ -60,8 +59,7 @@ void PickFile(std::string_view pattern, FixedText<30>& name) {
   GoToXY(1, PromptLine);
   WriteText("<Cursor keys to position, CR to select>");
 
-  FixedText<3 + 30 + 30> searchPath(Config.DataDrive);
-  searchPath.Append(Config.DataDirectory);
+  FixedText<3 + 30 + 30> searchPath(directory);
   searchPath.Append(searchPattern);
   std::vector<std::string> found;
   if (SearchDirectory(searchPath, found) != 0) ReportNoFiles(searchPattern);
@@ -96,8 +94,7 @@ void PickFile(std::string_view pattern, FixedText<30>& name) {
   DrawEntry(entries, selected, Yellow);
   name = entries.Name[selected];
 
-  FixedText<30> chosenPath(Config.DataDrive);
-  chosenPath.Append(Config.DataDirectory);
+  FixedText<30> chosenPath(directory);
   chosenPath.Append(name);
   GoToXY(MessageColumn, MessageLine);
   TextColour(Yellow);

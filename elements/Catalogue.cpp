@@ -10,7 +10,7 @@
 #include "elements/Launcher.h"
 #include "host/Host.h"
 #include "model/Sgp.h"
-#include "scheduler/ScheduleState.h"
+#include "elements/CatalogueState.h"
 
 namespace {
 
@@ -65,14 +65,14 @@ void WriteCatalogueTitle() {
   WriteLine("\xC8" + std::string(27, '\xCD') + "\xBC");
 }
 
-void LoadCatalogue() {
+void LoadCatalogue(std::string_view directory, FixedText<30>& elementFileName) {
   ClearScreen();
   WriteCatalogueTitle();
   OfferUpdate();
-  PickFile("*.TLE", Config.ElementFileName);
+  PickFile("*.TLE", directory, elementFileName);
 
   TextFile file;
-  OpenText(file, Config.DataDrive.Str() + Config.DataDirectory.Str() + Config.ElementFileName.Str());
+  OpenText(file, std::string(directory) + elementFileName.Str());
   WriteInputtingBox();
   ReadCatalogueEntries(file);
   CloseText(file);

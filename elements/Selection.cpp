@@ -8,7 +8,7 @@
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
 #include "host/Host.h"
-#include "scheduler/ScheduleState.h"
+#include "elements/CatalogueState.h"
 
 namespace {
 

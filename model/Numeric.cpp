@@ -53,7 +53,7 @@ double ThirdPower(double x) { return (x * x) * x; }
 
 double Power(double base, double exponent) {
   if (base > 0.0) return std::exp(exponent * std::log(base));  // always through ln and exp
-  ModelMessage("Invalid argument in Function Power!");
+  ModelMessage(PowerMessageText);
   return 0.0;
 }
 

@@ -16,6 +16,7 @@ inline constexpr double ThreeHalfPi = 3.0 * Pi / 2.0;
 // Where the model's one message ("Invalid argument in Function Power!")
 // goes; the program points it at the console, it is silent until then.
 using ModelMessageSink = void (*)(std::string_view line);
+inline constexpr std::string_view PowerMessageText = "Invalid argument in Function Power!";
 extern ModelMessageSink ModelMessage;
 
 double PositiveRemainder(double value, double divisor);

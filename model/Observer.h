@@ -18,5 +18,39 @@ extern SiteValues SiteGeometry;
 void ObserverPosition(double julianDate, Vector4& site);
 void LookAngles(Vector4 satellite, Vector4 site, double& azimuth, double& elevation, double& range);
 
+// The same computations over values the caller owns. A site is prepared
+// once: its distance from the polar axis and its height over the equator
+// plane depend on it alone.
+struct ObserverSite {
+  double Longitude = 0.0;        // radians east
+  double Height = 0.0;           // km
+  double LatitudeSine = 0.0;
+  double LatitudeCosine = 1.0;
+  double AxisDistance = 0.0;     // km from the polar axis
+  double EquatorHeight = 0.0;    // km above the equator plane
+};
+ObserverSite PrepareObserverSite(double longitude, double heightKm, double latitudeSine, double latitudeCosine);
+
+// Where the site stands at t, the Earth turned from a set's epoch and its
+// sidereal angle there; the sine and cosine of the local sidereal angle go
+// with it. The position's magnitude is not set (the look needs none).
+struct SiteAt {
+  Vector4 Position;
+  double SiderealSine = 0.0;
+  double SiderealCosine = 1.0;
+};
+SiteAt ObserverPositionAt(const ObserverSite& site, double epochJulian, double epochGreenwichAngle, double julianDate);
+
+// The look from the site: elevation at once, and the south and east
+// components from which AzimuthFrom gives the azimuth where it is wanted.
+struct LookComponents {
+  double Elevation = 0.0;  // radians
+  double South = 0.0;
+  double East = 0.0;
+  double Range = 0.0;      // km
+};
+LookComponents LookFrom(const ObserverSite& site, const SiteAt& at, const Vector4& satellite);
+double AzimuthFrom(double south, double east);
+
 // Puts the model's records back to their start values (tests).
 void ResetModelState();

@@ -4,7 +4,7 @@
 
 #include "model/TimeCalendar.h"
 
-ModelConstants Constants;
+ModelConstants Constants = FixedModelConstants();
 LoadedElementSet LoadedElements;
 
 namespace {
@@ -54,19 +54,140 @@ std::string_view Columns(std::string_view line, Field field) {
   return line.substr(start, static_cast<std::size_t>(field.Width));
 }
 
-}  // namespace
 
-void InitModelConstants() {
-  Constants.FullCircle = 2.0 * Pi;
-  // ke = sqrt(GM / ae^3) per minute: GM = 398600.8 km^3/s^2 = 1434962880 km^3/min^2.
-  Constants.EarthGravityRate = std::sqrt(1434962880.0 / ThirdPower(EarthRadiusKm));
-  Constants.EarthFlattening = 0.0033527794541675;  // 1/298.26, as the model states it
-  Constants.SiderealRatePerDay = 1.00273790934 * Constants.FullCircle;
-  Constants.HalfSecondInDays = 1.0 / 172800.0;
+// Power without its message: the count of invalid arguments goes to the
+// caller, who writes the messages (or keeps them) in their place.
+double CountedPower(double base, double exponent, int& failures) {
+  if (base > 0.0) return Power(base, exponent);
+  ++failures;
+  return 0.0;
 }
 
-void PrepareElementLines(std::string_view line1, std::string_view line2) {
-  LoadedElementSet& el = LoadedElements;
+ModelConstants MakeModelConstants() {
+  ModelConstants c;
+  c.FullCircle = 2.0 * Pi;
+  // ke = sqrt(GM / ae^3) per minute: GM = 398600.8 km^3/s^2 = 1434962880 km^3/min^2.
+  c.EarthGravityRate = std::sqrt(1434962880.0 / ThirdPower(EarthRadiusKm));
+  c.EarthFlattening = 0.0033527794541675;  // 1/298.26, as the model states it
+  c.SiderealRatePerDay = 1.00273790934 * c.FullCircle;
+  c.HalfSecondInDays = 1.0 / 172800.0;
+  return c;
+}
+
+// The propagation after the per-set quantities; the velocity only when asked.
+template <bool WithVelocity>
+void Propagate(const SgpElements& s, double julianDate, Vector4& position, Vector4* velocity, int& failures) {
+  const LoadedElementSet& el = s.Set;
+  const double n0 = el.MeanMotion, i0 = el.Inclination;
+  const double Omega0 = el.NodeRightAscension, omega0 = el.PerigeeArgument;
+  const double n1 = el.MeanMotionRate, n2 = el.MeanMotionAccel;
+  const double ke = FixedModelConstants().EarthGravityRate, twoPi = FixedModelConstants().FullCircle;
+
+  // Without a positive mean motion the orbit has no size (ke / n0 divides by
+  // zero or has no real power): the satellite is put at the centre, at rest.
+  // Such a set is never searched.
+  if (!(n0 > 0.0)) {
+    position.x = position.y = position.z = 0.0;
+    if constexpr (WithVelocity) velocity->x = velocity->y = velocity->z = 0.0;
+    return;
+  }
+  failures += s.PowerFailures;
+
+  const double ci = s.CosInclination, si = s.SinInclination;
+  const double a0 = s.A0, q0 = s.Q0, L0 = s.L0;
+  const double OmegaDot = s.NodeRate, omegaDot = s.PerigeeRate;
+  double tau = (julianDate - el.EpochJulian) * MinutesPerDay;  // minutes since epoch
+
+  // Secular gravity and drag.
+  double a = CountedPower(n0 / (n0 + (2.0 * n1 + 3.0 * n2 * tau) * tau), TwoThirds, failures) * a0;
+  double e = a > q0 ? 1.0 - q0 / a : MinimumEccentricity;
+  double p = (1.0 - e * e) * a;
+  double OmegaS = OmegaDot * tau + Omega0;
+  double omegaS = omegaDot * tau + omega0;
+  double Ls = PositiveRemainder((s.MeanRateSum + (tau * n2 + n1) * tau) * tau + L0, twoPi);
+
+  // Long-period periodics.
+  double axN = std::cos(omegaS) * e;
+  double kappa = (1.0 / p) * J3OverJ2 * si;
+  double ayN = std::sin(omegaS) * e - 0.5 * kappa;
+  double L = PositiveRemainder(Ls - 0.25 * kappa * axN * s.ThreePlusFiveCi / s.OnePlusCi, twoPi);
+  double U = PositiveRemainder(L - OmegaS, twoPi);
+
+  // Kepler's equation in axN, ayN. Numerator and denominator are formed in
+  // extended precision: in plain double the rounding of the numerator, of the
+  // order of the spacing of doubles near E, can keep |delta| at or above the
+  // tolerance for ever. cE and sE stay those of E before its last correction.
+  double E = U;
+  double cE = 0.0, sE = 0.0;
+  for (int pass = 0; pass < KeplerPassLimit; ++pass) {
+    cE = std::cos(E);
+    sE = std::sin(E);
+    long double numerator = static_cast<long double>(U) - static_cast<long double>(ayN) * cE +
+                            static_cast<long double>(axN) * sE - static_cast<long double>(E);
+    long double denominator = 1.0L - static_cast<long double>(ayN) * sE - static_cast<long double>(axN) * cE;
+    double delta = static_cast<double>(numerator / denominator);
+    E = E + delta;
+    if (std::fabs(delta) < KeplerTolerance) break;
+  }
+
+  // Short-period preliminaries.
+  double ecosE = axN * cE + ayN * sE;
+  double esinE = axN * sE - ayN * cE;
+  double eL2 = axN * axN + ayN * ayN;
+  double pL = (1.0 - eL2) * a;
+  double r = (1.0 - ecosE) * a;
+  double w = esinE / (std::sqrt(1.0 - eL2) + 1.0);
+  double sinu = (a / r) * (sE - ayN - axN * w);
+  double cosu = (a / r) * (cE - axN + ayN * w);
+  double u = QuadrantArcTangent(sinu, cosu);
+
+  // Short-period periodics.
+  double c2 = std::cos(u + u);
+  double s2 = std::sin(u + u);
+  double rk = (s.SinISquaredC3 * c2) / pL + r;
+  double inversePL = 1.0 / pL;
+  double h = inversePL * inversePL * J2;
+  double uk = u - 0.125 * h * s.SevenTheta2MinusOne * s2;
+  double OmegaK = 0.75 * h * ci * s2 + OmegaS;
+  double ik = inversePL * inversePL * C1 * si * ci * c2 + i0;
+
+  // Orientation and output.
+  double sinOmegaK = std::sin(OmegaK), cosOmegaK = std::cos(OmegaK);
+  double sinIk = std::sin(ik), cosIk = std::cos(ik);
+  double sinUk = std::sin(uk), cosUk = std::cos(uk);
+  double Mx = -sinOmegaK * cosIk;
+  double My = cosOmegaK * cosIk;
+  double Ux = Mx * sinUk + cosOmegaK * cosUk;
+  double Uy = My * sinUk + sinOmegaK * cosUk;
+  double Uz = sinIk * sinUk;
+
+  position.x = rk * Ux * EarthRadiusKm;
+  position.y = rk * Uy * EarthRadiusKm;
+  position.z = rk * Uz * EarthRadiusKm;
+  if constexpr (WithVelocity) {
+    double rDot = std::sqrt(a) * ke * esinE / r;  // radial velocity, Earth radii/min
+    double rNuDot = std::sqrt(pL) * ke / r;       // transverse velocity r dnu/dt
+    double Vx = Mx * cosUk - cosOmegaK * sinUk;
+    double Vy = My * cosUk - sinOmegaK * sinUk;
+    double Vz = sinIk * cosUk;
+    velocity->x = (rDot * Ux + rNuDot * Vx) * KmPerSecondPerRadiusPerMinute;
+    velocity->y = (rDot * Uy + rNuDot * Vy) * KmPerSecondPerRadiusPerMinute;
+    velocity->z = (rDot * Uz + rNuDot * Vz) * KmPerSecondPerRadiusPerMinute;
+  }
+}
+
+}  // namespace
+
+const ModelConstants& FixedModelConstants() {
+  static const ModelConstants constants = MakeModelConstants();
+  return constants;
+}
+
+void InitModelConstants() { Constants = FixedModelConstants(); }
+
+LoadedElementSet ReadElementLines(std::string_view line1, std::string_view line2) {
+  const double twoPi = FixedModelConstants().FullCircle;
+  LoadedElementSet el;
   // Epoch (the two-digit year read as the two-line format defines it).
   el.EpochValue = EpochNumberOfField(Columns(line1, EpochField));
   el.EpochJulian = ElementEpochToJulian(el.EpochValue);
@@ -101,124 +222,73 @@ void PrepareElementLines(std::string_view line1, std::string_view line2) {
   el.MeanAnomaly = DegreesToRadians(el.MeanAnomaly);
   el.Inclination = DegreesToRadians(el.Inclination);
 
-  el.MeanMotion = el.MeanMotion * Constants.FullCircle / MinutesPerDay;                     // rad/min
-  el.MeanMotionRate = el.MeanMotionRate * Constants.FullCircle / (MinutesPerDay * MinutesPerDay);  // rad/min^2
-  el.MeanMotionAccel = el.MeanMotionAccel * Constants.FullCircle / ThirdPower(MinutesPerDay);     // rad/min^3
+  el.MeanMotion = el.MeanMotion * twoPi / MinutesPerDay;                     // rad/min
+  el.MeanMotionRate = el.MeanMotionRate * twoPi / (MinutesPerDay * MinutesPerDay);  // rad/min^2
+  el.MeanMotionAccel = el.MeanMotionAccel * twoPi / ThirdPower(MinutesPerDay);     // rad/min^3
+  return el;
 }
 
-// Without a positive mean motion there is no period to step with. Above ke
-// (about 17.04 revolutions a day) the orbit would lie inside the Earth:
-// no satellite has one, and steps of a fraction of such a period would
-// crawl through a window for hours.
-bool ElementsSearchable() {
-  return LoadedElements.RevolutionDays > 0.0 && LoadedElements.MeanMotion <= Constants.EarthGravityRate;
+void PrepareElementLines(std::string_view line1, std::string_view line2) {
+  LoadedElements = ReadElementLines(line1, line2);
 }
 
-void PropagateSGP(double julianDate, Vector4& position, Vector4& velocity) {
-  const LoadedElementSet& el = LoadedElements;
-  const double n0 = el.MeanMotion, e0 = el.Eccentricity, i0 = el.Inclination;
-  const double Omega0 = el.NodeRightAscension, omega0 = el.PerigeeArgument, M0 = el.MeanAnomaly;
-  const double n1 = el.MeanMotionRate, n2 = el.MeanMotionAccel;
-  const double ke = Constants.EarthGravityRate, twoPi = Constants.FullCircle;
-
-  // Without a positive mean motion the orbit has no size (ke / n0 divides by
-  // zero or has no real power): the satellite is put at the centre, at rest.
-  // Such a set is never searched.
-  if (!(n0 > 0.0)) {
-    position.x = position.y = position.z = 0.0;
-    velocity.x = velocity.y = velocity.z = 0.0;
-    return;
-  }
-
-  // Initial quantities.
-  double tau = (julianDate - el.EpochJulian) * MinutesPerDay;  // minutes since epoch
+SgpElements PrepareSgp(const LoadedElementSet& set) {
+  SgpElements s;
+  s.Set = set;
+  s.RevolutionsPerDay = set.RevolutionDays > 0.0 ? 1.0 / set.RevolutionDays : 0.0;
+  const double n0 = set.MeanMotion, e0 = set.Eccentricity, i0 = set.Inclination;
+  if (!(n0 > 0.0)) return s;  // never propagated past its first test
+  const double ke = FixedModelConstants().EarthGravityRate;
+  // Initial quantities, in the order and form of every propagation.
   double ci = std::cos(i0);
   double theta2 = ci * ci;
   double si = std::sin(i0);
-  double a1 = Power(ke / n0, TwoThirds);
+  double a1 = CountedPower(ke / n0, TwoThirds, s.PowerFailures);
   double inverseA1 = 1.0 / a1;
-  double delta1 = inverseA1 * inverseA1 * C1 * (3.0 * theta2 - 1.0) / Power(1.0 - e0 * e0, 1.5);
+  double delta1 = inverseA1 * inverseA1 * C1 * (3.0 * theta2 - 1.0) / CountedPower(1.0 - e0 * e0, 1.5, s.PowerFailures);
   double a0 = a1 * (1.0 - delta1 * (OneThird + delta1 * (1.0 + OneThirtyFourEightyFirsts * delta1)));
   double p0 = (1.0 - e0 * e0) * a0;
   double q0 = (1.0 - e0) * a0;
-  double L0 = M0 + omega0 + Omega0;
+  double L0 = set.MeanAnomaly + set.PerigeeArgument + set.NodeRightAscension;
   double inverseP0 = 1.0 / p0;
   double g = inverseP0 * inverseP0 * J2 * n0;
-  double OmegaDot = -1.5 * g * ci;                 // node rate, rad/min
-  double omegaDot = 0.75 * g * (5.0 * theta2 - 1.0);  // perigee rate, rad/min
+  s.CosInclination = ci;
+  s.Theta2 = theta2;
+  s.SinInclination = si;
+  s.A0 = a0;
+  s.Q0 = q0;
+  s.L0 = L0;
+  s.NodeRate = -1.5 * g * ci;                   // rad/min
+  s.PerigeeRate = 0.75 * g * (5.0 * theta2 - 1.0);  // rad/min
+  s.MeanRateSum = n0 + s.PerigeeRate + s.NodeRate;
+  s.ThreePlusFiveCi = 3.0 + 5.0 * ci;
+  s.OnePlusCi = 1.0 + ci;
+  s.SinISquaredC3 = si * si * C3;
+  s.SevenTheta2MinusOne = 7.0 * theta2 - 1.0;
+  return s;
+}
 
-  // Secular gravity and drag.
-  double a = Power(n0 / (n0 + (2.0 * n1 + 3.0 * n2 * tau) * tau), TwoThirds) * a0;
-  double e = a > q0 ? 1.0 - q0 / a : MinimumEccentricity;
-  double p = (1.0 - e * e) * a;
-  double OmegaS = OmegaDot * tau + Omega0;
-  double omegaS = omegaDot * tau + omega0;
-  double Ls = PositiveRemainder((n0 + omegaDot + OmegaDot + (tau * n2 + n1) * tau) * tau + L0, twoPi);
+// Without a positive mean motion there is no period to step with. Above ke
+// (about 17.04 revolutions a day) the orbit would lie inside the Earth: no
+// satellite has one, and steps of a fraction of such a period would crawl
+// through a window for hours. Below 0.05 revolutions a day (a period of 20
+// days) a day's window gives no interval to search, and the steps reach
+// years from the window. A perigee below the surface is no orbit at all:
+// the model's eccentricities near 1 give made-up passes.
+bool SgpSearchable(const SgpElements& elements) {
+  const LoadedElementSet& set = elements.Set;
+  return set.RevolutionDays > 0.0 && set.MeanMotion <= FixedModelConstants().EarthGravityRate &&
+         elements.RevolutionsPerDay >= 0.05 && elements.Q0 >= 1.0;
+}
 
-  // Long-period periodics.
-  double axN = std::cos(omegaS) * e;
-  double kappa = (1.0 / p) * J3OverJ2 * si;
-  double ayN = std::sin(omegaS) * e - 0.5 * kappa;
-  double L = PositiveRemainder(Ls - 0.25 * kappa * axN * (3.0 + 5.0 * ci) / (1.0 + ci), twoPi);
-  double U = PositiveRemainder(L - OmegaS, twoPi);
+bool ElementsSearchable() { return SgpSearchable(PrepareSgp(LoadedElements)); }
 
-  // Kepler's equation in axN, ayN. Numerator and denominator are formed in
-  // extended precision: in plain double the rounding of the numerator, of the
-  // order of the spacing of doubles near E, can keep |delta| at or above the
-  // tolerance for ever. cE and sE stay those of E before its last correction.
-  double E = U;
-  double cE = 0.0, sE = 0.0;
-  for (int pass = 0; pass < KeplerPassLimit; ++pass) {
-    cE = std::cos(E);
-    sE = std::sin(E);
-    long double numerator = static_cast<long double>(U) - static_cast<long double>(ayN) * cE +
-                            static_cast<long double>(axN) * sE - static_cast<long double>(E);
-    long double denominator = 1.0L - static_cast<long double>(ayN) * sE - static_cast<long double>(axN) * cE;
-    double delta = static_cast<double>(numerator / denominator);
-    E = E + delta;
-    if (std::fabs(delta) < KeplerTolerance) break;
-  }
+void SgpPosition(const SgpElements& elements, double julianDate, Vector4& position, int& powerFailures) {
+  Propagate<false>(elements, julianDate, position, nullptr, powerFailures);
+}
 
-  // Short-period preliminaries.
-  double ecosE = axN * cE + ayN * sE;
-  double esinE = axN * sE - ayN * cE;
-  double eL2 = axN * axN + ayN * ayN;
-  double pL = (1.0 - eL2) * a;
-  double r = (1.0 - ecosE) * a;
-  double rDot = std::sqrt(a) * ke * esinE / r;     // radial velocity, Earth radii/min
-  double rNuDot = std::sqrt(pL) * ke / r;          // transverse velocity r dnu/dt
-  double w = esinE / (std::sqrt(1.0 - eL2) + 1.0);
-  double sinu = (a / r) * (sE - ayN - axN * w);
-  double cosu = (a / r) * (cE - axN + ayN * w);
-  double u = QuadrantArcTangent(sinu, cosu);
-
-  // Short-period periodics.
-  double c2 = std::cos(u + u);
-  double s2 = std::sin(u + u);
-  double rk = (si * si * C3 * c2) / pL + r;
-  double inversePL = 1.0 / pL;
-  double h = inversePL * inversePL * J2;
-  double uk = u - 0.125 * h * (7.0 * theta2 - 1.0) * s2;
-  double OmegaK = 0.75 * h * ci * s2 + OmegaS;
-  double ik = inversePL * inversePL * C1 * si * ci * c2 + i0;
-
-  // Orientation and output.
-  double sinOmegaK = std::sin(OmegaK), cosOmegaK = std::cos(OmegaK);
-  double sinIk = std::sin(ik), cosIk = std::cos(ik);
-  double sinUk = std::sin(uk), cosUk = std::cos(uk);
-  double Mx = -sinOmegaK * cosIk;
-  double My = cosOmegaK * cosIk;
-  double Ux = Mx * sinUk + cosOmegaK * cosUk;
-  double Uy = My * sinUk + sinOmegaK * cosUk;
-  double Uz = sinIk * sinUk;
-  double Vx = Mx * cosUk - cosOmegaK * sinUk;
-  double Vy = My * cosUk - sinOmegaK * sinUk;
-  double Vz = sinIk * cosUk;
-
-  position.x = rk * Ux * EarthRadiusKm;
-  position.y = rk * Uy * EarthRadiusKm;
-  position.z = rk * Uz * EarthRadiusKm;
-  velocity.x = (rDot * Ux + rNuDot * Vx) * KmPerSecondPerRadiusPerMinute;
-  velocity.y = (rDot * Uy + rNuDot * Vy) * KmPerSecondPerRadiusPerMinute;
-  velocity.z = (rDot * Uz + rNuDot * Vz) * KmPerSecondPerRadiusPerMinute;
+void PropagateSGP(double julianDate, Vector4& position, Vector4& velocity) {
+  int failures = 0;
+  Propagate<true>(PrepareSgp(LoadedElements), julianDate, position, &velocity, failures);
+  for (int k = 0; k < failures; ++k) ModelMessage(PowerMessageText);
 }

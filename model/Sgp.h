@@ -14,6 +14,8 @@ struct ModelConstants {
   double HalfSecondInDays = 0.0;    // 1/172800 day
 };
 extern ModelConstants Constants;
+// The values InitModelConstants sets, for computations that take no global.
+const ModelConstants& FixedModelConstants();
 
 inline constexpr double EarthRadiusKm = 6378.135;
 
@@ -36,7 +38,33 @@ struct LoadedElementSet {
 };
 extern LoadedElementSet LoadedElements;
 
+// One element set prepared once for many propagations: the fields as read,
+// and every quantity of the propagation that depends on them alone.
+struct SgpElements {
+  LoadedElementSet Set;
+  double RevolutionsPerDay = 0.0;  // the mean motion as read
+  double CosInclination = 0.0, Theta2 = 0.0, SinInclination = 0.0;
+  double A0 = 0.0, Q0 = 0.0, L0 = 0.0;   // Earth radii, Earth radii, radians
+  double NodeRate = 0.0, PerigeeRate = 0.0;  // radians per minute
+  double MeanRateSum = 0.0;        // n0 + perigee rate + node rate
+  double ThreePlusFiveCi = 0.0, OnePlusCi = 0.0;
+  double SinISquaredC3 = 0.0, SevenTheta2MinusOne = 0.0;
+  int PowerFailures = 0;           // invalid Power arguments among the quantities above
+};
+
 void InitModelConstants();
+// The two element lines read as PrepareElementLines reads them, into a value.
+LoadedElementSet ReadElementLines(std::string_view line1, std::string_view line2);
+// The quantities of one set, once; SgpPosition then needs nothing else.
+SgpElements PrepareSgp(const LoadedElementSet& set);
+// The position of the set at t, the same bits as PropagateSGP gives; the
+// velocity is not formed. powerFailures counts the invalid Power arguments
+// met (each the message PropagateSGP would write).
+void SgpPosition(const SgpElements& elements, double julianDate, Vector4& position, int& powerFailures);
+// False for a set the search cannot follow: no positive mean motion, one
+// above ke (inside the Earth), one below 0.05 revolutions a day, or a
+// perigee below the Earth's surface.
+bool SgpSearchable(const SgpElements& elements);
 // Fills LoadedElements from the two element lines of one entry (the
 // program's PrepareElements(i) hands over catalogue entry i).
 void PrepareElementLines(std::string_view line1, std::string_view line2);

@@ -26,7 +26,7 @@ void SelectObserverDatabase() {
   WriteLine("\xC9" + std::string(26, '\xCD') + "\xBB");
   WriteLine("\xBA Select Observer Database \xBA");
   WriteLine("\xC8" + std::string(26, '\xCD') + "\xBC");
-  PickFile("*.OBS", Config.ObserverFileName);
+  PickFile("*.OBS", DataDirectoryPath(), Config.ObserverFileName);
   OpenText(ObserverFile, Config.DataDrive.Str() + Config.DataDirectory.Str() + Config.ObserverFileName.Str());
 }
 

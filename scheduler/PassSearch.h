@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "search/SatelliteSearch.h"  // TransferSign and the steps themselves
+
 // Elevation objective, minimiser and root finder over the prepared satellite.
 double ElevationAt(double julianDate);
 double Brent(double ax, double bx, double cx, double tol, double& xmin);
-double TransferSign(double a, double b);
 void FindClosestApproach(double a, double b, double& T, double& A, double& E);
 double ZBrent(double x1, double x2, double tol);
 void TurnSpinner();

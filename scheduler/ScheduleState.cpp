@@ -4,8 +4,6 @@ ScheduleConfig Config;
 TextFile ReportFile;
 TextFile ObserverFile;
 ObservingSite Site;
-SatelliteCatalogue Catalogue;
-SelectionState Selection;
 ObservingWindow Window;
 ObservingConditions Conditions;
 PassList Passes;
@@ -18,11 +16,12 @@ void ResetScheduleState() {
   ReportFile = TextFile{};
   ObserverFile = TextFile{};
   Site = ObservingSite{};
-  Catalogue = SatelliteCatalogue{};
-  Selection = SelectionState{};
+  ResetCatalogueState();
   Window = ObservingWindow{};
   Conditions = ObservingConditions{};
   Passes = PassList{};
   Progress = SearchProgress{};
   ResetElementDates();
 }
+
+std::string DataDirectoryPath() { return Config.DataDrive.Str() + Config.DataDirectory.Str(); }

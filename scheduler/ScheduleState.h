@@ -3,9 +3,12 @@
 // each record, all defined here. ResetScheduleState() puts every record back
 // to its start-of-run value (tests call it before each case).
 #include <cstdint>
+#include <string>
 
+#include "elements/CatalogueState.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
+#include "search/PassList.h"
 #include "base/FixedText.h"
 
 struct ScheduleConfig {
@@ -28,28 +31,6 @@ struct ObservingSite {
   double SiteLatitude = 0.0;   // radians, north positive
 };
 
-constexpr int CatalogueCapacity = 162;
-
-// Arrays are indexed 1..CatalogueCapacity; index 0 is unused.
-struct SatelliteCatalogue {
-  std::int16_t CatalogueCount = 0;
-  NameText11 EntryName[CatalogueCapacity + 1];
-  ElementLineText EntryLine1[CatalogueCapacity + 1];
-  ElementLineText EntryLine2[CatalogueCapacity + 1];
-  std::int16_t EntryColour[CatalogueCapacity + 1] = {};
-  bool EntrySelected[CatalogueCapacity + 1] = {};
-  std::int16_t SelectedCount = 0;
-};
-
-constexpr int SelectionPageSize = 54;
-
-struct SelectionState {
-  std::int16_t SelectionPage = 0;
-  std::int16_t PageFirstIndex = 0;
-  std::int16_t PageEntryCount = 0;
-  std::int16_t RowsPerColumn = 1;
-};
-
 struct ObservingWindow {
   FixedText<16> StartTimeText;
   FixedText<16> StopTimeText;
@@ -63,25 +44,6 @@ struct ObservingConditions {
   double MinimumDuration = 0.0;   // days
 };
 
-struct PassRecord {
-  double RiseTime = 0.0;          // JulianDate, upward crossing of the mask angle
-  double ClosestTime = 0.0;       // JulianDate of maximum elevation (ToC)
-  double ClosestAzimuth = 0.0;    // radians, 0..2pi
-  double ClosestElevation = 0.0;  // radians
-  double SetTime = 0.0;           // JulianDate, downward crossing of the mask angle
-  FixedText<3> VisibilityNote;    // "NRS" or three blanks
-  std::int16_t NextPass = 0;      // next slot in the chain; 0 ends it
-};
-
-constexpr int PassSlots = CatalogueCapacity + 1;  // slot 0 is the list head
-
-struct PassList {
-  PassRecord Slot[PassSlots];
-  std::int16_t PassCount = 0;
-  double SearchStart = 0.0;  // JulianDate: interval of the next maximum search
-  double SearchEnd = 0.0;
-};
-
 struct SearchProgress {
   bool RootNotBracketed = false;
   std::int16_t SpinnerPhase = 0;     // 0..3, never reset after start-up
@@ -92,11 +54,11 @@ extern ScheduleConfig Config;
 extern TextFile ReportFile;     // SCHEDULE.OUT, open when Config.ReportToFile
 extern TextFile ObserverFile;   // the chosen .OBS file
 extern ObservingSite Site;
-extern SatelliteCatalogue Catalogue;
-extern SelectionState Selection;
 extern ObservingWindow Window;
 extern ObservingConditions Conditions;
 extern PassList Passes;
 extern SearchProgress Progress;
 
 void ResetScheduleState();
+// DataDrive and DataDirectory as the one prefix the data files are found under.
+std::string DataDirectoryPath();

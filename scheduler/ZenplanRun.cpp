@@ -23,7 +23,7 @@ void WriteModelMessage(std::string_view line) { WriteLine(line); }
 void ChooseDatabases() {
   SelectObserverDatabase();
   Delay(ChoicePauseMs);
-  LoadCatalogue();
+  LoadCatalogue(DataDirectoryPath(), Config.ElementFileName);
   Delay(ChoicePauseMs);
   SelectSatellites();
 }

@@ -309,7 +309,10 @@ TEST(BatchRun, AWholeCatalogueOfThousandsOfEntries) {
   const std::string base = ReadWholeFile(Fixture / "SATS.TLE");
   std::string big;
   for (int k = 0; k < 1000; ++k) big += base;   // 4000 entries
-  big += "LAST ONE\r\n" + base.substr(base.find("1 25544"));
+  // ISS's two element lines under another name: entry 4001.
+  std::size_t line1 = base.find("1 25544");
+  std::size_t line2End = base.find("\r\n", base.find("\r\n", line1) + 2) + 2;
+  big += "LAST ONE\r\n" + base.substr(line1, line2End - line1);
   dir.Write("BIG.TLE", big);
   fs::copy(Fixture / "SITES.OBS", dir.Path() / "SITES.OBS");
   const std::vector<std::string> window = {"--start", "2026-12-21T00:00", "--stop", "2026-12-21T12:00"};
@@ -322,9 +325,6 @@ TEST(BatchRun, AWholeCatalogueOfThousandsOfEntries) {
   ASSERT_EQ(one.ExitCode, 0) << one.Err;
   EXPECT_NE(one.Out.find(",LAST ONE,"), std::string::npos) << one.Out;
 
-#ifdef ZEN_SEARCH_STAND_IN
-  GTEST_SKIP() << "the whole catalogue needs the pass search of search/";
-#endif
   ProgramResult all = Zenplan(With({"--batch", "--sites", "SITES.OBS", "--elements", "BIG.TLE", "--format", "json"},
                                    window),
                               dir.Path());

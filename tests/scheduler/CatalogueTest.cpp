@@ -35,7 +35,7 @@ class CatalogueTest : public MemoryScreenTest {
   void LoadFile(const std::string& name) {
     Config.ElementFileName = name;
     ScriptKeys("n\r");
-    LoadCatalogue();
+    LoadCatalogue(DataDirectoryPath(), Config.ElementFileName);
     EXPECT_EQ(ScriptedKeysLeft(), 0u);
   }
   void LoadFixture(const std::string& name) {
@@ -163,7 +163,7 @@ TEST_F(CatalogueTest, UnreadableChoiceIsRunTimeError) {
   std::filesystem::create_directory(work.Path() / "NOTAFILE.TLE");
   Config.ElementFileName = "NOTAFILE.TLE";
   ScriptKeys("n\r");
-  int code = ExitCodeOf([] { LoadCatalogue(); });
+  int code = ExitCodeOf([] { LoadCatalogue(DataDirectoryPath(), Config.ElementFileName); });
   EXPECT_GT(code, 0);
   EXPECT_NE(LastRunTimeError().find("NOTAFILE.TLE"), std::string::npos);
 }

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The directory prefix the program hands the picker.
+std::string DataPath() { return Config.DataDrive.Str() + Config.DataDirectory.Str(); }
+
 constexpr std::uint8_t Up = 72, Down = 80, Left = 75, Right = 77;
 
 // Where entry k of the grid starts.
@@ -58,7 +61,7 @@ TEST_P(FilePickerMoves, EndsOnTheExpectedEntry) {
   ScriptKey(13);
   FixedText<30> name(c.StartName);
 
-  PickFile("*.OBS", name);
+  PickFile("*.OBS", DataPath(), name);
 
   EXPECT_EQ(name, c.Chosen);
   int chosen = c.Chosen[0] - 'A' + 1;
@@ -94,7 +97,7 @@ TEST_F(FilePickerTest, DrawsTheGridAndTheSelectedLine) {
   ScriptKey(13);
   FixedText<30> name("C.OBS");
 
-  PickFile("*.OBS", name);
+  PickFile("*.OBS", DataPath(), name);
 
   EXPECT_EQ(LineTextTrimmed(5), "A.OBS          B.OBS          C.OBS          D.OBS");
   EXPECT_EQ(LineTextTrimmed(6), "E.OBS          F.OBS");
@@ -122,7 +125,7 @@ TEST_F(FilePickerTest, OffersOnlyTheFirstFortyEightOfFifty) {
   ScriptKey(13);
   FixedText<30> name("F10.TLE");
 
-  PickFile("*.TLE", name);
+  PickFile("*.TLE", DataPath(), name);
 
   EXPECT_EQ(name, "F57.TLE");  // entry 48
   EXPECT_EQ(LineTextTrimmed(16), "F54.TLE        F55.TLE        F56.TLE        F57.TLE");
@@ -138,7 +141,7 @@ TEST_F(FilePickerTest, LongPathIsCutToThirtyInTheMessage) {
   ScriptKey(13);
   FixedText<30> name;
 
-  PickFile("*.OBS", name);
+  PickFile("*.OBS", DataPath(), name);
 
   EXPECT_EQ(name, "OBSERVER.OBS");
   EXPECT_EQ(LineTextTrimmed(2), std::string(40, ' ') + "C:ABCDEFGHIJKLMNOPQRSTUVWX/OBS selected");
@@ -150,7 +153,7 @@ TEST_F(FilePickerTest, SubdirectoriesAndHiddenFilesAreListedToo) {
   ScriptKey(13);
   FixedText<30> name;
 
-  PickFile("*.OBS", name);
+  PickFile("*.OBS", DataPath(), name);
 
   EXPECT_EQ(LineTextTrimmed(5), ".HIDDEN.OBS    PLAIN.OBS      SUB.OBS");
 }
@@ -164,14 +167,14 @@ TEST_F(FilePickerTest, NamesLongerThanAnEntryAreNotOffered) {
   ScriptKey(13);
   FixedText<30> name;
 
-  PickFile("*.OBS", name);
+  PickFile("*.OBS", DataPath(), name);
 
   EXPECT_EQ(name, "SHORT.OBS");
   EXPECT_EQ(LineTextTrimmed(5), "SHORT.OBS");
 
   UseMemoryBackend();
   std::filesystem::remove(work.Path() / "SHORT.OBS");
-  EXPECT_EQ(ExitCodeOf([&] { PickFile("*.OBS", name); }), 0);
+  EXPECT_EQ(ExitCodeOf([&] { PickFile("*.OBS", DataPath(), name); }), 0);
   EXPECT_EQ(LineTextTrimmed(2), std::string(40, ' ') + "No *.OBS files found!");
 }
 
@@ -189,7 +192,7 @@ TEST_P(FilePickerNothingFound, EndsTheRunWithTheMessage) {
   SetCursorVisible(false);
   FixedText<30> name("SITES.OBS");
 
-  EXPECT_EQ(ExitCodeOf([&] { PickFile("*.OBS", name); }), 0);
+  EXPECT_EQ(ExitCodeOf([&] { PickFile("*.OBS", DataPath(), name); }), 0);
 
   EXPECT_EQ(LineTextTrimmed(2), std::string(40, ' ') + "No *.OBS files found!");
   for (int column = 41; column <= 61; ++column) EXPECT_EQ(CellAt(column, 2).Colour, Yellow) << column;

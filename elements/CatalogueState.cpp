@@ -1,0 +1,9 @@
+#include "elements/CatalogueState.h"
+
+SatelliteCatalogue Catalogue;
+SelectionState Selection;
+
+void ResetCatalogueState() {
+  Catalogue = SatelliteCatalogue{};
+  Selection = SelectionState{};
+}

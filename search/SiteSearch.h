@@ -1,0 +1,41 @@
+#pragma once
+// The search of a request site by site, for callers that write as they go
+// (the full-screen program turns its spinner while the workers run):
+// prepare the element sets once, then search each site on a pool.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "model/Observer.h"
+#include "search/Propagator.h"
+#include "search/SatelliteSearch.h"
+#include "search/Schedule.h"
+#include "search/WorkerPool.h"
+
+// Every element set of a request prepared once for the chosen model. A
+// second model adds its vector here and a case to each switch on Model.
+struct PreparedSets {
+  OrbitModel Model = OrbitModel::Sgp;
+  std::vector<SgpModel> Sgp;
+};
+PreparedSets PrepareSets(const ScheduleRequest& request, WorkerPool& pool);
+
+ObserverSite PrepareRequestSite(const RequestSite& site);
+SearchWindow WindowOf(const ScheduleRequest& request);
+
+struct SiteSearchTotals {
+  std::uint64_t Evaluations = 0;
+  std::uint64_t Iterations = 0;  // minimiser and root-finder iterations (spinner steps)
+  std::uint64_t Passes = 0;
+};
+
+// The candidate sequence of every element set at one site, each searched
+// on its own; idle gets the iterations finished so far, now and then.
+std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request, const PreparedSets& sets,
+                                                  std::size_t site, WorkerPool& pool,
+                                                  const std::function<void(std::uint64_t)>& idle = {});
+
+// The merged schedule of one site, with the model's failures as warnings.
+SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets, std::size_t site,
+                        WorkerPool& pool, const std::function<void(std::uint64_t)>& idle = {},
+                        SiteSearchTotals* totals = nullptr);

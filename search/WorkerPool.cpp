@@ -1,0 +1,103 @@
+#include "search/WorkerPool.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Indexes taken at a time: small enough to spread uneven satellites over
+// the workers, large enough that the shared counter is seldom touched.
+constexpr std::size_t RunLength = 8;
+// More threads than this gain nothing and only cost memory.
+constexpr int MostJobs = 1024;
+
+}  // namespace
+
+WorkerPool::WorkerPool(int threads) {
+  if (threads < 1) threads = 1;
+  if (threads > MostJobs) threads = MostJobs;
+  workers_.reserve(static_cast<std::size_t>(threads));
+  for (int k = 0; k < threads; ++k) workers_.emplace_back([this] { Work(); });
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  start_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void WorkerPool::Work() {
+  std::size_t seen = 0;
+  for (;;) {
+    std::shared_ptr<Batch> batch;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+      batch = batch_;
+      ++batch->Busy;
+    }
+    const std::size_t count = batch->Count;
+    try {
+      for (;;) {
+        std::size_t first = batch->Next.fetch_add(RunLength, std::memory_order_relaxed);
+        if (first >= count) break;
+        std::size_t last = first + RunLength < count ? first + RunLength : count;
+        for (std::size_t k = first; k < last; ++k) (*batch->Task)(k);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!batch->Failure) batch->Failure = std::current_exception();
+      batch->Next.store(count, std::memory_order_relaxed);  // the others stop at their next run
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --batch->Busy;
+    }
+    finished_.notify_all();
+  }
+}
+
+void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& task,
+                     const std::function<void()>& idle, int idleMilliseconds) {
+  if (count == 0) return;
+  auto batch = std::make_shared<Batch>();
+  batch->Task = &task;
+  batch->Count = count;
+  std::unique_lock<std::mutex> lock(mutex_);
+  batch_ = batch;
+  ++generation_;
+  start_.notify_all();
+  // Done when every index is taken and no worker is still inside the batch.
+  auto done = [&] { return batch->Next.load(std::memory_order_relaxed) >= count && batch->Busy == 0; };
+  while (!done()) {
+    if (idle) {
+      if (!finished_.wait_for(lock, std::chrono::milliseconds(idleMilliseconds), done)) {
+        lock.unlock();
+        idle();
+        lock.lock();
+      }
+    } else {
+      finished_.wait(lock, done);
+    }
+  }
+  if (batch->Failure) std::rethrow_exception(batch->Failure);
+}
+
+int ResolveJobs(int jobs) {
+  if (jobs > 0) return jobs < MostJobs ? jobs : MostJobs;
+  if (const char* text = std::getenv("ZEN_JOBS")) {
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    auto [stop, error] = std::from_chars(text, end, value);
+    if (error == std::errc() && stop == end && value > 0) return value < MostJobs ? value : MostJobs;
+  }
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? static_cast<int>(cores < static_cast<unsigned>(MostJobs) ? cores : MostJobs) : 1;
+}
