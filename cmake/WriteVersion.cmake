@@ -1,4 +1,4 @@
-# Writes base/Version.h into the build tree at every build, so the commit it
+# Writes base/BuildVersion.h into the build tree at every build, so the commit it
 # names follows the checkout; configure_file leaves an unchanged header
 # alone, so nothing is rebuilt while the commit stays the same.
 # In: ZEN_VERSION, ZEN_SOURCE_DIR, ZEN_OUTPUT, optional ZEN_COMMIT (given by a
@@ -26,4 +26,4 @@ if(ZEN_COMMIT)
 else()
   set(ZEN_VERSION_TEXT "${ZEN_VERSION}")
 endif()
-configure_file("${CMAKE_CURRENT_LIST_DIR}/Version.h.in" "${ZEN_OUTPUT}" @ONLY)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/BuildVersion.h.in" "${ZEN_OUTPUT}" @ONLY)
