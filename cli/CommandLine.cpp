@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/BatchRun.h"
+#include "cli/Init.h"
 #include "cli/Options.h"
 
 namespace {
@@ -24,6 +25,7 @@ int RunZenplanCommandLine(int argc, char* const* argv) {
     case CommandKind::Version: std::cout << ZenplanVersion() << std::flush; return std::cout ? 0 : 1;
     case CommandKind::UsageError: std::cerr << UsageErrorLine(command.Error) << '\n'; return 2;
     case CommandKind::Batch: return RunBatch(command.Batch, UtcClock(), std::cout, std::cerr);
+    case CommandKind::Init: return InitDirectory(command.InitDirectory, std::cout, std::cerr);
     case CommandKind::Screens: break;
   }
   return 0;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/Version.h"
+#include "base/BuildVersion.h"
 
 namespace {
 
@@ -30,6 +30,7 @@ enum OptionId : int {
   OptVisible,
   OptVisibleOnly,
   OptTwilight,
+  OptInit,
 };
 
 struct OptionSpec {
@@ -44,6 +45,7 @@ const OptionSpec Options[] = {
     {"help", OptHelp, nullptr, "show this text and end"},
     {"version", OptVersion, nullptr, "show the version and end"},
     {"batch", OptBatch, nullptr, "write the schedule without any screen"},
+    {"init", OptInit, "DIR", "make DIR a working directory with the sample data, then end"},
     {"sites", OptSites, "FILE", "observer database (.OBS): every site line, in file order"},
     {"elements", OptElements, "FILE", "element-set file (.TLE); repeat for more files, read in order"},
     {"select", OptSelect, "LIST", "catalogue numbers or names, comma-separated (default: every entry)"},
@@ -134,7 +136,7 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
   // let it print nothing (the errors below name the option themselves).
   optind = 0;
   opterr = 0;
-  bool help = false, version = false, batch = false;
+  bool help = false, version = false, batch = false, init = false;
   std::vector<std::string> batchOnly;   // batch options given, for the check below
   BatchOptions& b = command.Batch;
   for (;;) {
@@ -158,6 +160,7 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
       case OptHelp: help = true; break;
       case OptVersion: version = true; break;
       case OptBatch: batch = true; break;
+      case OptInit: init = true; command.InitDirectory = value; break;
       default: batchOnly.push_back(OptionName(id)); break;
     }
     switch (id) {
@@ -220,6 +223,11 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
 
   if (help) command.Kind = CommandKind::Help;
   else if (version) command.Kind = CommandKind::Version;
+  else if (init) {
+    if (batch || !batchOnly.empty()) return Failed("--init: takes no other option");
+    if (command.InitDirectory.empty()) return Failed("--init: the directory name is empty");
+    command.Kind = CommandKind::Init;
+  }
   else if (!batch) return Failed(batchOnly.empty() ? "no option given" : batchOnly.front() + ": only with --batch");
   else {
     if (b.SitesFile.empty()) return Failed("--batch: --sites FILE is needed");
@@ -233,6 +241,7 @@ std::string ZenplanUsage() {
   std::string text =
       "Usage: zenplan                  the full-screen program\n"
       "       zenplan --batch --sites FILE --elements FILE [OPTION...]\n"
+      "       zenplan --init DIR\n"
       "       zenplan --help | --version\n"
       "\n"
       "Options:\n";
@@ -256,7 +265,7 @@ std::string ZenplanUsage() {
 }
 
 std::string ZenplanVersion() {
-  return "zenplan " + std::string(ZenVersionNumber) + " (" + std::string(ZenReleaseDate) + ")\n";
+  return "zenplan " + std::string(ZenVersionText()) + "\n";
 }
 
 std::string UsageErrorLine(const std::string& error) {

@@ -27,12 +27,13 @@ struct BatchOptions {
   double TwilightDegrees = -6.0;           // Sun elevation that ends twilight
 };
 
-enum class CommandKind { Screens, Help, Version, Batch, UsageError };
+enum class CommandKind { Screens, Help, Version, Batch, Init, UsageError };
 
 struct Command {
   CommandKind Kind = CommandKind::Screens;
   BatchOptions Batch;
   std::string Error;   // UsageError: the option and what is wrong with it
+  std::string InitDirectory;   // Init: the directory to make
 };
 
 // argv as main receives it (argv[0] the program name).

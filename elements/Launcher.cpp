@@ -34,7 +34,8 @@ void OfferUpdate() {
   }
 
   // Only whether the updater started matters; its own exit code is not ours
-  // to judge.
+  // to judge. It is looked for beside this program's own executable, never
+  // in the working directory, which may hold any downloaded file.
   int code = ExecuteProgram("ZENRENEW.EXE");
   if (code != 0) WriteStartFailure(code);
 

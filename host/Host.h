@@ -95,9 +95,11 @@ const std::string& LastEndMessage();
 // ---- Program start ---------------------------------------------------
 
 // Starts "ZENRENEW.EXE" (or, with no such file, "ZENRENEW" letter case aside)
-// from the current directory with no arguments and waits for it. The terminal
-// is handed over before and taken back after. Returns 0 when the start
-// succeeded, else the DOS code: 2 not found, 5 not executable, 8 no memory.
+// from the directory of the running program's own executable, never from
+// the current directory, with no arguments, and waits for it; the child
+// works in the current directory. The terminal is handed over before and
+// taken back after. Returns 0 when the start succeeded, else the DOS code:
+// 2 not found, 5 not executable, 8 no memory.
 int ExecuteProgram(std::string_view dosFileName);
 // Memory backend: what ExecuteProgram does instead of starting a process.
 // The hook gets the name and returns the DOS code (default: 2, not found).
@@ -105,3 +107,5 @@ void SetProgramStartHook(std::function<int(std::string_view)> hook);
 // The real start of ExecuteProgram whatever the backend (tests of the
 // process start itself); hands the terminal over only when it has it.
 int StartProgramProcess(std::string_view dosFileName);
+// The same start with the program file looked for in hostDirectory.
+int StartProgramProcessIn(const std::string& hostDirectory, std::string_view dosFileName);

@@ -1,10 +1,12 @@
 // Ends of a program, run-time error reports and the start of the updater.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "host/Backend.h"
 #include "host/Files.h"
+#include "host/SelfPath.h"
 
 using namespace hostimpl;
 
@@ -56,20 +59,31 @@ void WriteErrorLine(const std::string& line) {
   }
 }
 
-// The program file to start: the name as given, letter case aside, or,
-// where absent, the same name without its extension (host programs carry
-// none). Empty when neither exists.
-std::string FindProgramFile(std::string_view dosFileName) {
-  struct stat info;
-  std::string host = HostPath(dosFileName);
-  if (!host.empty() && ::stat(host.c_str(), &info) == 0) return host;
-  std::size_t slash = dosFileName.find_last_of("\\/:");
-  std::size_t dot = dosFileName.rfind('.');
-  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    host = HostPath(dosFileName.substr(0, dot));
-    if (!host.empty() && ::stat(host.c_str(), &info) == 0) return host;
+// The program file to start, in the given host directory: the name as
+// given, letter case aside, or, where absent, the same name without its
+// extension (host programs carry none). Empty when neither exists.
+std::string FindProgramFile(const std::string& directory, std::string_view fileName) {
+  if (directory.empty() || fileName.empty()) return {};
+  std::vector<std::string> entries;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (dirent* entry = ::readdir(dir)) entries.emplace_back(entry->d_name);
+    ::closedir(dir);
   }
-  return {};
+  // Byte order, so that of two names equal letter case aside the same one
+  // is taken on every run.
+  std::sort(entries.begin(), entries.end());
+  auto find = [&](std::string_view name) -> std::string {
+    std::string asWritten = directory + "/" + std::string(name);
+    struct stat info;
+    if (::lstat(asWritten.c_str(), &info) == 0) return asWritten;
+    for (const auto& entry : entries)
+      if (SameNameCaseAside(entry, name)) return directory + "/" + entry;
+    return {};
+  };
+  std::string found = find(fileName);
+  std::size_t dot = fileName.rfind('.');
+  if (found.empty() && dot != std::string_view::npos && dot > 0) found = find(fileName.substr(0, dot));
+  return found;
 }
 
 int DosStartErrorFromErrno(int errnoValue) {
@@ -203,7 +217,11 @@ int ExecuteProgram(std::string_view dosFileName) {
 }
 
 int StartProgramProcess(std::string_view dosFileName) {
-  std::string program = FindProgramFile(dosFileName);
+  return StartProgramProcessIn(ExecutableDirectory(), dosFileName);
+}
+
+int StartProgramProcessIn(const std::string& hostDirectory, std::string_view dosFileName) {
+  std::string program = FindProgramFile(hostDirectory, dosFileName);
   if (program.empty()) return ErrFileNotFound;
   return StartAndWait(program);
 }

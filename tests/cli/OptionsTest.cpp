@@ -31,7 +31,8 @@ TEST(Options, HelpAndVersion) {
                            "--list-element-sets", "--format FORMAT", "--output FILE", "--jobs N",
                            "--model MODEL", "--visible", "--visible-only", "--twilight DEG"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
-  EXPECT_EQ(ZenplanVersion(), "zenplan 1.0 (December 2026)\n");
+  EXPECT_EQ(ZenplanVersion().rfind("zenplan 1.0.0", 0), 0u) << ZenplanVersion();
+  EXPECT_NE(usage.find("--init DIR"), std::string::npos);
 }
 
 TEST(Options, EveryBatchValueLandsInTheRecord) {

@@ -1,12 +1,15 @@
-// Starting the updater: the program file looked for in the current
-// directory, with and without its DOS extension, letter case aside.
+// Starting the updater: the program file looked for in one directory (the
+// running executable's), with and without its DOS extension, letter case
+// aside.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/Host.h"
+#include "host/SelfPath.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -33,11 +36,26 @@ TEST(ProgramStart, TheProgramFileIsStartedWithoutArgumentsAndWaitedFor) {
     SCOPED_TRACE(c.name);
     TempWorkDir dir;
     for (const auto& [file, mode] : c.files) WriteProgram(dir, file, mode);
-    EXPECT_EQ(StartProgramProcess("ZENRENEW.EXE"), c.code);
+    EXPECT_EQ(StartProgramProcessIn(dir.Path().string(), "ZENRENEW.EXE"), c.code);
     // Waited for: its file is there as soon as the start returns.
     if (c.code == 0) EXPECT_EQ(dir.Read("ran.txt"), "0\n");
     else EXPECT_FALSE(dir.Exists("ran.txt"));
   }
+}
+
+TEST(ProgramStart, NoDirectoryMeansNotFound) {
+  UseMemoryBackend();
+  TempWorkDir dir;
+  WriteProgram(dir, "zenrenew", 0755);
+  // An unknown executable directory never falls back to the current one.
+  EXPECT_EQ(StartProgramProcessIn("", "ZENRENEW.EXE"), ErrFileNotFound);
+  EXPECT_FALSE(dir.Exists("ran.txt"));
+}
+
+TEST(ProgramStart, TheExecutableDirectoryIsWhereThisBinaryLies) {
+  // The test binaries are built beside the programs.
+  std::filesystem::path expected = std::filesystem::canonical(ZENPLAN_BINARY).parent_path();
+  EXPECT_EQ(ExecutableDirectory(), expected.string());
 }
 
 TEST(ProgramStart, TheMemoryBackendAsksTheHookInstead) {

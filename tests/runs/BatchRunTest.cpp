@@ -221,7 +221,7 @@ TEST(BatchRun, HelpVersionAndUsageErrors) {
   EXPECT_EQ(help.Err, "");
   ProgramResult version = Zenplan({"--version"});
   EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Out, "zenplan 1.0 (December 2026)\n");
+  EXPECT_EQ(version.Out.rfind("zenplan 1.0.0", 0), 0u) << version.Out;
 
   struct Case {
     std::vector<std::string> Arguments;

@@ -125,7 +125,10 @@ TEST(ScreensRunOnSample, FromTheStartUpBoxToTheScheduleOfEverySite) {
 
 TEST_F(ScreensRun, UpdateWithoutTheUpdaterBesideItSaysNotFound) {
   const std::string prompt = "<Processing complete, press any key to continue>";
-  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(),
+  // The updater is looked for beside zenplan: run a copy of zenplan alone.
+  std::filesystem::create_directory(dir.Path() / "alone");
+  std::filesystem::copy_file(ZENPLAN_BINARY, dir.Path() / "alone" / "zenplan");
+  PtyResult run = RunInPty((dir.Path() / "alone" / "zenplan").string(), dir.Path().string(),
                            {{"<Press any key to continue>", " "},
                             {"Select Observer Database", "\r"},
                             {"Update satellite databases? ", "y"},
