@@ -24,7 +24,7 @@ void CheckText(const FixedText<N>& text) {
     FUZZ_CHECK(text[i] != '\r' && text[i] != '\n' && text[i] != '\x1a', "line end kept in a line");
 }
 
-void Look(double julianDate) {
+void LookAtDate(double julianDate) {
   Vector4 satellite, velocity, site;
   PropagateSGP(julianDate, satellite, velocity);
   ObserverPosition(julianDate, site);
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PrepareElements(i);
     FUZZ_CHECK(LoadedElements.RevolutionDays >= 0.0, "negative period");
-    for (double offset : OffsetsDays) Look(LoadedElements.EpochJulian + offset);
-    for (double date : FixedDates) Look(date);
+    for (double offset : OffsetsDays) LookAtDate(LoadedElements.EpochJulian + offset);
+    for (double date : FixedDates) LookAtDate(date);
   }
   return 0;
 }
