@@ -97,8 +97,8 @@ TEST_F(UpdaterTest, SecondRunInTheSameDirectoryTouchesNothing) {
   ScriptKeys("xY");
   EXPECT_EQ(ExitCodeOf([] { UpdateAllFiles(); }), 0);
   ::close(other);
-  // 44 characters from column 41: the last four wrap to line 3.
-  EXPECT_EQ(From41(2) + LineText(3).substr(0, 4), "Another update is running in this directory");
+  // 43 characters from column 41: the last three wrap to line 3.
+  EXPECT_EQ(From41(2) + LineText(3).substr(0, 3), "Another update is running in this directory");
   EXPECT_EQ(CellAt(41, 2).Colour, Yellow);
   EXPECT_EQ(ScriptedKeysLeft(), 2u);
   EXPECT_EQ(dir.Read("SAT/A.TLE"), OldFile);
