@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct PolicyCase {
   const char* Count;
   int ChangeLines;
 };
+
+void PrintTo(const PolicyCase& policy, std::ostream* out) { *out << policy.Name; }
 
 class UpdaterBatchPolicy : public ::testing::TestWithParam<PolicyCase> {};
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,8 @@ struct Spelling {
   const char* MasterOnDisk;   // in DATA
   const char* Link;           // a link in DATA to the master, or ""
 };
+
+void PrintTo(const Spelling& spelling, std::ostream* out) { *out << spelling.Name; }
 
 class MasterSpelling : public ::testing::WithParamInterface<Spelling>, public GuardRun {};
 
