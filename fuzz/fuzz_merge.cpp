@@ -237,6 +237,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::DropFile(ElementMerge.UpdatedFile);
 
   std::string backup, rewritten, masterAfter;
+  if (!InElementSetForm(oldBytes)) {
+    // Not a clean run of entries: nothing is done to it, no backup made.
+    FUZZ_CHECK(code == -1, "refused file ended the program");
+    FUZZ_CHECK(fuzzsupport::ReadFileBytes("OLD.TLE", rewritten) && rewritten == oldBytes,
+               "file not in element-set form was changed");
+    FUZZ_CHECK(!fuzzsupport::ReadFileBytes("OLD.BAK", backup), "backup made of a refused file");
+    return 0;
+  }
   FUZZ_CHECK(fuzzsupport::ReadFileBytes("OLD.BAK", backup), "no backup");
   FUZZ_CHECK(backup == oldBytes, "backup differs from the old file");
   FUZZ_CHECK(fuzzsupport::ReadFileBytes("MASTER.TXT", masterAfter) && masterAfter == masterBytes,

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,29 @@ std::string ParentOf(const std::string& hostPath) {
   if (slash == 0) return "/";
   return hostPath.substr(0, slash);
 }
+
+// Where a file is rewritten: a link's target, so the link stays a link and
+// other links to the same file see the new content. A dangling link is
+// replaced like a file.
+std::string ReplaceTarget(const std::string& hostPath) {
+  struct stat info;
+  if (::lstat(hostPath.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return hostPath;
+  char* resolved = ::realpath(hostPath.c_str(), nullptr);
+  if (!resolved) return hostPath;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+bool MayWrite(const std::string& hostPath) {
+  return ::faccessat(AT_FDCWD, hostPath.empty() ? "." : hostPath.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool IsAlphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+int LockDescriptor = -1;
 
 // The component as written when it exists, else the first entry of the
 // directory equal to it letter case aside, else the component as written.
@@ -214,8 +238,15 @@ int PeekByte(TextFile& file) {
   if (file.BufferStart == file.BufferEnd) {
     if (file.AtFileEnd) return -1;
     ssize_t n;
-    do n = ::read(file.Descriptor, file.Buffer, sizeof file.Buffer);
-    while (n < 0 && errno == EINTR);
+    if (file.Memory) {
+      std::size_t left = file.Memory->size() - file.MemoryOffset;
+      n = static_cast<ssize_t>(std::min(left, sizeof file.Buffer));
+      std::memcpy(file.Buffer, file.Memory->data() + file.MemoryOffset, static_cast<std::size_t>(n));
+      file.MemoryOffset += static_cast<std::size_t>(n);
+    } else {
+      do n = ::read(file.Descriptor, file.Buffer, sizeof file.Buffer);
+      while (n < 0 && errno == EINTR);
+    }
     if (n < 0) FailRead(file);
     file.BufferStart = 0;
     file.BufferEnd = static_cast<std::size_t>(n);
@@ -276,6 +307,8 @@ void ResetForOpen(TextFile& file, std::string_view dosPath) {
   file.SawCtrlZ = false;
   file.BufferStart = file.BufferEnd = 0;
   file.AtFileEnd = false;
+  file.Memory = nullptr;
+  file.MemoryOffset = 0;
   file.Pending.clear();
 }
 
@@ -358,7 +391,7 @@ int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath) {
     ::close(input);
     return ErrAccessDenied;
   }
-  std::string target = HostPath(toDosPath, true);
+  std::string target = ReplaceTarget(HostPath(toDosPath, true));
   if (IsDirectory(target)) {
     ::close(input);
     return ErrAccessDenied;
@@ -398,6 +431,108 @@ int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath) {
   return 0;
 }
 
+FileIdentity IdentityOf(std::string_view dosPath) {
+  FileIdentity identity;
+  struct stat info;
+  if (::stat(HostPath(dosPath).c_str(), &info) != 0) return identity;
+  identity.Device = static_cast<std::uint64_t>(info.st_dev);
+  identity.Inode = static_cast<std::uint64_t>(info.st_ino);
+  identity.Known = true;
+  return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.Known && b.Known && a.Device == b.Device && a.Inode == b.Inode;
+}
+
+int ReadFileBytes(std::string_view dosPath, std::string& bytes) {
+  bytes.clear();
+  std::string host = HostPath(dosPath);
+  int descriptor = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return OpenErrorCode(errno, host, false);
+  struct stat info;
+  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    return ErrAccessDenied;
+  }
+  char block[65536];
+  for (;;) {
+    ssize_t n = ::read(descriptor, block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(descriptor);
+      return ErrDiskRead;
+    }
+    if (n == 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(descriptor);
+  return 0;
+}
+
+bool MayReplaceFile(std::string_view dosPath) {
+  std::string target = ReplaceTarget(HostPath(dosPath, true));
+  if (Exists(target) && !MayWrite(target)) return false;
+  return MayWrite(ParentOf(target));
+}
+
+DirectoryLock LockDirectory(std::string_view dosDirectory) {
+  ReleaseDirectoryLock();
+  std::string host = WithoutDrive(dosDirectory).empty() ? std::string(".") : HostPath(dosDirectory);
+  int descriptor = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return DirectoryLock::NoDirectory;
+  int result;
+  do result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+  while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    ::close(descriptor);
+    return errno == EWOULDBLOCK ? DirectoryLock::Busy : DirectoryLock::NoDirectory;
+  }
+  LockDescriptor = descriptor;
+  return DirectoryLock::Held;
+}
+
+void ReleaseDirectoryLock() {
+  if (LockDescriptor < 0) return;
+  ::close(LockDescriptor);   // closing the only descriptor drops the lock
+  LockDescriptor = -1;
+}
+
+int RemoveLeftoverTemporaries(std::string_view dosDirectory,
+                              std::initializer_list<std::string_view> extensions) {
+  std::string host = WithoutDrive(dosDirectory).empty() ? std::string() : HostPath(dosDirectory);
+  std::vector<std::string> names;
+  int error = 0;
+  if (!ListDirectory(host, names, error)) return 0;
+  constexpr std::string_view Mark = ".zen-";
+  constexpr std::size_t RandomPart = 6;   // as mkostemp makes it
+  int removed = 0;
+  for (const std::string& name : names) {
+    if (name.size() <= Mark.size() + RandomPart) continue;
+    std::size_t mark = name.size() - RandomPart - Mark.size();
+    if (std::string_view(name).substr(mark, Mark.size()) != Mark) continue;
+    if (!std::all_of(name.begin() + static_cast<long>(mark + Mark.size()), name.end(), IsAlphanumeric))
+      continue;
+    std::string_view target = std::string_view(name).substr(0, mark);
+    bool wanted = false;
+    for (std::string_view extension : extensions)
+      wanted = wanted || (target.size() > extension.size() &&
+                          SameNameCaseAside(target.substr(target.size() - extension.size()), extension));
+    if (!wanted) continue;
+    std::string full = Join(host, name);
+    struct stat info;
+    if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(full.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+void OpenTextFromMemory(TextFile& file, const std::string& bytes, std::string_view displayName) {
+  ResetForOpen(file, displayName);
+  file.Memory = &bytes;
+  file.Mode = FileMode::Reading;
+}
+
 bool TryOpenText(TextFile& file, std::string_view dosPath) { return OpenForReading(file, dosPath) == 0; }
 
 void OpenText(TextFile& file, std::string_view dosPath) {
@@ -417,7 +552,7 @@ void CreateText(TextFile& file, std::string_view dosPath) {
 
 void CreateTextReplacing(TextFile& file, std::string_view dosPath) {
   ResetForOpen(file, dosPath);
-  std::string host = HostPath(dosPath, true);
+  std::string host = ReplaceTarget(HostPath(dosPath, true));
   if (IsDirectory(host)) RunTimeError(ErrAccessDenied, dosPath);
   std::string temporary;
   int descriptor = MakeTemporaryBeside(host, temporary, NewFileMode());
@@ -501,7 +636,8 @@ void WriteFileLine(TextFile& file, std::string_view text) {
 void CloseText(TextFile& file) {
   if (file.Mode == FileMode::Closed) return;
   if (file.Mode == FileMode::Reading) {
-    ::close(file.Descriptor);
+    if (file.Descriptor >= 0) ::close(file.Descriptor);
+    file.Memory = nullptr;
     file.Descriptor = -1;
     file.Mode = FileMode::Closed;
     return;

@@ -4,6 +4,7 @@
 // a leading "X:" is dropped, and a component that does not exist as written
 // is matched to the one directory entry equal to it letter case aside.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,40 @@ void RemoveUnfinishedTemporaries();
 // Two names the same letter case aside (ASCII letters only), as DOS compares them.
 bool SameNameCaseAside(std::string_view a, std::string_view b);
 
-// Byte-for-byte copy, written under a temporary name beside the target,
-// flushed, then renamed over it. Returns 0 or the DOS code of the failure;
+// Byte-for-byte copy, written under a temporary name beside the target (a
+// link's target when the target is a link), flushed, then renamed over it. Returns 0 or the DOS code of the failure;
 // on failure the target is as it was.
 int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath);
+
+// Which file a path names, links followed: two paths that name one file
+// (another spelling, another letter case, a link) have the same identity.
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  bool Known = false;   // the path named an existing file
+};
+FileIdentity IdentityOf(std::string_view dosPath);
+bool SameFile(const FileIdentity& a, const FileIdentity& b);   // both known and equal
+
+// The whole content of a file. Returns 0 or the DOS code of the failure.
+int ReadFileBytes(std::string_view dosPath, std::string& bytes);
+
+// Whether the user may replace the file: write access to it and to the
+// directory that holds it, links followed. A missing file counts by its
+// directory alone.
+bool MayReplaceFile(std::string_view dosPath);
+
+// An exclusive lock on a directory, held until released or the process
+// ends; taking one releases any earlier one of this process.
+enum class DirectoryLock : std::uint8_t { Held, Busy, NoDirectory };
+DirectoryLock LockDirectory(std::string_view dosDirectory);
+void ReleaseDirectoryLock();
+
+// Removes the temporaries that a run ended by force left in a directory:
+// regular files named NAME.EXT.zen-XXXXXX whose EXT is one of extensions
+// (letter case aside). Returns how many went.
+int RemoveLeftoverTemporaries(std::string_view dosDirectory,
+                              std::initializer_list<std::string_view> extensions);
 
 enum class FileMode : std::uint8_t { Closed, Reading, Writing };
 
@@ -46,19 +77,27 @@ struct TextFile {
   unsigned char Buffer[4096];
   std::size_t BufferStart = 0, BufferEnd = 0;
   bool AtFileEnd = false;      // no more bytes from the descriptor
+  // Reading from bytes in memory instead of a descriptor (held by the caller).
+  const std::string* Memory = nullptr;
+  std::size_t MemoryOffset = 0;
   // Write buffer.
   std::string Pending;
 };
 
 // Opens for reading; returns false (and stays closed) when it cannot.
 bool TryOpenText(TextFile& file, std::string_view dosPath);
+// Opens bytes held by the caller for reading with the same line rules; they
+// must outlive the file. displayName names it in error lines.
+void OpenTextFromMemory(TextFile& file, const std::string& bytes, std::string_view displayName);
 // Opens for reading; a failure is a run-time error (2, 3, 5, ...).
 void OpenText(TextFile& file, std::string_view dosPath);
 // Creates (empties) for writing; a failure is a run-time error.
 void CreateText(TextFile& file, std::string_view dosPath);
 // Creates for writing under a temporary name beside dosPath; CloseText
 // renames it over dosPath once everything is written and flushed, so the
-// old file stays whole until the new one is complete.
+// old file stays whole until the new one is complete. A link is rewritten
+// at its target, so the link (and any other) stays; the new file keeps the
+// old one's permission bits.
 void CreateTextReplacing(TextFile& file, std::string_view dosPath);
 
 // True at the end of the data or at a Ctrl-Z.

@@ -1,7 +1,10 @@
 #include "updater/ElementMerge.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
@@ -25,36 +28,84 @@ bool IsLetterAndDigitsNumber(std::string_view number) {
 
 // The master file from its start, past its header lines.
 void RewindMasterFile() {
-  CloseText(MasterFile);
-  OpenText(MasterFile, UpdaterConfig.MasterFilePath);
+  OpenTextFromMemory(MasterFile, MasterBytes, MasterDisplayName);
   for (std::int16_t i = 0; i < MasterHeaderLines; ++i) SkipLine(MasterFile);
 }
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+bool EndsWithCaseAside(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && SameNameCaseAside(text.substr(text.size() - end.size()), end);
+}
+
+// The lines of bytes up to the last one that holds more than blanks (what
+// follows is padding, not entries) when they are a clean run of entries,
+// else -1. Entries are read by position: one line out of place puts an
+// element line in a name line's slot, which is cut on write-back.
+std::int32_t EntryLinesOf(std::string_view bytes) {
+  std::size_t ctrlZ = bytes.find('\x1A');
+  if (ctrlZ != std::string_view::npos) {
+    // A Ctrl-Z ends the file that is read: anything after it but padding
+    // would be dropped without a word (two DOS files joined, say).
+    if (bytes.find_first_not_of(std::string_view("\x1A\r\n ", 4), ctrlZ) != std::string_view::npos)
+      return -1;
+    bytes = bytes.substr(0, ctrlZ);
+  }
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    lines.push_back(bytes.substr(at, end - at));
+    at = end;
+    // A line ends at CR LF, CR or LF, as the text files read it.
+    if (at < bytes.size() && bytes[at] == '\r') ++at;
+    if (at < bytes.size() && bytes[at] == '\n') ++at;
+  }
+  std::size_t filled = lines.size();
+  while (filled > 0 && IsBlank(lines[filled - 1])) --filled;
+  if (filled % 3 != 0) return -1;
+  for (std::size_t i = 0; i < filled; i += 3)
+    if (lines[i + 1].substr(0, 2) != "1 " || lines[i + 2].substr(0, 2) != "2 ") return -1;
+  return static_cast<std::int32_t>(filled);
+}
+
+}  // namespace
+
+bool InElementSetForm(std::string_view bytes) { return EntryLinesOf(bytes) >= 0; }
+
+namespace {
 
 // Copies the element file to its backup. Nothing goes on unless a complete
 // copy of the file as it is now stands under the backup name: a backup
 // left over from an earlier run must never become the source.
-bool MakeBackup(const UpdaterPathText& path, const UpdaterPathText& base) {
-  // The file read back and rewritten is base + ".TLE"; a path cut short or
-  // naming anything else would have another file rewritten than the one
-  // backed up.
-  std::string_view view = path;
-  if (view.size() < 4 || !SameNameCaseAside(view.substr(view.size() - 4), ".TLE")) return false;
-  UpdaterPathText backupPath = base;
-  backupPath.Append(".BAK");
+bool MakeBackup(std::string_view path, const std::string& backupPath) {
+  // The file read back and rewritten is base + ".TLE"; a path naming
+  // anything else would have another file rewritten than the one backed up.
+  if (!EndsWithCaseAside(path, ".TLE")) return false;
   // Names that differ only in letter case share one backup on a host that
   // tells them apart, and a master kept under the backup's name would be
-  // overwritten: either copy would lose what the other file held.
+  // overwritten: either copy would lose what the other file held. The
+  // master and the file itself are known by identity, whatever the spelling
+  // or link that names them.
+  FileIdentity file = IdentityOf(path), backup = IdentityOf(backupPath);
+  if (SameFile(file, MasterIdentity) || SameFile(backup, MasterIdentity) || SameFile(backup, file))
+    return false;
   std::string hostBackup = HostPath(backupPath, true);
-  if (hostBackup == HostPath(UpdaterConfig.MasterFilePath)) return false;
   for (const std::string& made : ElementMerge.BackupsMade)
     if (made == hostBackup) return false;
+  // The rename would replace a file the user may not write.
+  if (!MayReplaceFile(path) || !MayReplaceFile(backupPath)) return false;
   if (CopyFileBytes(path, backupPath) != 0) return false;
   ElementMerge.BackupsMade.push_back(hostBackup);
   return true;
 }
 
+bool Writing() { return ElementMerge.UpdatedFile.Mode == FileMode::Writing; }
+
 void WriteEntry(const NameText25& nameLine, const ElementLineText& line1,
                 const ElementLineText& line2) {
+  if (!Writing()) return;   // a dry run
   WriteFileLine(ElementMerge.UpdatedFile, nameLine);
   WriteFileLine(ElementMerge.UpdatedFile, line1);
   WriteFileLine(ElementMerge.UpdatedFile, line2);
@@ -71,29 +122,11 @@ void WriteUpdatedEntry() {
              ElementMerge.MasterEntry.ElementLine2);
 }
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-// Reads one line of the backup and counts it.
+// Reads one line of the old entries and counts it.
 template <std::size_t N>
 void ReadBackupLine(FixedText<N>& into) {
   ReadLine(ElementMerge.BackupFile, into);
   ++ElementMerge.BackupLinesRead;
-}
-
-// Lines up to the last one that holds more than blanks: what follows is
-// padding at the end of the file, not entries.
-std::int32_t CountLinesWithEntries(const UpdaterPathText& backupPath) {
-  TextFile file;
-  OpenText(file, backupPath);
-  std::int32_t lines = 0, lastFilled = 0;
-  char buffer[256];
-  while (!TextEof(file)) {
-    ++lines;
-    if (!IsBlank(std::string_view(buffer, ReadLineRaw(file, buffer, sizeof buffer))))
-      lastFilled = lines;
-  }
-  CloseText(file);
-  return lastFilled;
 }
 
 void ReadOldEntry() {
@@ -101,20 +134,13 @@ void ReadOldEntry() {
   ReadBackupLine(old.NameLine);
   ReadBackupLine(old.ElementLine1);
   ReadBackupLine(old.ElementLine2);
-  TextColour(White);
-  WriteLine(old.NameLine);
-  TextColour(EpochAgeColour(old.ElementLine1));
-  WriteLine(old.ElementLine1);
-  WriteLine(old.ElementLine2);
-  WriteLine();
 }
 
 // Walks the master file forward to the first entry whose number is not
 // below oldNumber, or to its end; a held entry is looked at first.
-void ScanMasterFile(std::string_view oldNumber) {
+void ScanMasterFile(std::string_view oldNumber, MergeFrontEnd& frontEnd) {
   MasterElementEntry& master = ElementMerge.MasterEntry;
   for (;;) {
-    TextColour(LightGrey);
     if (!ElementMerge.HoldMasterEntry) {
       SkipLine(MasterFile);
       ReadLine(MasterFile, master.ElementLine1);
@@ -122,39 +148,34 @@ void ScanMasterFile(std::string_view oldNumber) {
     }
     ElementMerge.HoldMasterEntry = false;
     std::string_view masterNumber = SatelliteNumberText(master.ElementLine1);
-    GoToXY(3, 5);
-    WriteText(masterNumber);
+    frontEnd.MasterNumberRead(masterNumber);
     if (masterNumber >= oldNumber || TextEof(MasterFile)) return;
   }
 }
 
-void MergeMissingEntry() {
-  GoToXY(1, 5);
-  TextColour(LightRed);
-  WriteText("New data not found.  Delete? ");
-  LowBeep();
-  if (!AskYesNo()) WriteOldEntry();
+EntryReport MergeMissingEntry(MergeFrontEnd& frontEnd) {
+  EntryReport report;
+  report.NotFound = true;
+  if (frontEnd.DeleteMissing(ElementMerge.OldEntry)) {
+    report.Outcome = EntryOutcome::Deleted;
+  } else {
+    WriteOldEntry();
+  }
   ElementMerge.HoldMasterEntry = true;
+  return report;
 }
 
-void MergeFoundEntry(std::string_view autoUpdateLimit) {
+EntryReport MergeFoundEntry(std::string_view autoUpdateLimit, MergeFrontEnd& frontEnd) {
   const ElementSet& old = ElementMerge.OldEntry;
   MasterElementEntry& master = ElementMerge.MasterEntry;
-  GoToXY(1, 5);
-  TextColour(EpochAgeColour(master.ElementLine1));
-  WriteLine(master.ElementLine1);
-  WriteLine(master.ElementLine2);
-  WriteLine();
+  EntryReport report;
+  frontEnd.MasterEntryFound(master);
 
   if (!ElementChecksumsOk(master.ElementLine1, master.ElementLine2)) {
-    TextColour(LightRed);
-    WriteLine("Checksum(s) bad!");
-    LowBeep();
-    LowBeep();
+    report.BadChecksums = true;
     WriteOldEntry();
-    while (ReadKey() != 13) {
-    }
-    return;
+    frontEnd.BadChecksums();
+    return report;
   }
 
   switch (DecideFoundEntry(EpochText(old.ElementLine1), ElementSetNumberText(old.ElementLine1),
@@ -162,66 +183,164 @@ void MergeFoundEntry(std::string_view autoUpdateLimit) {
                            ElementSetNumberText(master.ElementLine1),
                            SatelliteNumberText(master.ElementLine1), autoUpdateLimit)) {
     case FoundEntryAction::WriteUpdated:
-      TextColour(LightGreen);
-      WriteText("Writing updated element set...");
+      frontEnd.WritingUpdated();
       WriteUpdatedEntry();
+      report.Outcome = EntryOutcome::Updated;
       break;
     case FoundEntryAction::NoChange: {
-      TextColour(Yellow);
-      WriteText("No change...");
-      bool drop = false;
       // The age is the master's, which here is the old entry's epoch too.
-      if (TodayDates.EpochAgeDays > 30) {
-        WriteText("  Delete? ");
-        LowBeep();
-        drop = AskYesNo();
+      EpochAgeColour(master.ElementLine1);
+      report.AgeDays = TodayDates.EpochAgeDays;
+      if (frontEnd.NoChange(report.AgeDays > 30, report.AgeDays) && report.AgeDays > 30) {
+        report.Outcome = EntryOutcome::Deleted;
+      } else {
+        WriteOldEntry();
       }
-      if (!drop) WriteOldEntry();
       break;
     }
     case FoundEntryAction::AskReplace:
-      // In the master entry's age colour, still set.
-      WriteText("Replace? ");
-      LowBeep();
-      if (AskYesNo()) {
+      if (frontEnd.Replace()) {
         WriteUpdatedEntry();
+        report.Outcome = EntryOutcome::Replaced;
       } else {
         WriteOldEntry();
       }
       break;
   }
+  return report;
 }
 
-void MergeNextEntry(std::string_view autoUpdateLimit) {
-  ClearScreen();
+void MergeNextEntry(std::string_view autoUpdateLimit, MergeFrontEnd& frontEnd) {
   ReadOldEntry();
+  frontEnd.EntryRead(ElementMerge.OldEntry);
   std::string_view oldNumber = SatelliteNumberText(ElementMerge.OldEntry.ElementLine1);
-  ScanMasterFile(oldNumber);
-  if (SatelliteNumberText(ElementMerge.MasterEntry.ElementLine1) != oldNumber) {
-    MergeMissingEntry();
-  } else {
-    MergeFoundEntry(autoUpdateLimit);
-  }
-  Delay(750);
+  ScanMasterFile(oldNumber, frontEnd);
+  bool found = SatelliteNumberText(ElementMerge.MasterEntry.ElementLine1) == oldNumber;
+  EntryReport report =
+      found ? MergeFoundEntry(autoUpdateLimit, frontEnd) : MergeMissingEntry(frontEnd);
+  frontEnd.EntryDone(ElementMerge.OldEntry, found ? &ElementMerge.MasterEntry : nullptr, report);
 }
 
-}  // namespace
+// The user's screens: every question asked with keys, as the merge goes.
+class ScreenMergeFrontEnd final : public MergeFrontEnd {
+ public:
+  void FileStarted(std::string_view path) override {
+    WriteLine();
+    TextColour(LightGrey);
+    WriteText("Updating ");
+    WriteText(path);
+    WriteLine("...");
+    WriteLine();
+    Delay(750);
+  }
+  void FileRefused(std::string_view, std::string_view message) override {
+    if (message == NotInFormMessage) ReportNotInElementSetForm();
+    else ReportBackupNotMade();
+  }
+  void EntryRead(const ElementSet& old) override {
+    ClearScreen();
+    TextColour(White);
+    WriteLine(old.NameLine);
+    TextColour(EpochAgeColour(old.ElementLine1));
+    WriteLine(old.ElementLine1);
+    WriteLine(old.ElementLine2);
+    WriteLine();
+  }
+  void MasterNumberRead(std::string_view number) override {
+    TextColour(LightGrey);
+    GoToXY(3, 5);
+    WriteText(number);
+  }
+  bool DeleteMissing(const ElementSet&) override {
+    GoToXY(1, 5);
+    TextColour(LightRed);
+    WriteText("New data not found.  Delete? ");
+    LowBeep();
+    return AskYesNo();
+  }
+  void MasterEntryFound(const MasterElementEntry& master) override {
+    GoToXY(1, 5);
+    TextColour(EpochAgeColour(master.ElementLine1));
+    WriteLine(master.ElementLine1);
+    WriteLine(master.ElementLine2);
+    WriteLine();
+  }
+  void BadChecksums() override {
+    TextColour(LightRed);
+    WriteLine("Checksum(s) bad!");
+    LowBeep();
+    LowBeep();
+    while (ReadKey() != 13) {
+    }
+  }
+  void WritingUpdated() override {
+    TextColour(LightGreen);
+    WriteText("Writing updated element set...");
+  }
+  bool NoChange(bool ask, std::int32_t) override {
+    TextColour(Yellow);
+    WriteText("No change...");
+    if (!ask) return false;
+    WriteText("  Delete? ");
+    LowBeep();
+    return AskYesNo();
+  }
+  bool Replace() override {
+    // In the master entry's age colour, still set.
+    WriteText("Replace? ");
+    LowBeep();
+    return AskYesNo();
+  }
+  void EntryDone(const ElementSet&, const MasterElementEntry*, const EntryReport&) override {
+    Delay(750);
+  }
+};
 
-void ReportBackupNotMade() {
+void ReportFileLeftUnchanged(std::string_view message) {
   TextColour(LightRed);
-  WriteLine("Backup not made, file left unchanged");
+  WriteLine(message);
   LowBeep();
   LowBeep();
   TextColour(LightGrey);
   Delay(750);
 }
 
-UpdaterPathText ElementFileBase(std::string_view path) {
+}  // namespace
+
+void ReportBackupNotMade() { ReportFileLeftUnchanged(BackupNotMadeMessage); }
+void ReportNotInElementSetForm() { ReportFileLeftUnchanged(NotInFormMessage); }
+
+bool UseMasterBytes(std::string bytes, std::string_view displayName, const FileIdentity& identity) {
+  CloseText(MasterFile);
+  MasterBytes = std::move(bytes);
+  MasterDisplayName.assign(displayName);
+  MasterIdentity = identity;
+  OpenTextFromMemory(MasterFile, MasterBytes, MasterDisplayName);
+  // The first line that begins "1 " is line 1 of the first entry; the line
+  // before it is that entry's name line. The count stops at the end too, so
+  // a master without any element set is not read past its end.
+  std::int16_t count = 0;
+  bool found = false;
+  FixedText<80> line;
+  while (!found && !TextEof(MasterFile)) {
+    if (count < INT16_MAX) ++count;
+    ReadLine(MasterFile, line);
+    found = line.Columns(1, 2) == "1 ";
+  }
+  if (!found) {
+    CloseText(MasterFile);
+    return false;
+  }
+  MasterHeaderLines = static_cast<std::int16_t>(count >= 2 ? count - 2 : 0);
+  return true;
+}
+
+std::string ElementFileBase(std::string_view path) {
   std::size_t nameStart = path.find_last_of("\\/:");
   nameStart = (nameStart == std::string_view::npos) ? 0 : nameStart + 1;
   std::size_t point = path.rfind('.');
-  if (point == std::string_view::npos || point < nameStart) return UpdaterPathText(path);
-  return UpdaterPathText(path.substr(0, point));
+  if (point == std::string_view::npos || point < nameStart) return std::string(path);
+  return std::string(path.substr(0, point));
 }
 
 bool SortsBelowAutoUpdateLimit(std::string_view satelliteNumber, std::string_view autoUpdateLimit) {
@@ -232,19 +351,26 @@ bool SortsBelowAutoUpdateLimit(std::string_view satelliteNumber, std::string_vie
 }
 
 int CompareEpochs(std::string_view first, std::string_view second) {
+  // Blanks read as zeros, as the orbit model reads the field: " 1340.5"
+  // is 2001 day 340, the same as "01340.5".
+  std::string a(first), b(second);
+  std::replace(a.begin(), a.end(), ' ', '0');
+  std::replace(b.begin(), b.end(), ' ', '0');
   // Two-digit years run 57-99, then 00-56: "00123.5" is later than
   // "99123.5". Compared as bare text, a master set from 1999 would replace
   // one from 2001 without a question.
   auto twoDigitYear = [](std::string_view epoch) {
     return epoch.size() >= 2 && IsDigit(epoch[0]) && IsDigit(epoch[1]);
   };
-  if (twoDigitYear(first) && twoDigitYear(second)) {
-    int firstYear = ElementEpochYear((first[0] - '0') * 10 + (first[1] - '0'));
-    int secondYear = ElementEpochYear((second[0] - '0') * 10 + (second[1] - '0'));
+  if (twoDigitYear(a) && twoDigitYear(b)) {
+    int firstYear = ElementEpochYear((a[0] - '0') * 10 + (a[1] - '0'));
+    int secondYear = ElementEpochYear((b[0] - '0') * 10 + (b[1] - '0'));
     if (firstYear != secondYear) return firstYear < secondYear ? -1 : 1;
-    return first.substr(2).compare(second.substr(2));
+    int order = a.compare(2, std::string::npos, b, 2, std::string::npos);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
   }
-  return first.compare(second);
+  int order = a.compare(b);
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 FoundEntryAction DecideFoundEntry(std::string_view oldEpoch, std::string_view oldElementSetNumber,
@@ -255,45 +381,57 @@ FoundEntryAction DecideFoundEntry(std::string_view oldEpoch, std::string_view ol
   if (CompareEpochs(masterEpoch, oldEpoch) >= 0 && masterElementSetNumber > oldElementSetNumber &&
       SortsBelowAutoUpdateLimit(masterSatelliteNumber, autoUpdateLimit))
     return FoundEntryAction::WriteUpdated;
-  if (masterEpoch == oldEpoch && masterElementSetNumber == oldElementSetNumber)
+  if (CompareEpochs(masterEpoch, oldEpoch) == 0 && masterElementSetNumber == oldElementSetNumber)
     return FoundEntryAction::NoChange;
   return FoundEntryAction::AskReplace;
 }
 
-void UpdateElementFile(const UpdaterPathText& path, const FixedText<5>& autoUpdateLimit) {
-  WriteLine();
-  TextColour(LightGrey);
-  WriteText("Updating ");
-  WriteText(path);
-  WriteLine("...");
-  WriteLine();
-  Delay(750);
-
+bool MergeElementFile(std::string_view path, std::string_view autoUpdateLimit,
+                      MergeFrontEnd& frontEnd, bool dryRun) {
+  frontEnd.FileStarted(path);
   RewindMasterFile();
-  UpdaterPathText base = ElementFileBase(path);
-  if (!MakeBackup(path, base)) {
+  auto refuse = [&](std::string_view message) {
     CloseText(MasterFile);
-    ReportBackupNotMade();
-    return;
-  }
-  UpdaterPathText backupPath = base;
-  backupPath.Append(".BAK");
+    frontEnd.FileRefused(path, message);
+    return false;
+  };
 
+  // Nothing is done to a file that would not come back whole: the check
+  // comes before the backup, so that a good backup is not overwritten
+  // with a copy that could not be merged either.
+  std::string bytes;
+  if (ReadFileBytes(path, bytes) != 0) return refuse(BackupNotMadeMessage);
+  if (EntryLinesOf(bytes) < 0) return refuse(NotInFormMessage);
+  std::string backupPath = ElementFileBase(path) + ".BAK";
+  std::string_view readFrom = path;
+  if (!dryRun) {
+    if (!MakeBackup(path, backupPath)) return refuse(BackupNotMadeMessage);
+    // The entries are read back from the backup, so it is what counts.
+    if (ReadFileBytes(backupPath, bytes) != 0) return refuse(BackupNotMadeMessage);
+    readFrom = backupPath;
+  }
+  ElementMerge.BackupLinesWithEntries = EntryLinesOf(bytes);
+  if (ElementMerge.BackupLinesWithEntries < 0) return refuse(NotInFormMessage);
+  ElementMerge.BackupLinesRead = 0;
+  OpenText(ElementMerge.BackupFile, readFrom);
   // The element file is written beside the old one and takes its place
   // only when complete: cut off at any point, the run leaves the old file
   // or the new one, and the backup in either case.
-  ElementMerge.BackupLinesWithEntries = CountLinesWithEntries(backupPath);
-  ElementMerge.BackupLinesRead = 0;
-  OpenText(ElementMerge.BackupFile, backupPath);
-  CreateTextReplacing(ElementMerge.UpdatedFile, path);
+  if (!dryRun) CreateTextReplacing(ElementMerge.UpdatedFile, path);
   ElementMerge.HoldMasterEntry = false;
   // Blank lines after the last entry are no entries to ask about; they are
   // not written back.
   while (!TextEof(ElementMerge.BackupFile) &&
          ElementMerge.BackupLinesRead < ElementMerge.BackupLinesWithEntries)
-    MergeNextEntry(autoUpdateLimit);
+    MergeNextEntry(autoUpdateLimit, frontEnd);
 
   CloseText(MasterFile);
   CloseText(ElementMerge.BackupFile);
   CloseText(ElementMerge.UpdatedFile);
+  return true;
+}
+
+void UpdateElementFile(const UpdaterPathText& path, const FixedText<5>& autoUpdateLimit) {
+  ScreenMergeFrontEnd screens;
+  MergeElementFile(path, autoUpdateLimit, screens);
 }

@@ -6,6 +6,7 @@
 
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
+#include "host/Files.h"
 #include "host/Host.h"
 #include "updater/ElementMerge.h"
 #include "updater/UpdaterState.h"
@@ -112,8 +113,27 @@ void ReadUpdaterConfiguration() {
   CloseText(configuration);
 }
 
+// A message of start-up at column 41 of line 2, and the end.
+[[noreturn]] void EndWithStartupMessage(std::string_view message) {
+  GoToXY(41, 2);
+  TextColour(Yellow);
+  WriteLine(message);
+  EndAtMissingInput();
+}
+
+// One run at a time per data directory, for the whole run: two runs over
+// the same files would each take the other's output for its backup. With
+// the lock held, what a run ended by force left half-written goes.
+void LockDataDirectory() {
+  std::string directory = UpdaterConfig.UpdateDrive.Str() + UpdaterConfig.UpdateDirectory.Str();
+  DirectoryLock lock = LockDirectory(directory);
+  if (lock == DirectoryLock::Busy) EndWithStartupMessage("Another update is running in this directory");
+  if (lock == DirectoryLock::Held) RemoveLeftoverTemporaries(directory, {".TLE", ".BAK"});
+}
+
 void OpenMasterFile() {
-  if (!TryOpenText(MasterFile, UpdaterConfig.MasterFilePath)) {
+  std::string bytes;
+  if (ReadFileBytes(UpdaterConfig.MasterFilePath, bytes) != 0) {
     GoToXY(41, 2);
     TextColour(Yellow);
     WriteText("Master update file:  ");
@@ -122,29 +142,9 @@ void OpenMasterFile() {
     WriteText("not found!");
     EndAtMissingInput();
   }
-}
-
-// The first line that begins "1 " is line 1 of the first entry; the line
-// before it is that entry's name line.
-void CountMasterHeaderLines() {
-  std::int16_t count = 0;
-  bool found = false;
-  FixedText<80> line;
-  // Stops at the end of the file too, so that a master file without any
-  // element set cannot be read past its end.
-  while (!found && !TextEof(MasterFile)) {
-    ++count;
-    ReadLine(MasterFile, line);
-    found = line.Columns(1, 2) == "1 ";
-  }
-  if (!found) {
-    CloseText(MasterFile);
-    GoToXY(41, 2);
-    TextColour(Yellow);
-    WriteLine("Master update file holds no element sets!");
-    EndAtMissingInput();
-  }
-  MasterHeaderLines = static_cast<std::int16_t>(count - 2);
+  if (!UseMasterBytes(std::move(bytes), UpdaterConfig.MasterFilePath,
+                      IdentityOf(UpdaterConfig.MasterFilePath)))
+    EndWithStartupMessage("Master file holds no element sets!");
 }
 
 }  // namespace
@@ -152,8 +152,8 @@ void CountMasterHeaderLines() {
 void UpdaterStartup() {
   WriteStartupScreen();
   ReadUpdaterConfiguration();
+  LockDataDirectory();
   OpenMasterFile();
-  CountMasterHeaderLines();
   GoToXY(1, 24);
   WriteText("<Press any key to continue>");
   ReadKey();
@@ -201,8 +201,11 @@ void UpdateAllFiles() {
     std::string fullPath = directory + name;
     UpdaterPathText path = std::string_view(fullPath);
     // Any file of the data directory with the master file's bare name is
-    // the master itself or a copy of it: never updated against itself.
-    if (SameNameCaseAside(name, UpdaterConfig.MasterFileName)) continue;
+    // the master itself or a copy of it, and the master may be named here
+    // another way (another spelling, a link): never updated against itself.
+    if (SameNameCaseAside(name, UpdaterConfig.MasterFileName) ||
+        SameFile(IdentityOf(fullPath), MasterIdentity))
+      continue;
     AutoUpdateLimit = "99999";
     ClearScreen();
     TextColour(LightGrey);

@@ -2,6 +2,9 @@
 
 UpdaterConfiguration UpdaterConfig;
 TextFile MasterFile;
+std::string MasterBytes;
+std::string MasterDisplayName;
+FileIdentity MasterIdentity;
 std::int16_t MasterHeaderLines = 0;
 FixedText<5> AutoUpdateLimit;
 ElementMergeState ElementMerge;
@@ -11,6 +14,10 @@ void ResetUpdaterState() {
   // never closed, so an unfinished rewrite is not renamed over the file.
   UpdaterConfig = UpdaterConfiguration{};
   MasterFile = TextFile{};
+  MasterBytes.clear();
+  MasterDisplayName.clear();
+  MasterIdentity = FileIdentity{};
+  ReleaseDirectoryLock();
   MasterHeaderLines = 0;
   AutoUpdateLimit.Clear();
   ElementMerge = ElementMergeState{};

@@ -20,8 +20,13 @@ struct UpdaterConfiguration {
 extern UpdaterConfiguration UpdaterConfig;
 
 // The master update file, open from start-up on, read again from its start
-// for every element file.
+// for every element file. It is read from MasterBytes, its whole content
+// taken once (from disk or fetched), under MasterDisplayName.
 extern TextFile MasterFile;
+extern std::string MasterBytes;
+extern std::string MasterDisplayName;
+// The master's own file, when it has one: never updated, never overwritten.
+extern FileIdentity MasterIdentity;
 // Lines of the master file before the name line of its first entry.
 extern std::int16_t MasterHeaderLines;
 // Only master entries whose satellite number sorts below it are written

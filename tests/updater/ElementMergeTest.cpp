@@ -73,6 +73,11 @@ TEST_F(UpdaterTest, EachFoundEntryIsDecidedByEpochAndElementSetNumber) {
        "100", "n", "No change...  Delete? No", Yellow, Outcome::Kept, 3},
       {"a 1999 master set is older than a 2001 entry", "25544", "01100.50000000", "100",
        "99100.50000000", "101", "N", "Replace? No", Brown, Outcome::Kept, 3},
+      {"an older master set is asked about, a blank year being 2001", "25544", " 1100.50000000",
+       "100", "99100.50000000", "101", "N", "Replace? No", Brown, Outcome::Kept, 3},
+      {"a master of 2001 written with a blank is newer than a 1999 entry", "25544",
+       "99100.50000000", "100", " 1100.50000000", "101", "", "Writing updated element set...",
+       LightGreen, Outcome::Updated, 0},
       {"a 2026 master set is newer than a 1999 entry", "25544", "99100.50000000", "100",
        "26350.50000000", "101", "", "Writing updated element set...", LightGreen,
        Outcome::Updated, 0},
@@ -223,9 +228,10 @@ TEST_F(UpdaterTest, LongLinesAreWrittenBackCutAndTheBackupKeepsThemWhole) {
 
 TEST_F(UpdaterTest, BackupIsByteForByteAndTheRewriteUsesDosLineEnds) {
   Entry a = OldEntry("00005"), b = OldEntry("00010");
-  // Line feeds alone, a trailing blank line, a Ctrl-Z and bytes after it.
-  std::string oldFile = a.Name + "\n" + a.L1 + "\n" + a.L2 + "\n" + b.Name + "\n" + b.L1 + "\n" +
-                        b.L2 + "\n   \n\x1A" + "after the end\r\n";
+  // Line feeds alone, a carriage return alone, a trailing blank line and a
+  // Ctrl-Z with only padding after it.
+  std::string oldFile = a.Name + "\n" + a.L1 + "\n" + a.L2 + "\n" + b.Name + "\r" + b.L1 + "\n" +
+                        b.L2 + "\n   \n\x1A\r\n";
   ASSERT_EQ(Merge(oldFile, EntryLines({MasterEntry("00005", "26340.50000000", "100"),
                                       MasterEntry("00010", "26340.50000000", "100")}),
                   ""),
@@ -235,11 +241,54 @@ TEST_F(UpdaterTest, BackupIsByteForByteAndTheRewriteUsesDosLineEnds) {
   EXPECT_EQ(dir.Read("SAT/BASE.TLE"), EntryLines({a, b}));
 }
 
-TEST_F(UpdaterTest, BlankLinesBetweenEntriesStillCountAsAnEntry) {
-  Entry a = OldEntry("00005");
-  std::string oldFile = "\r\n\r\n\r\n" + EntryLines({a});
-  ASSERT_EQ(Merge(oldFile, EntryLines({MasterEntry("00005", "26340.50000000", "100")}), "N"), -1);
-  EXPECT_EQ(dir.Read("SAT/BASE.TLE"), oldFile);
+struct FormCase {
+  const char* Name;
+  std::string File;
+};
+
+TEST_F(UpdaterTest, FileNotInElementSetFormIsLeftUnchangedWithoutABackup) {
+  Entry a = OldEntry("00005"), b = OldEntry("00010");
+  const FormCase cases[] = {
+      {"blank lines before the first entry", "\r\n\r\n\r\n" + EntryLines({a})},
+      {"one blank line between entries", EntryLines({a}) + "\r\n" + EntryLines({b})},
+      {"a header line", "Element sets of today\r\n" + EntryLines({a, b})},
+      {"element sets without name lines", a.L1 + "\r\n" + a.L2 + "\r\n" + b.L1 + "\r\n" + b.L2 + "\r\n"},
+      {"the last entry cut short", EntryLines({a}) + b.Name + "\r\n" + b.L1 + "\r\n"},
+      {"lines 1 and 2 swapped", a.Name + "\r\n" + a.L2 + "\r\n" + a.L1 + "\r\n"},
+      // Two DOS files joined: everything after the Ctrl-Z would be dropped.
+      {"data after a Ctrl-Z", EntryLines({a}) + "\x1A" + EntryLines({b})},
+  };
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UseMemoryBackend();
+    ResetUpdaterState();
+    std::filesystem::remove(dir.Path() / "SAT" / "BASE.BAK");
+    EXPECT_FALSE(InElementSetForm(c.File));
+    ASSERT_EQ(Merge(c.File, EntryLines({MasterEntry("00005"), MasterEntry("00010")}), "YYYY"), -1);
+    EXPECT_EQ(ScriptedKeysLeft(), 4u);   // nothing asked
+    EXPECT_EQ(LineTextTrimmed(4), "File not in element-set form, left unchanged");
+    EXPECT_EQ(CellAt(1, 4).Colour, LightRed);
+    EXPECT_EQ(TonesOf(500), 6);
+    EXPECT_EQ(dir.Read("SAT/BASE.TLE"), c.File);
+    EXPECT_FALSE(dir.Exists("SAT/BASE.BAK"));
+    EXPECT_EQ(MasterFile.Mode, FileMode::Closed);
+  }
+}
+
+TEST(ElementSetForm, CleanRunsOfEntriesPassWhateverTheirLineEnds) {
+  const std::string a = "SAT A\r\n1 00005U\r\n2 00005\r\n";
+  const std::string cases[] = {
+      "",
+      "   \r\n\r\n",                       // padding only
+      a,
+      a + a + "\r\n  \r\n",                 // blank padding after the last entry
+      "SAT A\n1 00005U\n2 00005",            // line feeds, no end after the last line
+      "SAT A\r1 00005U\r2 00005\r",          // carriage returns alone
+      a + "\x1A",                              // a closing Ctrl-Z
+      a + "\x1A\r\n\x1A",                      // and padding after it
+      "\r\n1 00005U\r\n2 00005\r\n",           // an empty name line is a name line
+  };
+  for (const std::string& file : cases) EXPECT_TRUE(InElementSetForm(file)) << file;
 }
 
 TEST_F(UpdaterTest, DataDirectoryWithAPointGetsTheBackupBesideTheFile) {
@@ -247,7 +296,7 @@ TEST_F(UpdaterTest, DataDirectoryWithAPointGetsTheBackupBesideTheFile) {
   dir.Write("SAT.V2/BASE.TLE", oldFile);
   dir.Write("SAT.V2/MASTER.TLE", EntryLines({MasterEntry("25544")}));
   UpdaterConfig.MasterFilePath = "SAT.V2\\MASTER.TLE";
-  ASSERT_TRUE(TryOpenText(MasterFile, UpdaterConfig.MasterFilePath));
+  ASSERT_TRUE(UseMasterBytes(dir.Read("SAT.V2/MASTER.TLE"), UpdaterConfig.MasterFilePath));
   UpdateElementFile("SAT.V2\\BASE.TLE", "99999");
   EXPECT_EQ(dir.Read("SAT.V2/BASE.BAK"), oldFile);
   EXPECT_FALSE(dir.Exists("SAT.BAK"));
@@ -292,6 +341,11 @@ TEST(AutoUpdateLimit, LetterNumbersCountBelowTheLimitAndOnly99999IsHeldBack) {
   EXPECT_GT(CompareEpochs("56001.00000000", "57001.00000000"), 0);
   EXPECT_EQ(CompareEpochs("26100.50000000", "26100.50000000"), 0);
   EXPECT_LT(CompareEpochs("26100.40000000", "26100.50000000"), 0);
+  // Blanks read as zeros, as the orbit model reads them: " 1" is 2001.
+  EXPECT_EQ(CompareEpochs(" 1100.50000000", "01100.50000000"), 0);
+  EXPECT_GT(CompareEpochs(" 1100.50000000", "99100.50000000"), 0);
+  EXPECT_LT(CompareEpochs("99100.50000000", " 1100.50000000"), 0);
+  EXPECT_EQ(CompareEpochs("26  7.50000000", "26007.50000000"), 0);
 }
 
 }  // namespace

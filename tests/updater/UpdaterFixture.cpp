@@ -63,7 +63,8 @@ void UpdaterTest::OpenMaster(int headerLines) {
   UpdaterConfig.UpdateDirectory = "SAT\\";
   UpdaterConfig.MasterFileName = "MASTER.TLE";
   UpdaterConfig.MasterFilePath = "SAT\\MASTER.TLE";
-  ASSERT_TRUE(TryOpenText(MasterFile, UpdaterConfig.MasterFilePath));
+  ASSERT_TRUE(UseMasterBytes(ReadWholeFile(dir.Path() / "SAT" / "MASTER.TLE"),
+                             UpdaterConfig.MasterFilePath, IdentityOf(UpdaterConfig.MasterFilePath)));
   MasterHeaderLines = static_cast<std::int16_t>(headerLines);
 }
 

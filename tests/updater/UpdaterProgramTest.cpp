@@ -137,8 +137,9 @@ TEST_F(UpdaterTest, MasterWithoutElementSetsTouchesNoFile) {
     dir.Write("SAT/A.TLE", element);
     ScriptKeys("xYYY");
     EXPECT_EQ(ExitCodeOf([] { UpdateAllFiles(); }), 0);
-    // 41 characters from column 41: the last one wraps to the next line.
-    EXPECT_EQ(From41(2) + LineText(3)[0], "Master update file holds no element sets!");
+    // Fits on line 2 from column 41: the box below stays whole.
+    EXPECT_EQ(From41(2), "Master file holds no element sets!");
+    EXPECT_EQ(LineText(3)[0], '\xCC');
     EXPECT_EQ(CellAt(41, 2).Colour, Yellow);
     EXPECT_EQ(ScriptedKeysLeft(), 4u);
     EXPECT_EQ(dir.Read("SAT/A.TLE"), element);

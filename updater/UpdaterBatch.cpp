@@ -1,0 +1,153 @@
+#include "updater/UpdaterBatch.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "elements/ElementFormat.h"
+#include "host/Files.h"
+#include "host/Host.h"
+#include "updater/ElementMerge.h"
+#include "updater/UpdaterState.h"
+
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+std::string BareName(std::string_view path) {
+  std::size_t slash = path.find_last_of("\\/");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The questions answered by policy; one line per changed entry.
+class BatchMergeFrontEnd final : public MergeFrontEnd {
+ public:
+  BatchMergeFrontEnd(const UpdaterBatchOptions& options, std::string_view fileName,
+                     UpdaterBatchTally& tally, std::ostream& out, std::ostream& err)
+      : options_(options), fileName_(fileName), tally_(tally), out_(out), err_(err) {}
+
+  bool Refused() const { return refused_; }
+
+  void FileStarted(std::string_view) override {}
+  void FileRefused(std::string_view, std::string_view message) override {
+    refused_ = true;
+    err_ << "zenrenew: " << fileName_ << ": " << message << '\n';
+  }
+  void EntryRead(const ElementSet&) override {}
+  void MasterNumberRead(std::string_view) override {}
+  bool DeleteMissing(const ElementSet&) override { return options_.DeleteOnQuestion; }
+  void MasterEntryFound(const MasterElementEntry&) override {}
+  void BadChecksums() override {}
+  void WritingUpdated() override {}
+  bool NoChange(bool ask, std::int32_t) override { return ask && options_.DeleteOnQuestion; }
+  bool Replace() override { return options_.ReplaceOnQuestion; }
+
+  void EntryDone(const ElementSet& old, const MasterElementEntry* master,
+                 const EntryReport& report) override {
+    tally_.NotFound += report.NotFound;
+    tally_.BadChecksums += report.BadChecksums;
+    std::string entry = std::string(SatelliteNumberText(old.ElementLine1)) + " " +
+                        Trimmed(old.NameLine.View());
+    if (report.BadChecksums)
+      err_ << "zenrenew: " << fileName_ << ": " << entry
+           << ": the master's lines fail the checksum test, entry kept\n";
+    switch (report.Outcome) {
+      case EntryOutcome::Unchanged: ++tally_.Unchanged; return;
+      case EntryOutcome::Updated: ++tally_.Updated; break;
+      case EntryOutcome::Replaced: ++tally_.Replaced; break;
+      case EntryOutcome::Deleted: ++tally_.Deleted; break;
+    }
+    out_ << fileName_ << ": " << entry << ": ";
+    if (report.Outcome == EntryOutcome::Deleted) {
+      if (report.NotFound) out_ << "deleted, not in the master file\n";
+      else out_ << "deleted, unchanged for " << report.AgeDays << " days\n";
+      return;
+    }
+    out_ << (report.Outcome == EntryOutcome::Updated ? "updated" : "replaced") << ", epoch "
+         << EpochText(old.ElementLine1) << " -> " << EpochText(master->ElementLine1) << ", set "
+         << ElementSetNumberText(old.ElementLine1) << " -> "
+         << ElementSetNumberText(master->ElementLine1) << '\n';
+  }
+
+ private:
+  const UpdaterBatchOptions& options_;
+  std::string fileName_;
+  UpdaterBatchTally& tally_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool refused_ = false;
+};
+
+}  // namespace
+
+int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::ostream& err) {
+  ReadToday();
+  std::string directory = options.Directory;
+  if (directory.back() != '/') directory.push_back('/');
+
+  // The same one run at a time as the screens, and the same clearing of
+  // what a run ended by force left (not in a dry run: it changes nothing).
+  DirectoryLock lock = LockDirectory(directory);
+  if (lock == DirectoryLock::NoDirectory) {
+    err << "zenrenew: " << options.Directory << ": directory not found\n";
+    return ErrPathNotFound;
+  }
+  if (lock == DirectoryLock::Busy) {
+    err << "zenrenew: " << options.Directory << ": Another update is running in this directory\n";
+    return BatchFileLeftUnchanged;
+  }
+  if (!options.DryRun) RemoveLeftoverTemporaries(directory, {".TLE", ".BAK"});
+
+  std::string bytes;
+  if (int code = ReadFileBytes(options.Master, bytes); code != 0) {
+    err << "zenrenew: " << options.Master << ": "
+        << (code == ErrFileNotFound || code == ErrPathNotFound ? "file not found" : "cannot be read")
+        << '\n';
+    return code;
+  }
+  if (!UseMasterBytes(std::move(bytes), options.Master, IdentityOf(options.Master))) {
+    err << "zenrenew: " << options.Master << ": Master file holds no element sets!\n";
+    return BatchFileLeftUnchanged;
+  }
+
+  std::vector<std::string> names;
+  SearchDirectory(directory + "*.TLE", names);
+  for (const std::string& wanted : options.Files) {
+    bool found = false;
+    for (const std::string& name : names) found = found || SameNameCaseAside(name, wanted);
+    if (!found) {
+      err << "zenrenew: --files: " << wanted << " is not a .TLE file in " << options.Directory
+          << '\n';
+      return BatchUsageError;
+    }
+  }
+
+  const std::string masterName = BareName(options.Master);
+  UpdaterBatchTally tally;
+  bool refused = false;
+  for (const std::string& name : names) {
+    std::string path = directory + name;
+    if (SameNameCaseAside(name, masterName) || SameFile(IdentityOf(path), MasterIdentity)) continue;
+    if (!options.Files.empty()) {
+      bool listed = false;
+      for (const std::string& wanted : options.Files) listed = listed || SameNameCaseAside(name, wanted);
+      if (!listed) continue;
+    }
+    BatchMergeFrontEnd frontEnd(options, name, tally, out, err);
+    MergeElementFile(path, "99999", frontEnd, options.DryRun);
+    refused = refused || frontEnd.Refused();
+    out.flush();
+  }
+  CloseText(MasterFile);
+  ReleaseDirectoryLock();
+
+  out << "Updated " << tally.Updated << ", unchanged " << tally.Unchanged << ", replaced "
+      << tally.Replaced << ", deleted " << tally.Deleted << ", not found " << tally.NotFound
+      << ", bad checksums " << tally.BadChecksums;
+  if (options.DryRun) out << " (dry run: nothing written)";
+  out << '\n';
+  return refused ? BatchFileLeftUnchanged : BatchDone;
+}
