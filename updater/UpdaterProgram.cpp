@@ -115,7 +115,11 @@ void ReadUpdaterConfiguration() {
 
 // A message of start-up at column 41 of line 2, and the end.
 [[noreturn]] void EndWithStartupMessage(std::string_view message) {
-  GoToXY(41, 2);
+  // Column 41 of line 2, or as far left as keeps a longer message on line 2,
+  // since a wrapped one would write over the box below.
+  int column = 41;
+  if (41 + static_cast<int>(message.size()) > 80) column = 80 - static_cast<int>(message.size());
+  GoToXY(column, 2);
   TextColour(Yellow);
   WriteLine(message);
   EndAtMissingInput();

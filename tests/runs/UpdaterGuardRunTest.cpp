@@ -140,8 +140,8 @@ TEST_F(GuardRun, TwoRunsStartedTogetherOneIsRefusedAndNoEntryIsLost) {
   std::thread other([&] { first = RunInPty(ZENRENEW_BINARY, dir.Path().string(), steps, 60); });
   second = RunInPty(ZENRENEW_BINARY, dir.Path().string(), steps, 60);
   other.join();
-  // The message runs from column 41 of line 2 into line 3.
-  const std::string refusal = "Another update is running in this";
+  // The message stands on line 2 whole, ending at column 79.
+  const std::string refusal = "Another update is running in this directory";
   ASSERT_FALSE(first.TimedOut || second.TimedOut);
   EXPECT_EQ(first.ExitCode, 0);
   EXPECT_EQ(second.ExitCode, 0);
@@ -152,8 +152,7 @@ TEST_F(GuardRun, TwoRunsStartedTogetherOneIsRefusedAndNoEntryIsLost) {
   const PtyResult& refused = firstRefused ? first : second;
   EXPECT_EQ(refused.Raw.find("<Press any key to continue>"), std::string::npos);
   ASSERT_GE(refused.Screen.size(), 3u);
-  EXPECT_EQ(refused.Screen[1].substr(40) + refused.Screen[2].substr(0, 3),
-            "Another update is running in this directory");
+  EXPECT_EQ(refused.Screen[1].substr(36, 43), "Another update is running in this directory");
   // Every entry in its file or its backup: here both files were updated
   // once, by the run that went on.
   for (const char* name : {"ONE", "TWO"}) {

@@ -36,7 +36,6 @@ const std::string OldFile = EntryLines({Sat("00005")});
 const std::string NewFile = EntryLines({UpdatedSat("00005")});
 const std::string Master = EntryLines({NewSat("00005")});
 
-std::string From41(int line) { return LineTextTrimmed(line).substr(40); }
 
 struct SpellingCase {
   const char* Name;
@@ -97,9 +96,9 @@ TEST_F(UpdaterTest, SecondRunInTheSameDirectoryTouchesNothing) {
   ScriptKeys("xY");
   EXPECT_EQ(ExitCodeOf([] { UpdateAllFiles(); }), 0);
   ::close(other);
-  // 43 characters from column 41: the last three wrap to line 3.
-  EXPECT_EQ(From41(2) + LineText(3).substr(0, 3), "Another update is running in this directory");
-  EXPECT_EQ(CellAt(41, 2).Colour, Yellow);
+  // 43 characters: from column 37, so that they end on line 2.
+  EXPECT_EQ(LineText(2).substr(36, 43), "Another update is running in this directory");
+  EXPECT_EQ(CellAt(37, 2).Colour, Yellow);
   EXPECT_EQ(ScriptedKeysLeft(), 2u);
   EXPECT_EQ(dir.Read("SAT/A.TLE"), OldFile);
   EXPECT_FALSE(dir.Exists("SAT/A.BAK"));
