@@ -216,8 +216,8 @@ tr[data-visible] td:first-child{box-shadow:inset 4px 0 var(--vis)}
 tr.message td{text-align:left;color:var(--mask)}
 svg text{fill:var(--fg);font-family:system-ui,sans-serif}
 svg.timeline{width:100%;height:auto;display:block;margin:.3rem 0}
-.timeline .hour{stroke:var(--grid);stroke-width:.5}.timeline .hl{font-size:9px;fill:var(--muted)}.timeline .day{font-weight:700;fill:var(--fg)}
-.timeline .bar{fill:var(--bar)}.timeline .vis{fill:var(--vis)}.timeline .sl{font-size:8px}
+.timeline .hour{stroke:var(--grid);stroke-width:.5}.timeline .hl{font-size:10px;fill:var(--muted)}.timeline .day{font-weight:700;fill:var(--fg)}
+.timeline .bar{fill:var(--bar)}.timeline .vis{fill:var(--vis)}.timeline .sl{font-size:9.5px}
 .skies{display:flex;flex-wrap:wrap;gap:.6rem}
 figure{margin:0;width:15rem;break-inside:avoid}figure:target{outline:2px solid var(--vis)}
 figcaption{font-size:12px;color:var(--muted)}
@@ -231,8 +231,8 @@ svg.sky{width:15rem;height:15rem;display:block}
 .sky .pt{fill:var(--bg);stroke:var(--track);stroke-width:1.2}.sky .toc{fill:var(--track)}
 .sky .tl{font-size:7.5px}
 @media print{:root{--bg:#fff;--fg:#000;--muted:#333;--line:#999;--sky:#fff;--grid:#aaa;--row:#eee}
-body{max-width:none;padding:0;font-size:10pt}section.site{break-before:page;border:0;margin:0;padding:0}
-th{cursor:auto}figure:target{outline:0}}
+body{max-width:none;padding:0;font-size:10pt}section.site{border:0;padding:0}section.site+section.site{break-before:page;margin:0}
+th{cursor:auto}figure:target{outline:0}table{font-size:7.5pt}.scroll{overflow:visible}}
 @page{margin:12mm}
 )css";
 
@@ -512,9 +512,9 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
 // ---- timeline -------------------------------------------------------------
 
 constexpr double TimelineWidth = 1000.0;
-constexpr double TimelineAxis = 14.0;   // height of the hour labels' row
-constexpr double LaneHeight = 16.0;
-constexpr double LabelUnitsPerChar = 4.6;  // 8-unit text, average glyph
+constexpr double TimelineAxis = 15.0;   // height of the hour labels' row
+constexpr double LaneHeight = 18.0;
+constexpr double LabelUnitsPerChar = 5.6;  // 9.5-unit text, average glyph
 
 // Hours between marks: the smallest of these that puts at most 24 marks on
 // the window.
@@ -592,7 +592,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     page.Tenths(at);
     page << "\" x2=\"";
     page.Tenths(at);
-    page << "\" y1=\"11\" y2=\"";
+    page << "\" y1=\"12\" y2=\"";
     page.Tenths(height);
     page << "\"/><text class=\"hl";
     char label[32];
@@ -604,7 +604,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     }
     page << "\" x=\"";
     page.Tenths(at + 1.5);
-    page << "\" y=\"9\">" << label << "</text>\n";
+    page << "\" y=\"10\">" << label << "</text>\n";
   }
 
   const bool visibility = request.Visibility;
@@ -619,7 +619,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     page << "\"><rect class=\"bar\" x=\"";
     page.Tenths(left);
     page << "\" y=\"";
-    page.Tenths(top + 10.0);
+    page.Tenths(top + 11.5);
     page << "\" width=\"";
     page.Tenths(width);
     page << "\" height=\"4.5\"/>";
@@ -629,7 +629,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
       page << "<rect class=\"vis\" x=\"";
       page.Tenths(visLeft);
       page << "\" y=\"";
-      page.Tenths(top + 9.0);
+      page.Tenths(top + 10.5);
       page << "\" width=\"";
       page.Tenths(visWidth);
       page << "\" height=\"6.5\"/>";
@@ -637,7 +637,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     page << "<text class=\"sl\" x=\"";
     page.Tenths(left);
     page << "\" y=\"";
-    page.Tenths(top + 8.0);
+    page.Tenths(top + 9.5);
     page << "\">" << TextsOf(sets, pass.ElementSet).ShortName << "</text></a>\n";
     page.MaybeFlush();
   }

@@ -10,6 +10,14 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+# The page tests read pages with libxml2's HTML parser and screenshots with libpng.
+[ -f /usr/include/libxml2/libxml/HTMLparser.h ] || missing+=(libxml2-dev)
+[ -f /usr/include/png.h ] || missing+=(libpng-dev)
+# The browser tests want a headless Chromium: large, so only when asked.
+if [ "${ZEN_WANT_BROWSER:-0}" = 1 ]; then
+  command -v chromium-headless-shell >/dev/null 2>&1 || command -v chromium >/dev/null 2>&1 ||
+    missing+=(chromium-headless-shell)
+fi
 if [ "${ZEN_WANT_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || missing+=(clang)
   # libFuzzer's runtime comes in a package of its own.

@@ -334,7 +334,7 @@ TEST_P(NightPage, PageIsUtf8WithLightDarkAndPrintStyles) {
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(html.find("@media (prefers-color-scheme:dark)"), std::string::npos);
   EXPECT_NE(html.find("@media print"), std::string::npos);
-  EXPECT_NE(html.find("section.site{break-before:page"), std::string::npos);
+  EXPECT_NE(html.find("section.site+section.site{break-before:page"), std::string::npos);
 }
 
 TEST(HtmlEscape, EscapesMarkupAndMendsWhatIsNotText) {
