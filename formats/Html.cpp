@@ -223,13 +223,14 @@ figure{margin:0;width:15rem;break-inside:avoid}figure:target{outline:2px solid v
 figcaption{font-size:12px;color:var(--muted)}
 svg.sky{width:15rem;height:15rem;display:block}
 .sky .horizon{fill:var(--sky);stroke:var(--fg);stroke-width:1}
-.sky .ring{fill:none;stroke:var(--grid);stroke-width:.6}
-.sky .mask{fill:none;stroke:var(--mask);stroke-width:.8;stroke-dasharray:3 2}
-.sky .dir{font-size:9px;font-weight:700;text-anchor:middle;dominant-baseline:central}
+svg.frame{position:absolute;width:0;height:0}
+.ring{fill:none;stroke:var(--grid);stroke-width:.6}
+.mask{fill:none;stroke:var(--mask);stroke-width:.8;stroke-dasharray:3 2}
+.dir{font-size:9px;font-weight:700;text-anchor:middle;dominant-baseline:central}
 .sky .track{fill:none;stroke:var(--track);stroke-width:1.4;stroke-linejoin:round}
 .sky .visible{fill:none;stroke:var(--vis);stroke-width:3;stroke-linecap:round;stroke-linejoin:round}
-.sky .pt{fill:var(--bg);stroke:var(--track);stroke-width:1.2}.sky .toc{fill:var(--track)}
-.sky .tl{font-size:7.5px}
+.sky circle.rise,.sky circle.set{fill:var(--bg);stroke:var(--track);stroke-width:1.2}.sky circle.toc{fill:var(--track)}
+.sky .tl{font-size:7.5px}.sky .e{text-anchor:end}
 @media print{:root{--bg:#fff;--fg:#000;--muted:#333;--line:#999;--sky:#fff;--grid:#aaa;--row:#eee}
 body{max-width:none;padding:0;font-size:10pt}section.site{border:0;padding:0}section.site+section.site{break-before:page;margin:0}
 th{cursor:auto}figure:target{outline:0}table{font-size:7.5pt}.scroll{overflow:visible}}
@@ -509,6 +510,16 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
   page << ". Click a column heading to sort a table.</p>\n</header>\n";
 }
 
+// The parts every sky plot shares: rings at 60 and 30 degrees of elevation,
+// the mask angle dashed, north up and east to the right.
+void WriteSkyFrame(PageText& page, const ScheduleRequest& request) {
+  page << "<svg class=\"frame\" aria-hidden=\"true\"><defs><g id=\"sky-frame\">"
+          "<circle class=\"ring\" r=\"60\"/><circle class=\"ring\" r=\"30\"/><circle class=\"mask\" r=\"";
+  page.Tenths(90.0 - request.MaskAngle * DegreesPerRadian);
+  page << "\"/><text class=\"dir\" y=\"-95\">N</text><text class=\"dir\" x=\"95\">E</text>"
+          "<text class=\"dir\" y=\"95\">S</text><text class=\"dir\" x=\"-95\">W</text></g></defs></svg>\n";
+}
+
 // ---- timeline -------------------------------------------------------------
 
 constexpr double TimelineWidth = 1000.0;
@@ -690,14 +701,13 @@ void WritePassRow(PageText& page, const ScheduleRequest& request, const Schedule
 // A label beside a marked point, on the side towards the plot's centre so
 // that it stays inside the horizon.
 void WritePointLabel(PageText& page, const SkyXY& at, const std::string& text) {
-  double dx = at.X > 8.0 ? -4.0 : 4.0;
-  const char* anchor = at.X > 8.0 ? "end" : "start";
+  const bool right = at.X > 8.0;  // then the text ends at the point
   double dy = at.Y < -70.0 ? 9.0 : (at.Y > 70.0 ? -4.0 : 3.0);
-  page << "<text class=\"tl\" x=\"";
-  page.Tenths(at.X + dx);
+  page << (right ? "<text class=\"tl e\" x=\"" : "<text class=\"tl\" x=\"");
+  page.Tenths(at.X + (right ? -4.0 : 4.0));
   page << "\" y=\"";
   page.Tenths(at.Y + dy);
-  page << "\" text-anchor=\"" << anchor << "\">" << text << "</text>";
+  page << "\">" << text << "</text>";
 }
 
 void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
@@ -712,13 +722,10 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
   page.Integer(static_cast<long long>(number));
   page << "\"><svg class=\"sky\"";
   WriteDataAttributes(page, site, set, IsoSecondText(pass.Rise.Time));
-  page << " viewBox=\"-100 -100 200 200\" role=\"img\" aria-label=\"Sky plot\">"
-          "<circle class=\"horizon\" r=\"90\"/><circle class=\"ring\" r=\"60\"/>"
-          "<circle class=\"ring\" r=\"30\"/><circle class=\"mask\" r=\"";
-  page.Tenths(90.0 - request.MaskAngle * DegreesPerRadian);
-  page << "\"/><text class=\"dir\" y=\"-95\">N</text><text class=\"dir\" x=\"95\">E</text>"
-          "<text class=\"dir\" y=\"95\">S</text><text class=\"dir\" x=\"-95\">W</text>";
-  page << "<polyline class=\"track\" points=\"";
+  // The rings, the mask and the compass letters are the same in every plot:
+  // drawn once, used by each.
+  page << " viewBox=\"-100 -100 200 200\"><circle class=\"horizon\" r=\"90\"/>"
+          "<use href=\"#sky-frame\"/><polyline class=\"track\" points=\"";
   AppendPoints(page.Text(), track, -INFINITY, INFINITY);
   page << "\"/>";
   if (visible) {
@@ -729,7 +736,7 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
   const struct {
     const LookPoint* Point;
     const char* Class;
-  } marks[] = {{&pass.Rise, "pt rise"}, {&pass.Closest, "pt toc"}, {&pass.Set, "pt set"}};
+  } marks[] = {{&pass.Rise, "rise"}, {&pass.Closest, "toc"}, {&pass.Set, "set"}};
   for (const auto& mark : marks) {
     SkyXY at = SkyPoint(mark.Point->Azimuth, mark.Point->Elevation);
     if (!std::isfinite(at.X) || !std::isfinite(at.Y)) continue;
@@ -737,13 +744,12 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
     page.Tenths(at.X);
     page << "\" cy=\"";
     page.Tenths(at.Y);
-    page << "\" r=\"2.2\"/>";
+    page << "\" r=\"2\"/>";
     WritePointLabel(page, at, ClockText(mark.Point->Time));
   }
   page << "</svg><figcaption>";
   page.Integer(static_cast<long long>(number));
-  page << ". " << set.Name << " (" << set.Catalogue << "), rise " << IsoSecondText(pass.Rise.Time)
-       << ", highest ";
+  page << ". " << set.Name << " (" << set.Catalogue << "), highest ";
   WriteDegreesSign(page, pass.Closest.Elevation);
   if (visible) page << ", visible " << ClockText(pass.Visibility.VisibleStart) << "\xE2\x80\x93"
                     << ClockText(pass.Visibility.VisibleEnd);
@@ -889,6 +895,7 @@ void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedul
        << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop)
        << "</title>\n<style>" << PageStyle << "</style>\n</head>\n<body>\n";
   WriteHeading(page, request, passCount);
+  WriteSkyFrame(page, request);
   for (const SiteSchedule& schedule : schedules) WriteSite(page, request, schedule, sets, track);
   page << "<script>" << SortScript << "</script>\n</body>\n</html>\n";
 }

@@ -121,26 +121,32 @@ TEST_P(NightPage, RowsCarryTheReportColumnsWithIsoTimesToTheSecond) {
 }
 
 TEST_P(NightPage, EachSkyPlotHasItsFrameNorthUpEastRight) {
-  const double maskRadius = 90.0 - 5.0;
+  // The frame every plot uses: rings, mask and compass letters.
+  std::vector<xmlNodePtr> frame = page.Select("//g[@id='sky-frame']");
+  ASSERT_EQ(frame.size(), 1u);
+  std::set<std::string> rings;
+  for (xmlNodePtr ring : page.Select(".//circle[@class='ring']", frame[0])) rings.insert(AttributeOf(ring, "r"));
+  EXPECT_EQ(rings, (std::set<std::string>{"30", "60"}));  // 60 and 30 degrees of elevation
+  std::vector<xmlNodePtr> mask = page.Select(".//circle[@class='mask']", frame[0]);
+  ASSERT_EQ(mask.size(), 1u);
+  EXPECT_NEAR(std::stod(AttributeOf(mask[0], "r")), 90.0 - 5.0, PlotRounding);
+  std::map<std::string, PlotXY> letters;
+  for (xmlNodePtr text : page.Select(".//text[@class='dir']", frame[0])) {
+    letters[TextOf(text)] = {std::atof(AttributeOf(text, "x").c_str()), std::atof(AttributeOf(text, "y").c_str())};
+  }
+  ASSERT_EQ(letters.size(), 4u);
+  EXPECT_LT(letters["N"].Y, -80.0);
+  EXPECT_GT(letters["E"].X, 80.0);
+  EXPECT_GT(letters["S"].Y, 80.0);
+  EXPECT_LT(letters["W"].X, -80.0);
+
   for (xmlNodePtr plot : page.Select("//svg[@class='sky']")) {
     std::vector<xmlNodePtr> horizon = page.Select(".//circle[@class='horizon']", plot);
     ASSERT_EQ(horizon.size(), 1u);
     EXPECT_EQ(AttributeOf(horizon[0], "r"), "90");
-    std::set<std::string> rings;
-    for (xmlNodePtr ring : page.Select(".//circle[@class='ring']", plot)) rings.insert(AttributeOf(ring, "r"));
-    EXPECT_EQ(rings, (std::set<std::string>{"30", "60"}));  // 60 and 30 degrees of elevation
-    std::vector<xmlNodePtr> mask = page.Select(".//circle[@class='mask']", plot);
-    ASSERT_EQ(mask.size(), 1u);
-    EXPECT_NEAR(std::stod(AttributeOf(mask[0], "r")), maskRadius, PlotRounding);
-    std::map<std::string, PlotXY> letters;
-    for (xmlNodePtr text : page.Select(".//text[@class='dir']", plot)) {
-      letters[TextOf(text)] = {std::atof(AttributeOf(text, "x").c_str()), std::atof(AttributeOf(text, "y").c_str())};
-    }
-    ASSERT_EQ(letters.size(), 4u);
-    EXPECT_LT(letters["N"].Y, -80.0);
-    EXPECT_GT(letters["E"].X, 80.0);
-    EXPECT_GT(letters["S"].Y, 80.0);
-    EXPECT_LT(letters["W"].X, -80.0);
+    std::vector<xmlNodePtr> uses = page.Select(".//use", plot);
+    ASSERT_EQ(uses.size(), 1u);
+    EXPECT_EQ(AttributeOf(uses[0], "href"), "#sky-frame");
     EXPECT_EQ(page.Select(".//polyline[@class='track']", plot).size(), 1u);
   }
 }
@@ -184,7 +190,7 @@ TEST_P(NightPage, TracksRunFromRiseToSetThroughTheHighestPoint) {
     EXPECT_NEAR(highest, topEl * RadiansToDegrees, HalfDegree);
 
     // The three marked points sit on the track itself.
-    for (const char* mark : {"pt rise", "pt toc", "pt set"}) {
+    for (const char* mark : {"rise", "toc", "set"}) {
       std::vector<xmlNodePtr> circle = page.Select(std::string(".//circle[@class='") + mark + "']", plot);
       ASSERT_EQ(circle.size(), 1u) << mark;
       PlotXY at{std::stod(AttributeOf(circle[0], "cx")), std::stod(AttributeOf(circle[0], "cy"))};
@@ -195,7 +201,7 @@ TEST_P(NightPage, TracksRunFromRiseToSetThroughTheHighestPoint) {
     }
     // Labelled with the times of rise, closest approach and set.
     std::set<std::string> labels;
-    for (xmlNodePtr text : page.Select(".//text[@class='tl']", plot)) labels.insert(TextOf(text));
+    for (xmlNodePtr text : page.Select(".//text[starts-with(@class,'tl')]", plot)) labels.insert(TextOf(text));
     for (double t : {p->Rise, p->Closest, p->Set}) EXPECT_EQ(labels.count(IsoSecondText(t).substr(11, 8)), 1u);
   }
 }
