@@ -23,6 +23,14 @@ command -v openssl >/dev/null 2>&1 || missing+=(openssl)
 command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 command -v man >/dev/null 2>&1 || missing+=(man-db)
 command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
+# The page tests read pages with libxml2's HTML parser and screenshots with libpng.
+[ -f /usr/include/libxml2/libxml/HTMLparser.h ] || missing+=(libxml2-dev)
+[ -f /usr/include/png.h ] || missing+=(libpng-dev)
+# The browser tests want a headless Chromium: large, so only when asked.
+if [ "${ZEN_WANT_BROWSER:-0}" = 1 ]; then
+  command -v chromium-headless-shell >/dev/null 2>&1 || command -v chromium >/dev/null 2>&1 ||
+    missing+=(chromium-headless-shell)
+fi
 if [ "${ZEN_WANT_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || missing+=(clang)
   # libFuzzer's runtime comes in a package of its own.

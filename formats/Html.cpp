@@ -1,0 +1,901 @@
+// The HTML page of a schedule. The page is built in a text buffer that goes
+// to the stream in large pieces; every text that comes from a file passes
+// HtmlEscape on its way in, and everything else the page holds is written
+// here from numbers and fixed words.
+#include "formats/Html.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+
+#include "base/Cp437.h"
+#include "model/TimeCalendar.h"
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+constexpr double DegreesPerRadian = 57.295779513082320876798154814105;
+constexpr double UnixEpochJulian = 2440587.5;  // 1970-01-01T00:00:00Z
+
+// Below these the text goes to the stream.
+constexpr std::size_t FlushBytes = 1 << 20;
+
+// ---- texts ----------------------------------------------------------------
+
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+// Length of the UTF-8 sequence that starts at text[i], 0 when the bytes
+// there are not one (overlong forms, surrogates and values past U+10FFFF
+// included).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& codePoint) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  std::size_t length;
+  char32_t c;
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    unsigned char next = byte(i + k);
+    if ((next & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+      (c >= 0xD800 && c <= 0xDFFF)) {
+    return 0;
+  }
+  codePoint = c;
+  return length;
+}
+
+bool IsUtf8(std::string_view text) {
+  char32_t c;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = Utf8SequenceLength(text, i, c);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Text of the house's files (observer and element files, the search's
+// messages) as UTF-8: code page 437 bytes as the PC screen shows them.
+std::string Cp437TextUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char b : bytes) {
+    if (static_cast<unsigned char>(b) < 0x80 && b != '\0') {
+      out.push_back(b);
+    } else {
+      AppendCp437AsUtf8(out, static_cast<std::uint8_t>(b));
+    }
+  }
+  return out;
+}
+
+// An element set's name: OMM files are UTF-8; a name that is not, and every
+// two-line name, is code page 437.
+std::string SetNameUtf8(const RequestElementSet& set, std::string_view name) {
+  name = Trimmed(name);
+  if (set.FromOmm && IsUtf8(name)) return std::string(name);
+  return Cp437TextUtf8(name);
+}
+
+// ---- numbers --------------------------------------------------------------
+
+// One decimal, no trailing ".0" and no "-0": the short form of the tracks.
+void AppendTenths(std::string& out, double value) {
+  long long tenths = std::llround(value * 10.0);
+  if (tenths < 0) {
+    out.push_back('-');
+    tenths = -tenths;
+  }
+  char digits[24];
+  int n = std::snprintf(digits, sizeof digits, "%lld", tenths / 10);
+  out.append(digits, static_cast<std::size_t>(n));
+  if (tenths % 10 != 0) {
+    out.push_back('.');
+    out.push_back(static_cast<char>('0' + tenths % 10));
+  }
+}
+
+void AppendInteger(std::string& out, long long value) {
+  char digits[24];
+  int n = std::snprintf(digits, sizeof digits, "%lld", value);
+  out.append(digits, static_cast<std::size_t>(n));
+}
+
+// Whole degrees as the report rounds them: nearest, ties to even, an azimuth
+// of 360 written as 0.
+void AppendWholeDegrees(std::string& out, double radians, bool azimuth) {
+  double rounded = std::nearbyint(radians * DegreesPerRadian);
+  if (!std::isfinite(rounded) || std::fabs(rounded) > 1.0e15) {
+    out += "\xE2\x80\x93";  // an en dash: no number to show
+    return;
+  }
+  long long degrees = static_cast<long long>(rounded);
+  if (azimuth && degrees == 360) degrees = 0;
+  AppendInteger(out, degrees);
+}
+
+// Days from 1970-01-01 to a civil date and back: the algorithms of Howard
+// Hinnant, "chrono-Compatible Low-Level Date Algorithms" (proleptic
+// Gregorian calendar).
+void CivilFromDays(long long days, long long& year, int& month, int& day) {
+  days += 719468;
+  long long era = (days >= 0 ? days : days - 146096) / 146097;
+  long long dayOfEra = days - era * 146097;
+  long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  long long monthIndex = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+struct UtcSecond {
+  long long Year = 0;
+  int Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+  bool Valid = false;
+};
+
+UtcSecond ToUtcSecond(double julianDate) {
+  UtcSecond u;
+  double seconds = std::nearbyint((julianDate - UnixEpochJulian) * SecondsPerDay);
+  // Far past any calendar this page would show: no date at all.
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1.0e14) return u;
+  long long total = static_cast<long long>(seconds);
+  long long days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
+  long long secondOfDay = total - days * 86400;
+  CivilFromDays(days, u.Year, u.Month, u.Day);
+  u.Hour = static_cast<int>(secondOfDay / 3600);
+  u.Minute = static_cast<int>(secondOfDay / 60 % 60);
+  u.Second = static_cast<int>(secondOfDay % 60);
+  u.Valid = true;
+  return u;
+}
+
+// "02:37:46", the time of day in the sky plots.
+std::string ClockText(double julianDate) {
+  UtcSecond u = ToUtcSecond(julianDate);
+  if (!u.Valid) return "\xE2\x80\x93";
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", u.Hour, u.Minute, u.Second);
+  return text;
+}
+
+double EpochOf(const RequestElementSet& set) {
+  std::string_view field = set.Line1.Columns(19, 14);
+  if (Trimmed(field).empty()) return set.Numbers.EpochJulian;
+  return ElementEpochToJulian(EpochNumberOfField(field));
+}
+
+// ---- the page's fixed parts -----------------------------------------------
+
+// The page's own style. Colours come from custom properties so that the dark
+// scheme and print change them in one place.
+constexpr std::string_view PageStyle = R"css(
+:root{color-scheme:light dark;--bg:#fff;--fg:#1b1f24;--muted:#5b6470;--line:#c9ced6;--sky:#f4f7fb;--grid:#b8c2cf;--mask:#c0392b;--track:#1f5fbf;--vis:#e08a00;--bar:#5b8bd6;--row:#f3f5f8}
+@media (prefers-color-scheme:dark){:root{--bg:#14171c;--fg:#e3e7ed;--muted:#9aa4b1;--line:#39414c;--sky:#1c2129;--grid:#47515e;--mask:#ff7b6b;--track:#7fb2ff;--vis:#ffc14d;--bar:#5f8fe0;--row:#1b2027}}
+body{margin:0 auto;max-width:80rem;padding:1rem;background:var(--bg);color:var(--fg);font:14px/1.4 system-ui,sans-serif}
+h1{font-size:1.5rem;margin:.2rem 0 .6rem}h2{font-size:1.25rem;margin:0 0 .3rem}
+a{color:inherit}
+dl.facts{display:grid;grid-template-columns:max-content 1fr;gap:.15rem 1rem;margin:0 0 .8rem}dl.facts dt{color:var(--muted)}dl.facts dd{margin:0}
+section.site{border-top:2px solid var(--line);padding-top:.8rem;margin-top:1.2rem}
+.position,.legend{color:var(--muted);margin:.1rem 0 .6rem}
+.scroll{overflow-x:auto;margin:.4rem 0 1rem}
+table{border-collapse:collapse;font-variant-numeric:tabular-nums;font-size:13px}
+th,td{padding:.12rem .35rem;text-align:right;border-bottom:1px solid var(--line);white-space:nowrap}
+th{cursor:pointer;user-select:none;background:var(--row)}
+th:first-child,td:first-child,td.name{text-align:left}
+tr[data-visible] td:first-child{box-shadow:inset 4px 0 var(--vis)}
+tr.message td{text-align:left;color:var(--mask)}
+svg text{fill:var(--fg);font-family:system-ui,sans-serif}
+svg.timeline{width:100%;height:auto;display:block;margin:.3rem 0}
+.timeline .hour{stroke:var(--grid);stroke-width:.5}.timeline .hl{font-size:10px;fill:var(--muted)}.timeline .day{font-weight:700;fill:var(--fg)}
+.timeline .bar{fill:var(--bar)}.timeline .vis{fill:var(--vis)}.timeline .sl{font-size:9.5px}
+.skies{display:flex;flex-wrap:wrap;gap:.6rem}
+figure{margin:0;width:15rem;break-inside:avoid}figure:target{outline:2px solid var(--vis)}
+figcaption{font-size:12px;color:var(--muted)}
+svg.sky{width:15rem;height:15rem;display:block}
+.sky .horizon{fill:var(--sky);stroke:var(--fg);stroke-width:1}
+svg.frame{position:absolute;width:0;height:0}
+.ring{fill:none;stroke:var(--grid);stroke-width:.6}
+.mask{fill:none;stroke:var(--mask);stroke-width:.8;stroke-dasharray:3 2}
+.dir{font-size:9px;font-weight:700;text-anchor:middle;dominant-baseline:central}
+.sky .track{fill:none;stroke:var(--track);stroke-width:1.4;stroke-linejoin:round}
+.sky .visible{fill:none;stroke:var(--vis);stroke-width:3;stroke-linecap:round;stroke-linejoin:round}
+.sky circle.rise,.sky circle.set{fill:var(--bg);stroke:var(--track);stroke-width:1.2}.sky circle.toc{fill:var(--track)}
+.sky .tl{font-size:7.5px}.sky .e{text-anchor:end}
+@media print{:root{--bg:#fff;--fg:#000;--muted:#333;--line:#999;--sky:#fff;--grid:#aaa;--row:#eee}
+body{max-width:none;padding:0;font-size:10pt}section.site{border:0;padding:0}section.site+section.site{break-before:page;margin:0}
+th{cursor:auto}figure:target{outline:0}table{font-size:7.5pt}.scroll{overflow:visible}}
+@page{margin:12mm}
+)css";
+
+// Sorting a table by a clicked column heading: numbers as numbers, other
+// texts (the ISO times among them) as texts. The page reads fully without it.
+constexpr std::string_view SortScript =
+    "document.querySelectorAll('table.passes').forEach(function(t){"
+    "var n=/^-?\\d+(\\.\\d+)?$/;"
+    "Array.prototype.forEach.call(t.tHead.rows[0].cells,function(h,i){"
+    "h.addEventListener('click',function(){"
+    "var b=t.tBodies[0],r=Array.prototype.slice.call(b.rows),d=h.getAttribute('data-d')==='a'?-1:1;"
+    "h.setAttribute('data-d',d>0?'a':'d');"
+    "r.sort(function(x,y){"
+    "var p=x.cells[i]?x.cells[i].textContent:'',q=y.cells[i]?y.cells[i].textContent:'';"
+    "return d*(n.test(p)&&n.test(q)?p-q:p.localeCompare(q));});"
+    "r.forEach(function(x){b.appendChild(x);});});});});";
+
+// The script's SHA-256 (base64) for the content security policy, which lets
+// nothing else run and nothing load. After a change of the script:
+//   printf %s "<script text>" | openssl dgst -sha256 -binary | base64
+// (the browser test fails with the policy's console error until it matches).
+constexpr std::string_view SortScriptHash = "sha256-MC3wIYZg/yP6olZ/IYzmw39l1uOrepC/HXXfTOw70LM=";
+
+// ---- the page -------------------------------------------------------------
+
+class PageText {
+ public:
+  explicit PageText(std::ostream& out) : out_(out) { text_.reserve(FlushBytes + (FlushBytes >> 2)); }
+  ~PageText() { Flush(); }
+  PageText(const PageText&) = delete;
+  PageText& operator=(const PageText&) = delete;
+
+  std::string& Text() { return text_; }
+  PageText& operator<<(std::string_view fixed) {
+    text_ += fixed;
+    return *this;
+  }
+  // Text from a file, already UTF-8.
+  PageText& Escaped(std::string_view utf8) {
+    text_ += HtmlEscape(utf8);
+    return *this;
+  }
+  PageText& Tenths(double value) {
+    AppendTenths(text_, value);
+    return *this;
+  }
+  PageText& Integer(long long value) {
+    AppendInteger(text_, value);
+    return *this;
+  }
+  void MaybeFlush() {
+    if (text_.size() >= FlushBytes) Flush();
+  }
+  void Flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+
+ private:
+  std::ostream& out_;
+  std::string text_;
+};
+
+struct SkyXY {
+  double X = 0.0, Y = 0.0;
+};
+
+// North up, east to the right; the radius grows linearly from the zenith at
+// the centre to the horizon at 90 units.
+SkyXY SkyPoint(double azimuthRadians, double elevationRadians) {
+  double radius = 90.0 - elevationRadians * DegreesPerRadian;
+  return {radius * std::sin(azimuthRadians), -radius * std::cos(azimuthRadians)};
+}
+
+enum class TrackKind { Between, Rise, Closest, Set, VisibleEdge };
+
+struct TrackStop {
+  double Time = 0.0;
+  TrackKind Kind = TrackKind::Between;
+};
+
+std::vector<TrackStop> PlanTrack(const ScheduledPass& pass, bool withVisibleSpan) {
+  const double rise = pass.Rise.Time, set = pass.Set.Time, closest = pass.Closest.Time;
+  std::vector<TrackStop> inner;  // the exact times inside the pass
+  if (closest > rise && closest < set) inner.push_back({closest, TrackKind::Closest});
+  if (withVisibleSpan && pass.Visibility.Visible) {
+    for (double edge : {pass.Visibility.VisibleStart, pass.Visibility.VisibleEnd}) {
+      if (edge > rise && edge < set) inner.push_back({edge, TrackKind::VisibleEdge});
+    }
+  }
+  std::vector<TrackStop> stops;
+  if (!(set > rise) || !std::isfinite(set - rise)) {
+    stops.push_back({rise, TrackKind::Rise});
+    stops.push_back({set, TrackKind::Set});
+    return stops;
+  }
+
+  double seconds = (set - rise) * SecondsPerDay;
+  // Steps of at most the wanted length (a thousandth of a second of
+  // rounding in the pass's length does not add a point).
+  double wanted = std::ceil(seconds / TrackStepSeconds - 1e-4) + 1.0;
+  int evenCount = static_cast<int>(std::min<double>(wanted, TrackMaximumPoints - inner.size()));
+  evenCount = std::max(evenCount, TrackMinimumPoints);
+  // An even point within a millisecond of an exact one gives way to it; any
+  // further one stays, so that no step grows.
+  const double nearDays = 0.001 / SecondsPerDay;
+
+  stops.reserve(static_cast<std::size_t>(evenCount) + inner.size());
+  stops.push_back({rise, TrackKind::Rise});
+  for (int k = 1; k < evenCount - 1; ++k) {
+    double t = rise + (set - rise) * k / (evenCount - 1);
+    bool nearExact = std::any_of(inner.begin(), inner.end(),
+                                 [&](const TrackStop& s) { return std::fabs(s.Time - t) < nearDays; });
+    if (!nearExact) stops.push_back({t, TrackKind::Between});
+  }
+  stops.push_back({set, TrackKind::Set});
+  for (const TrackStop& s : inner) stops.push_back(s);
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const TrackStop& a, const TrackStop& b) { return a.Time < b.Time; });
+  return stops;
+}
+
+struct TrackPoint {
+  double Time = 0.0;
+  SkyXY At;
+};
+
+std::vector<TrackPoint> TrackOf(const ScheduledPass& pass, std::size_t site, bool withVisibleSpan,
+                                const TrackSource& source) {
+  std::vector<TrackPoint> points;
+  std::vector<TrackStop> stops = PlanTrack(pass, withVisibleSpan);
+  points.reserve(stops.size());
+  for (const TrackStop& stop : stops) {
+    const LookPoint* exact = nullptr;
+    if (stop.Kind == TrackKind::Rise) exact = &pass.Rise;
+    if (stop.Kind == TrackKind::Closest) exact = &pass.Closest;
+    if (stop.Kind == TrackKind::Set) exact = &pass.Set;
+    double azimuth, elevation;
+    if (exact) {
+      azimuth = exact->Azimuth;
+      elevation = exact->Elevation;
+    } else if (!source || !source(pass.ElementSet, site, stop.Time, azimuth, elevation)) {
+      continue;
+    }
+    if (!std::isfinite(azimuth) || !std::isfinite(elevation)) continue;
+    points.push_back({stop.Time, SkyPoint(azimuth, elevation)});
+  }
+  return points;
+}
+
+void AppendPoints(std::string& out, const std::vector<TrackPoint>& points, double from, double to) {
+  bool first = true;
+  for (const TrackPoint& p : points) {
+    if (p.Time < from || p.Time > to) continue;
+    if (!first) out.push_back(' ');
+    first = false;
+    AppendTenths(out, p.At.X);
+    out.push_back(',');
+    AppendTenths(out, p.At.Y);
+  }
+}
+
+struct SiteTexts {
+  std::string Name;         // escaped
+  std::size_t Index = 0;    // 1-based, for the element ids
+};
+
+struct SetTexts {
+  std::string Name;         // escaped, the whole name line
+  std::string ShortName;    // escaped, the report's name columns
+  std::string Catalogue;    // escaped
+};
+
+std::vector<SetTexts> ElementSetTexts(const ScheduleRequest& request) {
+  std::vector<SetTexts> texts;
+  texts.reserve(request.ElementSets.size());
+  for (const RequestElementSet& set : request.ElementSets) {
+    SetTexts t;
+    std::string name = SetNameUtf8(set, set.Name);
+    std::string shortName = SetNameUtf8(set, set.ReportName.View());
+    if (name.empty()) name = shortName;
+    if (shortName.empty()) shortName = name;
+    t.Name = HtmlEscape(name);
+    t.ShortName = HtmlEscape(shortName);
+    t.Catalogue = HtmlEscape(Cp437TextUtf8(Trimmed(set.Catalogue)));
+    texts.push_back(std::move(t));
+  }
+  return texts;
+}
+
+const SetTexts& TextsOf(const std::vector<SetTexts>& texts, std::size_t index) {
+  static const SetTexts unknown{"?", "?", "?"};
+  return index < texts.size() ? texts[index] : unknown;
+}
+
+void WriteDegreesSign(PageText& page, double radians) {
+  AppendWholeDegrees(page.Text(), radians, false);
+  page << "\xC2\xB0";  // the degree sign
+}
+
+void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t passCount) {
+  page << "<header>\n<h1>Pass schedule</h1>\n<dl class=\"facts\">\n<dt>Window (UTC)</dt><dd>"
+       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop)
+       << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
+  WriteDegreesSign(page, request.MinimumElevation);
+  page << ", mask angle ";
+  WriteDegreesSign(page, request.MaskAngle);
+  page << ", minimum duration ";
+  AppendTenths(page.Text(), request.MinimumDuration * 1440.0);
+  page << " min";
+  if (request.Visibility) {
+    page << "; visible passes: satellite outside the Earth's shadow, Sun below ";
+    AppendTenths(page.Text(), request.TwilightLimit);
+    page << "\xC2\xB0";
+  }
+  page << "</dd>\n<dt>Model</dt><dd>" << (request.Model == OrbitModel::Sgp4 ? "SGP4/SDP4" : "SGP")
+       << "</dd>\n<dt>Element files</dt><dd>";
+
+  // Each file once, in the order first read, with its sets' epochs.
+  struct FileSummary {
+    std::string_view Name;
+    std::size_t Count = 0;
+    double First = 0.0, Last = 0.0;
+  };
+  std::vector<FileSummary> files;
+  for (const RequestElementSet& set : request.ElementSets) {
+    auto found = std::find_if(files.begin(), files.end(),
+                              [&](const FileSummary& f) { return f.Name == set.SourceFile; });
+    double epoch = EpochOf(set);
+    if (found == files.end()) {
+      files.push_back({set.SourceFile, 1, epoch, epoch});
+    } else {
+      ++found->Count;
+      found->First = std::min(found->First, epoch);
+      found->Last = std::max(found->Last, epoch);
+    }
+  }
+  if (files.empty()) page << "none";
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const FileSummary& f = files[k];
+    page << (k ? "<br>" : "") << "<span class=\"file\">" ;
+    page.Escaped(f.Name.empty() ? std::string_view("(unnamed)") : f.Name);
+    page << "</span>: ";
+    page.Integer(static_cast<long long>(f.Count));
+    page << (f.Count == 1 ? " element set, epoch " : " element sets, epochs ");
+    page << IsoSecondText(f.First);
+    if (f.Count > 1) page << " \xE2\x80\x93 " << IsoSecondText(f.Last);
+  }
+  page << "</dd>\n<dt>Passes</dt><dd>";
+  page.Integer(static_cast<long long>(passCount));
+  page << " at ";
+  page.Integer(static_cast<long long>(request.Sites.size()));
+  page << (request.Sites.size() == 1 ? " site" : " sites") << "</dd>\n</dl>\n";
+
+  if (request.ListElementSets && !request.ElementSets.empty()) {
+    page << "<details><summary>Element sets</summary>\n<table class=\"sets\"><thead><tr>"
+            "<th>Name</th><th>Catalogue</th><th>Epoch (UTC)</th><th>File</th></tr></thead><tbody>\n";
+    for (const RequestElementSet& set : request.ElementSets) {
+      page << "<tr><td>";
+      page.Escaped(SetNameUtf8(set, set.Name));
+      page << "</td><td>";
+      page.Escaped(Cp437TextUtf8(Trimmed(set.Catalogue)));
+      page << "</td><td>" << IsoSecondText(EpochOf(set)) << "</td><td class=\"name\">";
+      page.Escaped(set.SourceFile);
+      page << "</td></tr>\n";
+      page.MaybeFlush();
+    }
+    page << "</tbody></table></details>\n";
+  }
+  page << "<p class=\"legend\">Sky plots: north up, east to the right, the zenith at the centre and "
+          "the horizon on the outer circle; rings at 30\xC2\xB0 and 60\xC2\xB0 elevation; the dashed "
+          "ring is the mask angle";
+  if (request.Visibility) page << "; the wide line is the visible part of a pass";
+  page << ". Click a column heading to sort a table.</p>\n</header>\n";
+}
+
+// The parts every sky plot shares: rings at 60 and 30 degrees of elevation,
+// the mask angle dashed, north up and east to the right.
+void WriteSkyFrame(PageText& page, const ScheduleRequest& request) {
+  page << "<svg class=\"frame\" aria-hidden=\"true\"><defs><g id=\"sky-frame\">"
+          "<circle class=\"ring\" r=\"60\"/><circle class=\"ring\" r=\"30\"/><circle class=\"mask\" r=\"";
+  page.Tenths(90.0 - request.MaskAngle * DegreesPerRadian);
+  page << "\"/><text class=\"dir\" y=\"-95\">N</text><text class=\"dir\" x=\"95\">E</text>"
+          "<text class=\"dir\" y=\"95\">S</text><text class=\"dir\" x=\"-95\">W</text></g></defs></svg>\n";
+}
+
+// ---- timeline -------------------------------------------------------------
+
+constexpr double TimelineWidth = 1000.0;
+constexpr double TimelineAxis = 15.0;   // height of the hour labels' row
+constexpr double LaneHeight = 18.0;
+constexpr double LabelUnitsPerChar = 5.6;  // 9.5-unit text, average glyph
+
+// Hours between marks: the smallest of these that puts at most 24 marks on
+// the window.
+double HourStep(double windowHours) {
+  for (double step : {1.0, 2.0, 3.0, 6.0, 12.0, 24.0, 48.0, 96.0, 168.0, 336.0, 720.0}) {
+    if (windowHours / step <= 24.0) return step;
+  }
+  return std::ceil(windowHours / 24.0 / 720.0) * 720.0;
+}
+
+std::size_t Utf8Length(std::string_view escaped) {
+  // Character references count as one; continuation bytes as none.
+  std::size_t n = 0;
+  bool inReference = false;
+  for (char c : escaped) {
+    if (inReference) {
+      if (c == ';') inReference = false;
+      continue;
+    }
+    if (c == '&') {
+      inReference = true;
+      ++n;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
+                   const SiteTexts& site, const std::vector<SetTexts>& sets) {
+  const double start = request.WindowStart, stop = request.WindowStop;
+  const double span = stop - start;
+  if (!(span > 0.0) || !std::isfinite(span)) return;
+  auto x = [&](double t) { return std::clamp((t - start) / span, 0.0, 1.0) * TimelineWidth; };
+
+  // Lanes, first fit in rise order: a bar and its label keep clear of the
+  // ones before them in the same lane.
+  struct Bar {
+    const ScheduledPass* Pass;
+    std::size_t Number;  // the pass's number in the site's table (1-based)
+    std::size_t Lane;
+  };
+  std::vector<Bar> bars;
+  std::vector<double> laneEnds;
+  std::size_t number = 0;
+  for (const ScheduleEntry& entry : schedule.Entries) {
+    if (entry.IsMessage) continue;
+    ++number;
+    const ScheduledPass& pass = entry.Pass;
+    double left = x(pass.Rise.Time), right = std::max(x(pass.Set.Time), left + 1.0);
+    double labelRight = left + LabelUnitsPerChar * Utf8Length(TextsOf(sets, pass.ElementSet).ShortName);
+    double end = std::max(right, labelRight) + 3.0;
+    std::size_t lane = 0;
+    while (lane < laneEnds.size() && laneEnds[lane] > left) ++lane;
+    if (lane == laneEnds.size()) laneEnds.push_back(0.0);
+    laneEnds[lane] = end;
+    bars.push_back({&pass, number, lane});
+  }
+  double height = TimelineAxis + LaneHeight * static_cast<double>(std::max<std::size_t>(laneEnds.size(), 1)) + 2.0;
+
+  page << "<svg class=\"timeline\" viewBox=\"0 0 1000 ";
+  page.Tenths(height);
+  page << "\" role=\"img\" aria-label=\"Timeline of the passes, UTC\">\n";
+
+  // Hour marks, UTC, on whole multiples of the step from midnight.
+  double stepHours = HourStep(span * 24.0);
+  double stepDays = stepHours / 24.0;
+  double dayStart = std::floor(start - 0.5) + 0.5;  // 0h UTC of the first day
+  double first = dayStart + std::ceil((start - dayStart) / stepDays - 1e-9) * stepDays;
+  for (double t = first; t <= stop + 1e-9; t += stepDays) {
+    double at = x(t);
+    UtcSecond u = ToUtcSecond(t);
+    page << "<line class=\"hour\" x1=\"";
+    page.Tenths(at);
+    page << "\" x2=\"";
+    page.Tenths(at);
+    page << "\" y1=\"12\" y2=\"";
+    page.Tenths(height);
+    page << "\"/><text class=\"hl";
+    char label[32];
+    if (u.Hour == 0 && u.Minute == 0) {
+      page << " day";
+      std::snprintf(label, sizeof label, "%02d-%02d", u.Month, u.Day);
+    } else {
+      std::snprintf(label, sizeof label, "%02d:%02d", u.Hour, u.Minute);
+    }
+    page << "\" x=\"";
+    page.Tenths(at + 1.5);
+    page << "\" y=\"10\">" << label << "</text>\n";
+  }
+
+  const bool visibility = request.Visibility;
+  for (const Bar& bar : bars) {
+    const ScheduledPass& pass = *bar.Pass;
+    double top = TimelineAxis + LaneHeight * static_cast<double>(bar.Lane);
+    double left = x(pass.Rise.Time), width = std::max(x(pass.Set.Time) - left, 1.0);
+    page << "<a href=\"#s";
+    page.Integer(static_cast<long long>(site.Index));
+    page << "p";
+    page.Integer(static_cast<long long>(bar.Number));
+    page << "\"><rect class=\"bar\" x=\"";
+    page.Tenths(left);
+    page << "\" y=\"";
+    page.Tenths(top + 11.5);
+    page << "\" width=\"";
+    page.Tenths(width);
+    page << "\" height=\"4.5\"/>";
+    if (visibility && pass.Visibility.Visible) {
+      double visLeft = x(pass.Visibility.VisibleStart);
+      double visWidth = std::max(x(pass.Visibility.VisibleEnd) - visLeft, 1.0);
+      page << "<rect class=\"vis\" x=\"";
+      page.Tenths(visLeft);
+      page << "\" y=\"";
+      page.Tenths(top + 10.5);
+      page << "\" width=\"";
+      page.Tenths(visWidth);
+      page << "\" height=\"6.5\"/>";
+    }
+    page << "<text class=\"sl\" x=\"";
+    page.Tenths(left);
+    page << "\" y=\"";
+    page.Tenths(top + 9.5);
+    page << "\">" << TextsOf(sets, pass.ElementSet).ShortName << "</text></a>\n";
+    page.MaybeFlush();
+  }
+  page << "</svg>\n";
+}
+
+// ---- the table and the sky plots ------------------------------------------
+
+void WriteDataAttributes(PageText& page, const SiteTexts& site, const SetTexts& set,
+                         const std::string& riseText) {
+  page << " data-site=\"" << site.Name << "\" data-catalogue=\"" << set.Catalogue
+       << "\" data-rise=\"" << riseText << "\"";
+}
+
+void WritePassRow(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
+                  std::size_t number, const SiteTexts& site, const SetTexts& set) {
+  std::string riseText = IsoSecondText(pass.Rise.Time);
+  const bool visible = request.Visibility && pass.Visibility.Visible;
+  page << "<tr class=\"pass\"";
+  WriteDataAttributes(page, site, set, riseText);
+  if (visible) page << " data-visible=\"1\"";
+  page << "><td><a href=\"#s";
+  page.Integer(static_cast<long long>(site.Index));
+  page << "p";
+  page.Integer(static_cast<long long>(number));
+  page << "\">" << set.Name << "</a></td><td>" << set.Catalogue << "</td>";
+  const LookPoint* points[] = {&pass.Rise, &pass.Closest, &pass.Set};
+  for (const LookPoint* p : points) {
+    page << "<td>" << (p == &pass.Rise ? riseText : IsoSecondText(p->Time)) << "</td><td>";
+    AppendWholeDegrees(page.Text(), p->Azimuth, true);
+    page << "</td><td>";
+    AppendWholeDegrees(page.Text(), p->Elevation, false);
+    page << "</td>";
+  }
+  page << "<td>";
+  page.Escaped(Cp437TextUtf8(Trimmed(pass.Note.View())));
+  page << "</td>";
+  if (request.Visibility) {
+    const PassVisibility& v = pass.Visibility;
+    page << "<td>" << (v.RiseLit ? "R" : "-") << (v.ClosestLit ? "C" : "-") << (v.SetLit ? "S" : "-")
+         << "</td><td>";
+    AppendWholeDegrees(page.Text(), v.SunElevation, false);
+    page << "</td><td>";
+    if (v.Visible) page << ClockText(v.VisibleStart) << "\xE2\x80\x93" << ClockText(v.VisibleEnd);
+    page << "</td>";
+  }
+  page << "</tr>\n";
+}
+
+// A label beside a marked point, on the side towards the plot's centre so
+// that it stays inside the horizon.
+void WritePointLabel(PageText& page, const SkyXY& at, const std::string& text) {
+  const bool right = at.X > 8.0;  // then the text ends at the point
+  double dy = at.Y < -70.0 ? 9.0 : (at.Y > 70.0 ? -4.0 : 3.0);
+  page << (right ? "<text class=\"tl e\" x=\"" : "<text class=\"tl\" x=\"");
+  page.Tenths(at.X + (right ? -4.0 : 4.0));
+  page << "\" y=\"";
+  page.Tenths(at.Y + dy);
+  page << "\">" << text << "</text>";
+}
+
+void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
+                  std::size_t number, const SiteTexts& site, const SetTexts& set,
+                  const SiteSchedule& schedule, const TrackSource& source) {
+  const bool visible = request.Visibility && pass.Visibility.Visible;
+  std::vector<TrackPoint> track = TrackOf(pass, schedule.Site, visible, source);
+
+  page << "<figure id=\"s";
+  page.Integer(static_cast<long long>(site.Index));
+  page << "p";
+  page.Integer(static_cast<long long>(number));
+  page << "\"><svg class=\"sky\"";
+  WriteDataAttributes(page, site, set, IsoSecondText(pass.Rise.Time));
+  // The rings, the mask and the compass letters are the same in every plot:
+  // drawn once, used by each.
+  page << " viewBox=\"-100 -100 200 200\"><circle class=\"horizon\" r=\"90\"/>"
+          "<use href=\"#sky-frame\"/><polyline class=\"track\" points=\"";
+  AppendPoints(page.Text(), track, -INFINITY, INFINITY);
+  page << "\"/>";
+  if (visible) {
+    page << "<polyline class=\"visible\" points=\"";
+    AppendPoints(page.Text(), track, pass.Visibility.VisibleStart, pass.Visibility.VisibleEnd);
+    page << "\"/>";
+  }
+  const struct {
+    const LookPoint* Point;
+    const char* Class;
+  } marks[] = {{&pass.Rise, "rise"}, {&pass.Closest, "toc"}, {&pass.Set, "set"}};
+  for (const auto& mark : marks) {
+    SkyXY at = SkyPoint(mark.Point->Azimuth, mark.Point->Elevation);
+    if (!std::isfinite(at.X) || !std::isfinite(at.Y)) continue;
+    page << "<circle class=\"" << mark.Class << "\" cx=\"";
+    page.Tenths(at.X);
+    page << "\" cy=\"";
+    page.Tenths(at.Y);
+    page << "\" r=\"2\"/>";
+    WritePointLabel(page, at, ClockText(mark.Point->Time));
+  }
+  page << "</svg><figcaption>";
+  page.Integer(static_cast<long long>(number));
+  page << ". " << set.Name << " (" << set.Catalogue << "), highest ";
+  WriteDegreesSign(page, pass.Closest.Elevation);
+  if (visible) page << ", visible " << ClockText(pass.Visibility.VisibleStart) << "\xE2\x80\x93"
+                    << ClockText(pass.Visibility.VisibleEnd);
+  page << "</figcaption></figure>\n";
+}
+
+void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
+               const std::vector<SetTexts>& sets, const TrackSource& source) {
+  SiteTexts site;
+  site.Index = schedule.Site + 1;
+  const RequestSite* requestSite = schedule.Site < request.Sites.size() ? &request.Sites[schedule.Site] : nullptr;
+  site.Name = requestSite ? HtmlEscape(Cp437TextUtf8(Trimmed(requestSite->Name.View()))) : "?";
+
+  std::size_t passCount = 0;
+  for (const ScheduleEntry& entry : schedule.Entries) passCount += entry.IsMessage ? 0 : 1;
+
+  page << "<section class=\"site\" id=\"site";
+  page.Integer(static_cast<long long>(site.Index));
+  page << "\">\n<h2>" << site.Name << "</h2>\n<p class=\"position\">";
+  if (requestSite) {
+    page << "Latitude ";
+    page.Escaped(Cp437TextUtf8(Trimmed(requestSite->LatitudeText.View())));
+    page << ", longitude ";
+    page.Escaped(Cp437TextUtf8(Trimmed(requestSite->LongitudeText.View())));
+    double longitude = requestSite->Longitude * DegreesPerRadian;
+    if (longitude > 180.0) longitude -= 360.0;
+    char degrees[96];
+    std::snprintf(degrees, sizeof degrees, " (%.4f\xC2\xB0, %.4f\xC2\xB0 east)",
+                  requestSite->Latitude * DegreesPerRadian, longitude);
+    page << degrees << ", height ";
+    page.Integer(requestSite->HeightMetres);
+    page << " m AMSL; ";
+  }
+  page.Integer(static_cast<long long>(passCount));
+  page << (passCount == 1 ? " pass" : " passes") << "</p>\n";
+
+  WriteTimeline(page, request, schedule, site, sets);
+
+  if (passCount == 0 && schedule.Entries.empty()) {
+    page << "<p>No passes in the window.</p>\n";
+  } else {
+    page << "<div class=\"scroll\"><table class=\"passes\"><thead><tr><th>Satellite</th><th>Catalogue</th>"
+            "<th>Rise (UTC)</th><th>Az</th><th>El</th><th>Closest (UTC)</th><th>Az</th><th>El</th>"
+            "<th>Set (UTC)</th><th>Az</th><th>El</th><th>Note</th>";
+    if (request.Visibility) page << "<th>Lit</th><th>Sun</th><th>Visible (UTC)</th>";
+    page << "</tr></thead><tbody>\n";
+    std::size_t number = 0;
+    for (const ScheduleEntry& entry : schedule.Entries) {
+      if (entry.IsMessage) {
+        page << "<tr class=\"message\"><td colspan=\"" << (request.Visibility ? "15" : "12") << "\">";
+        page.Escaped(Cp437TextUtf8(Trimmed(entry.Message)));
+        page << "</td></tr>\n";
+        continue;
+      }
+      WritePassRow(page, request, entry.Pass, ++number, site, TextsOf(sets, entry.Pass.ElementSet));
+      page.MaybeFlush();
+    }
+    page << "</tbody></table></div>\n";
+  }
+
+  for (const SearchWarning& warning : schedule.Warnings) {
+    page << "<p class=\"legend\">The model ended the search of " << TextsOf(sets, warning.ElementSet).Name
+         << " at " << IsoSecondText(warning.Time) << ": ";
+    page.Escaped(Cp437TextUtf8(Trimmed(warning.Reason)));
+    page << "</p>\n";
+  }
+
+  if (passCount > 0) {
+    page << "<div class=\"skies\">\n";
+    std::size_t number = 0;
+    for (const ScheduleEntry& entry : schedule.Entries) {
+      if (entry.IsMessage) continue;
+      WriteSkyPlot(page, request, entry.Pass, ++number, site, TextsOf(sets, entry.Pass.ElementSet),
+                   schedule, source);
+      page.MaybeFlush();
+    }
+    page << "</div>\n";
+  }
+  page << "</section>\n";
+}
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c;
+    std::size_t n = Utf8SequenceLength(text, i, c);
+    if (n == 0) {
+      AppendUtf8(out, ReplacementCharacter);
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default:
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c < 0xA0)) {
+          AppendUtf8(out, ReplacementCharacter);
+        } else {
+          out.append(text.substr(i, n));
+        }
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::vector<double> TrackTimes(const ScheduledPass& pass, bool withVisibleSpan) {
+  std::vector<double> times;
+  for (const TrackStop& stop : PlanTrack(pass, withVisibleSpan)) times.push_back(stop.Time);
+  return times;
+}
+
+std::string IsoSecondText(double julianDate) {
+  UtcSecond u = ToUtcSecond(julianDate);
+  if (!u.Valid) return "\xE2\x80\x93";
+  char text[48];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", u.Year, u.Month, u.Day, u.Hour,
+                u.Minute, u.Second);
+  return text;
+}
+
+void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+                   const TrackSource& track, std::ostream& out) {
+  PageText page(out);
+  std::vector<SetTexts> sets = ElementSetTexts(request);
+  std::size_t passCount = 0;
+  for (const SiteSchedule& schedule : schedules) {
+    for (const ScheduleEntry& entry : schedule.Entries) passCount += entry.IsMessage ? 0 : 1;
+  }
+
+  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+          "style-src 'unsafe-inline'; script-src '"
+       << SortScriptHash << "'; base-uri 'none'; form-action 'none'\">\n"
+       << "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Pass schedule "
+       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop)
+       << "</title>\n<style>" << PageStyle << "</style>\n</head>\n<body>\n";
+  WriteHeading(page, request, passCount);
+  WriteSkyFrame(page, request);
+  for (const SiteSchedule& schedule : schedules) WriteSite(page, request, schedule, sets, track);
+  page << "<script>" << SortScript << "</script>\n</body>\n</html>\n";
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The schedule as one self-contained HTML5 page: a heading with the window,
+// conditions, model and element files; per site a timeline strip, a table of
+// the passes and a sky plot of every pass. The page loads nothing: styles are
+// inline, the only script sorts the tables, and everything reads without it.
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/Schedule.h"
+
+// The direction of element set elementSet seen from site site (indices into
+// the request) at a Julian date: azimuth from north through east and
+// elevation, radians. False when the model cannot give one; that point of
+// the track is left out.
+using TrackSource = std::function<bool(std::size_t elementSet, std::size_t site, double julianDate,
+                                       double& azimuthRadians, double& elevationRadians)>;
+
+// A sky-plot track has a point at least every TrackStepSeconds, at least
+// TrackMinimumPoints and, for a pass long enough to need more, no more than
+// TrackMaximumPoints evenly spread ones; the rise, closest approach and set
+// (and the visible span's ends) are always among them.
+inline constexpr double TrackStepSeconds = 10.0;
+inline constexpr int TrackMinimumPoints = 30;
+inline constexpr int TrackMaximumPoints = 400;
+
+// The sky plot's horizon circle, in the plot's units about its centre: a
+// point's distance from the centre is 90 minus its elevation in degrees.
+inline constexpr double SkyHorizonRadius = 90.0;
+
+// The page for the request's sites, one SiteSchedule per site (as the search
+// returns them). Texts read from files (site and satellite names) are code
+// page 437 bytes, OMM names UTF-8; source file names are host paths. Every
+// one of them reaches the page through HtmlEscape.
+void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+                   const TrackSource& track, std::ostream& out);
+
+// UTF-8 text made safe as HTML text and as a quoted attribute value: & < > "
+// and ' become character references; control characters (other than tab and
+// line ends) and bytes that are not UTF-8 become U+FFFD.
+std::string HtmlEscape(std::string_view utf8Text);
+
+// The times of a pass's sky-plot track, ascending, from rise to set: evenly
+// spread, with the closest approach (and, when given, the visible span's
+// ends) put in at their exact times.
+std::vector<double> TrackTimes(const ScheduledPass& pass, bool withVisibleSpan);
+
+// A Julian date as ISO 8601 UTC to the nearest second: "2026-12-24T02:37:46Z".
+std::string IsoSecondText(double julianDate);
