@@ -224,6 +224,24 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
   std::size_t before = sets.size();
   ElementSetsFromText(bytes, sourceName, sets);
   read.Added = sets.size() - before;
+  // Entries by position, as the catalogue reads them, unless that puts an
+  // element line out of its place while pairs of lines read cleanly: sets
+  // without name lines, or a list under a heading, as services also give
+  // them, would otherwise be taken apart one line off.
+  bool misplaced = false;
+  for (std::size_t k = before; k < sets.size(); ++k)
+    misplaced = misplaced || sets[k].Line1.View().substr(0, 2) != "1 " || sets[k].Line2.View().substr(0, 2) != "2 ";
+  if (misplaced && kind == ElementTextKind::TwoLine) {
+    ElementReadResult pairs = ReadElementText(bytes, sourceName);
+    if (!pairs.Sets.empty() && pairs.Errors.empty()) {
+      sets.resize(before);
+      for (RequestElementSet& set : pairs.Sets) {
+        set.Numbers = MeanElementsOfLines(set.Line1, set.Line2);   // as the positional reading fills them
+        sets.push_back(std::move(set));
+      }
+      read.Added = pairs.Sets.size();
+    }
+  }
   return read;
 }
 

@@ -41,7 +41,9 @@ struct ElementSourceRead {
 // Element sets from the bytes of one source, in the format their content
 // shows (never the name): OMM CSV, XML or JSON object by object, where one
 // object that cannot be read is described and the others are taken; any
-// other text as two-line entries by position, as ElementSetsFromText.
+// other text as two-line entries by position, as ElementSetsFromText, or,
+// where that puts element lines out of place, as pairs of element lines
+// with the name line before each where there is one (a heading passed over).
 ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::string& sourceName,
                                         std::vector<RequestElementSet>& sets);
 // The mean elements of two element lines as numbers.

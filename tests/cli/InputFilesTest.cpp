@@ -164,6 +164,32 @@ TEST(ElementSets, SelectByNumberNameAndAlpha5) {
   }
 }
 
+TEST(ElementSets, LinePairsWhereEntriesByPositionWouldBeOneLineOff) {
+  // Entries with no name lines, and a list under a heading line.
+  std::string noNames, headed = "Visual satellites, 20 Dec 2026\r\n";
+  for (int number : {25544, 20580, 8820}) {
+    std::string entry = Entry("SAT " + std::to_string(number), number);
+    noNames += entry.substr(entry.find("\r\n") + 2);
+    headed += entry;
+  }
+  for (bool named : {false, true}) {
+    const std::string& text = named ? headed : noNames;
+    std::vector<RequestElementSet> sets;
+    ElementSourceRead read = ElementSetsFromSource(text, "P.TLE", sets);
+    ASSERT_EQ(read.Added, 3u);
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(sets[2].Catalogue, "08820");
+    EXPECT_EQ(sets[2].Name, named ? "SAT 8820" : "08820");
+    EXPECT_EQ(sets[2].Line2.View().substr(0, 7), "2 08820");
+    EXPECT_NEAR(sets[2].Numbers.MeanMotion, 15.50377579, 1e-9);
+  }
+  // A file the positional reading fits is read by position, as before.
+  std::vector<RequestElementSet> sets;
+  ElementSetsFromSource(Entry("0 TITLE", 5), "Q.TLE", sets);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].Name, "0 TITLE");
+}
+
 TEST(ElementSets, EachSourceInTheFormatItsContentShows) {
   std::vector<RequestElementSet> sets;
   ElementSourceRead twoLine = ElementSetsFromSource(Entry("ISS (ZARYA)", 25544), "A.TLE", sets);
