@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli/InputFiles.h"
 #include "cli/WindowTimes.h"
@@ -15,6 +16,8 @@
 #include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
 #include "formats/TextFormat.h"
+#include "elements/Omm.h"
+#include "host/Fetch.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
 #include "formats/Report.h"
@@ -23,6 +26,8 @@ namespace {
 
 constexpr int ExitUsage = 2;
 constexpr int ExitUnreadableSite = ErrInvalidNumeric;
+constexpr int ExitServiceUnavailable = 69;   // EX_UNAVAILABLE: an element service failed
+constexpr int ExitInternal = 70;             // EX_SOFTWARE: a model this build lacks
 
 // The output's temporary while it is written, for the signal handler: a
 // plain array, since the handler may read it at any moment.
@@ -164,11 +169,28 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
                                         ": the " + std::string(siteError.Field) + " cannot be read");
   }
 
+  // Every source is read (or fetched) before anything is searched or
+  // written, so a failed fetch leaves --output as it was.
   std::vector<RequestElementSet> all;
-  for (const std::string& file : options.ElementFiles) {
-    if (!ReadInputFile(file, bytes, fileError))
-      return fail(fileError.Code, "cannot read " + file + ": " + fileError.Reason);
-    ElementSetsFromText(bytes, file, all);
+  bool anyOmm = false;
+  for (const std::string& source : options.ElementFiles) {
+    if (IsFetchUrl(source)) {
+      FetchOptions fetch = DefaultFetchOptions();
+      fetch.CacheDirectory = options.CacheDirectory;
+      fetch.Refresh = options.Refresh;
+      // A body is used (and cached) only when it holds element sets: a
+      // sign-in page or an error text served with 200 is a failed fetch.
+      fetch.Accept = ElementTextUsable;
+      FetchResult fetched = FetchUrl(source, fetch);
+      if (!fetched.Ok) return fail(ExitServiceUnavailable, "cannot fetch " + source + ": " + fetched.Reason);
+      if (!fetched.Warning.empty()) errors << "zenplan: warning: " << source << ": " << fetched.Warning << '\n';
+      bytes = std::move(fetched.Body);
+    } else if (!ReadInputFile(source, bytes, fileError)) {
+      return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
+    }
+    ElementSourceRead read = ElementSetsFromSource(bytes, source, all);
+    anyOmm = anyOmm || read.FromOmm;
+    for (const std::string& error : read.Errors) errors << "zenplan: warning: " << error << "; left out\n";
   }
   std::string unmatched;
   if (!SelectElementSets(all, options.Select, request.ElementSets, unmatched))
@@ -176,7 +198,7 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
   // Used as read, as the screens use them; named so it can be mended.
   for (const RequestElementSet& set : request.ElementSets)
-    if (ChecksumFails(set))
+    if (!set.FromOmm && ChecksumFails(set))
       errors << "zenplan: warning: " << set.SourceFile << " line " << set.FirstLine << ": "
              << EntryName(set) << " fails its checksum; used as read\n";
 
@@ -188,12 +210,19 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   request.MaskAngle = DegreesToRadians(options.MaskDegrees);
   request.MinimumDuration = options.MinimumDurationMinutes / 1440.0;
   request.ListElementSets = options.ListElementSets;
-  request.Model = options.Model;
+  // OMM objects carry SGP4 mean elements; two-line files keep the old
+  // model unless --model says otherwise.
+  request.Model = options.ModelGiven ? options.Model : anyOmm ? OrbitModel::Sgp4 : OrbitModel::Sgp;
   request.Visibility = options.Visible || options.VisibleOnly;
   request.TwilightLimit = options.TwilightDegrees;
   request.Jobs = options.Jobs;
 
-  std::vector<SiteSchedule> schedules = SearchSchedule(request);
+  std::vector<SiteSchedule> schedules;
+  try {
+    schedules = SearchSchedule(request);
+  } catch (const std::logic_error& error) {
+    return fail(ExitInternal, error.what());
+  }
 
   for (const SiteSchedule& schedule : schedules) {
     for (const SearchWarning& warning : schedule.Warnings)

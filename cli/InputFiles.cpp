@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "elements/ElementFormat.h"
+#include "elements/Omm.h"
 #include "host/Host.h"
 #include "model/Numeric.h"
 #include "model/SiteLine.h"
@@ -47,6 +48,7 @@ std::string_view Unpadded(std::string_view number) {
 std::int64_t CatalogueNumberOf(std::string_view columns) {
   columns = Trimmed(columns);
   if (columns.empty()) return 0;
+  if (columns.size() > 10) return -1;   // past any catalogue number (nine digits)
   std::int64_t value = 0;
   std::size_t i = 0;
   char first = columns[0];
@@ -60,6 +62,23 @@ std::int64_t CatalogueNumberOf(std::string_view columns) {
     value = value * 10 + (columns[i] - '0');
   }
   return value;
+}
+
+// The number a set has in the catalogue, -1 when its columns hold none.
+std::int64_t SetNumber(const RequestElementSet& set) {
+  if (set.FromOmm) return set.Numbers.CatalogueNumber;
+  if (Trimmed(set.Catalogue).empty()) return -1;
+  return CatalogueNumberOf(set.Catalogue);
+}
+
+// A --select item read as a catalogue number (an Alpha-5 letter in either
+// case); -1 when it is none.
+std::int64_t ItemNumber(std::string_view item) {
+  std::string text(Trimmed(item));
+  if (text.empty()) return -1;
+  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (text[0] >= 'A' && text[0] <= 'Z' && text.size() != 5) return -1;   // Alpha-5 fills five columns
+  return CatalogueNumberOf(text);
 }
 
 double TimesPowerOfTen(double mantissa, int exponent) { return mantissa * std::pow(10.0, exponent); }
@@ -190,6 +209,42 @@ void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
   }
 }
 
+ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::string& sourceName,
+                                        std::vector<RequestElementSet>& sets) {
+  ElementSourceRead read;
+  ElementTextKind kind = RecogniseElementText(bytes);
+  if (kind == ElementTextKind::OmmCsv || kind == ElementTextKind::OmmXml || kind == ElementTextKind::OmmJson) {
+    ElementReadResult omm = ReadElementText(bytes, sourceName);
+    read.FromOmm = true;
+    read.Added = omm.Sets.size();
+    for (RequestElementSet& set : omm.Sets) sets.push_back(std::move(set));
+    for (const ElementReadError& error : omm.Errors) read.Errors.push_back(DescribeReadError(error, sourceName));
+    return read;
+  }
+  std::size_t before = sets.size();
+  ElementSetsFromText(bytes, sourceName, sets);
+  read.Added = sets.size() - before;
+  // Entries by position, as the catalogue reads them, unless that puts an
+  // element line out of its place while pairs of lines read cleanly: sets
+  // without name lines, or a list under a heading, as services also give
+  // them, would otherwise be taken apart one line off.
+  bool misplaced = false;
+  for (std::size_t k = before; k < sets.size(); ++k)
+    misplaced = misplaced || sets[k].Line1.View().substr(0, 2) != "1 " || sets[k].Line2.View().substr(0, 2) != "2 ";
+  if (misplaced && kind == ElementTextKind::TwoLine) {
+    ElementReadResult pairs = ReadElementText(bytes, sourceName);
+    if (!pairs.Sets.empty() && pairs.Errors.empty()) {
+      sets.resize(before);
+      for (RequestElementSet& set : pairs.Sets) {
+        set.Numbers = MeanElementsOfLines(set.Line1, set.Line2);   // as the positional reading fills them
+        sets.push_back(std::move(set));
+      }
+      read.Added = pairs.Sets.size();
+    }
+  }
+  return read;
+}
+
 bool SelectElementSets(const std::vector<RequestElementSet>& all, const std::vector<std::string>& items,
                        std::vector<RequestElementSet>& chosen, std::string& unmatched) {
   chosen.clear();
@@ -203,6 +258,10 @@ bool SelectElementSets(const std::vector<RequestElementSet>& all, const std::vec
     for (std::size_t k = 0; k < items.size(); ++k) {
       std::string_view item = items[k];
       bool number = !Trimmed(set.Catalogue).empty() && SameCaseAside(Unpadded(item), Unpadded(set.Catalogue));
+      if (!number) {
+        std::int64_t asked = ItemNumber(item);
+        number = asked >= 0 && asked == SetNumber(set);
+      }
       if (number || SameCaseAside(item, set.Name)) {
         used[k] = true;
         take = true;

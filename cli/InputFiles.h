@@ -32,11 +32,26 @@ bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, Site
 // the file has empty lines.
 void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
                          std::vector<RequestElementSet>& sets);
+// What one element source (a file, or a fetched body) gave.
+struct ElementSourceRead {
+  std::size_t Added = 0;             // sets appended
+  bool FromOmm = false;              // the source is OMM (CSV, XML or JSON)
+  std::vector<std::string> Errors;   // objects left out: "SOURCE: line 3: NAME (5): no EPOCH"
+};
+// Element sets from the bytes of one source, in the format their content
+// shows (never the name): OMM CSV, XML or JSON object by object, where one
+// object that cannot be read is described and the others are taken; any
+// other text as two-line entries by position, as ElementSetsFromText, or,
+// where that puts element lines out of place, as pairs of element lines
+// with the name line before each where there is one (a heading passed over).
+ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::string& sourceName,
+                                        std::vector<RequestElementSet>& sets);
 // The mean elements of two element lines as numbers.
 MeanElements MeanElementsOfLines(std::string_view line1, std::string_view line2);
 
 // Items are catalogue numbers (the five columns, leading blanks or zeros
-// aside, Alpha-5 included) or names (the whole name line, letter case
+// aside, Alpha-5 included, and numbers of any size from OMM; a number names
+// its set in either form, "A0001" and "100001" alike) or names (the whole name line, letter case
 // aside). The sets any item names, in file order; an empty list chooses
 // every set. False with the first item that names none.
 bool SelectElementSets(const std::vector<RequestElementSet>& all, const std::vector<std::string>& items,

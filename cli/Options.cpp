@@ -31,6 +31,8 @@ enum OptionId : int {
   OptVisibleOnly,
   OptTwilight,
   OptInit,
+  OptCache,
+  OptRefresh,
 };
 
 struct OptionSpec {
@@ -47,7 +49,8 @@ const OptionSpec Options[] = {
     {"batch", OptBatch, nullptr, "write the schedule without any screen"},
     {"init", OptInit, "DIR", "make DIR a working directory with the sample data, then end"},
     {"sites", OptSites, "FILE", "observer database (.OBS): every site line, in file order"},
-    {"elements", OptElements, "FILE", "element-set file (.TLE); repeat for more files, read in order"},
+    {"elements", OptElements, "FILE|URL",
+     "element sets: a two-line (.TLE) or OMM (CSV, XML, JSON) file, or an http(s) URL; repeat for more, read in order"},
     {"select", OptSelect, "LIST", "catalogue numbers or names, comma-separated (default: every entry)"},
     {"start", OptStart, "TIME", "window start, UTC: 2026-12-24T18:00 (Z allowed) or \"24/1800 Dec 2026\""},
     {"stop", OptStop, "TIME", "window stop, the same forms (default: a day after the start)"},
@@ -58,10 +61,12 @@ const OptionSpec Options[] = {
     {"format", OptFormat, "FORMAT", "report (code page 437, CR LF), text, csv or json (default report)"},
     {"output", OptOutput, "FILE", "write to FILE, replaced only when complete (default standard output)"},
     {"jobs", OptJobs, "N", "worker threads (default: every core)"},
-    {"model", OptModel, "MODEL", "orbit model: sgp or sgp4 (default sgp)"},
+    {"model", OptModel, "MODEL", "orbit model: sgp or sgp4 (default sgp; sgp4 when an input is OMM)"},
     {"visible", OptVisible, nullptr, "add whether each pass is lit and the sky dark"},
     {"visible-only", OptVisibleOnly, nullptr, "keep only the passes that can be seen"},
     {"twilight", OptTwilight, "DEG", "Sun elevation that ends twilight, -90 to 0 (default -6)"},
+    {"cache", OptCache, "DIR", "keep fetched element sets in DIR (default $XDG_CACHE_HOME/zenplan or ~/.cache/zenplan)"},
+    {"refresh", OptRefresh, nullptr, "fetch a URL again even if it was fetched less than 2 hours ago"},
 };
 
 std::string OptionName(int id) {
@@ -208,6 +213,7 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
         if (model == "sgp") b.Model = OrbitModel::Sgp;
         else if (model == "sgp4") b.Model = OrbitModel::Sgp4;
         else return Failed("--model: " + Quoted(value) + " is not one of sgp, sgp4");
+        b.ModelGiven = true;
         break;
       }
       case OptVisible: b.Visible = true; break;
@@ -216,6 +222,11 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
         if (!TwilightNumber(value, b.TwilightDegrees))
           return Failed("--twilight: " + Quoted(value) + " is not a number of degrees from -90 to 0");
         break;
+      case OptCache:
+        if (*value == '\0') return Failed("--cache: the directory name is empty");
+        b.CacheDirectory = value;
+        break;
+      case OptRefresh: b.Refresh = true; break;
       default: break;
     }
   }
@@ -257,10 +268,17 @@ std::string ZenplanUsage() {
       "Times are UTC. Without --start and --stop the window runs from this hour\n"
       "to the same hour tomorrow.\n"
       "\n"
+      "An element file may be two-line sets or OMM; the content tells which.\n"
+      "Element sets fetched from a URL are kept in the cache: a URL fetched less\n"
+      "than 2 hours ago is read from there, as element services ask (--refresh\n"
+      "asks again), and when the service cannot be reached the cached copy is\n"
+      "used with a warning. Any OMM input makes sgp4 the default model.\n"
+      "\n"
       "Exit status: 0 done; 2 a bad option or value, or a file not found;\n"
       "another run-time error number when a file cannot be read or written\n"
       "(3 path not found, 5 access denied, 101 disk write error, ...);\n"
-      "106 a site line that cannot be read.\n";
+      "106 a site line that cannot be read; 69 an element service that could\n"
+      "not be reached or gave no element sets (nothing is written).\n";
   return text;
 }
 

@@ -11,7 +11,7 @@ enum class OutputFormat { Report, Text, Csv, Json };
 
 struct BatchOptions {
   std::string SitesFile;
-  std::vector<std::string> ElementFiles;   // in the order given
+  std::vector<std::string> ElementFiles;   // files or http(s) URLs, in the order given
   std::vector<std::string> Select;         // catalogue numbers or names; empty: every entry
   std::string StartText, StopText;         // as given; empty: the default
   int MinimumElevationDegrees = 10;
@@ -22,9 +22,12 @@ struct BatchOptions {
   std::string OutputFile;                  // empty: standard output
   int Jobs = 0;                            // 0: every core
   OrbitModel Model = OrbitModel::Sgp;
+  bool ModelGiven = false;                 // --model was given: it decides, whatever the inputs
   bool Visible = false;                    // add the visibility of each pass
   bool VisibleOnly = false;                // keep only passes with a visible span
   double TwilightDegrees = -6.0;           // Sun elevation that ends twilight
+  std::string CacheDirectory;              // fetched element sets; empty: the user's cache
+  bool Refresh = false;                    // ask the element service even within the interval
 };
 
 enum class CommandKind { Screens, Help, Version, Batch, Init, UsageError };

@@ -73,7 +73,12 @@ std::vector<std::string> ReportElementSetBlock(const ScheduleRequest& request) {
     lines.push_back(Rule(TeeLeft, TeeRight));
     std::string line = VERTICAL " ";
     line += set.ReportName.View();
-    line += "                                               ";  // 47 blanks
+    std::string blanks(47, ' ');
+    // A number the element lines' five columns cannot hold ("*****") is
+    // named in the blanks of the name line instead.
+    if (set.Line1.View().substr(2, 5) == "*****" && set.Catalogue.size() <= 30)
+      blanks.replace(2, 10 + set.Catalogue.size(), "catalogue " + set.Catalogue);
+    line += blanks;
     line += epochText;
     line += " " VERTICAL;
     lines.push_back(line);

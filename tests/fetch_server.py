@@ -5,6 +5,7 @@ Prints its port on the first line of standard output, then serves until it
 is stopped or its lifetime ends (it never outlives a test run by long).
 
   /elements        200 with two-line element sets, ETag "v1" (304 to If-None-Match "v1")
+  /omm             200 with the same set as OMM JSON, ETag "o1"
   /lastmod         200 with Last-Modified (304 to an If-Modified-Since equal to it)
   /html            200 with an HTML page
   /empty           200 with no body
@@ -27,6 +28,13 @@ ELEMENTS = (
     "ISS (ZARYA)\r\n"
     "1 25544U 98067A   26356.50000000  .00016717  00000-0  10270-3 0  9992\r\n"
     "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50000000    00\r\n"
+).encode()
+OMM = (
+    '[{"OBJECT_NAME":"ISS (ZARYA)","OBJECT_ID":"1998-067A","EPOCH":"2026-12-22T12:00:00.000000",'
+    '"MEAN_MOTION":15.5,"ECCENTRICITY":0.0006703,"INCLINATION":51.6416,"RA_OF_ASC_NODE":247.4627,'
+    '"ARG_OF_PERICENTER":130.536,"MEAN_ANOMALY":325.0288,"EPHEMERIS_TYPE":0,"CLASSIFICATION_TYPE":"U",'
+    '"NORAD_CAT_ID":25544,"ELEMENT_SET_NO":999,"REV_AT_EPOCH":0,"BSTAR":0.0001027,'
+    '"MEAN_MOTION_DOT":0.00016717,"MEAN_MOTION_DDOT":0}]\n'
 ).encode()
 HTML = b"<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>Please sign in.</body></html>\n"
 LAST_MODIFIED = "Tue, 22 Dec 2026 10:00:00 GMT"
@@ -67,6 +75,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
             else:
                 self.send_body(200, ELEMENTS, extra=[("ETag", '"v1"')])
+        elif path == "/omm":
+            if self.headers.get("If-None-Match") == '"o1"':
+                self.send_response(304)
+                self.send_header("ETag", '"o1"')
+                self.end_headers()
+            else:
+                self.send_body(200, OMM, "application/json", extra=[("ETag", '"o1"')])
         elif path == "/lastmod":
             if self.headers.get("If-Modified-Since") == LAST_MODIFIED:
                 self.send_response(304)

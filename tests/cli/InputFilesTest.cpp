@@ -143,6 +143,7 @@ TEST(ElementSets, SelectByNumberNameAndAlpha5) {
       {{"8820"}, {"LAGEOS 1"}},
       {{"08820"}, {"LAGEOS 1"}},
       {{"a0001", "noaa 15"}, {"NOAA 15", "ALPHA FIVE"}},
+      {{"100001"}, {"ALPHA FIVE"}},   // the Alpha-5 number written out
       {{}, {"ISS (ZARYA)", "NOAA 15", "LAGEOS 1", "ALPHA FIVE"}},
   };
   for (const Case& c : cases) {
@@ -157,6 +158,60 @@ TEST(ElementSets, SelectByNumberNameAndAlpha5) {
   std::string unmatched;
   EXPECT_FALSE(SelectElementSets(sets, {"25544", "ISS"}, chosen, unmatched));
   EXPECT_EQ(unmatched, "ISS");
+  // A letter alone, or Alpha-5 of the wrong width, is no number.
+  for (const char* item : {"A", "A001", "A00001"}) {
+    EXPECT_FALSE(SelectElementSets(sets, {item}, chosen, unmatched)) << item;
+  }
+}
+
+TEST(ElementSets, LinePairsWhereEntriesByPositionWouldBeOneLineOff) {
+  // Entries with no name lines, and a list under a heading line.
+  std::string noNames, headed = "Visual satellites, 20 Dec 2026\r\n";
+  for (int number : {25544, 20580, 8820}) {
+    std::string entry = Entry("SAT " + std::to_string(number), number);
+    noNames += entry.substr(entry.find("\r\n") + 2);
+    headed += entry;
+  }
+  for (bool named : {false, true}) {
+    const std::string& text = named ? headed : noNames;
+    std::vector<RequestElementSet> sets;
+    ElementSourceRead read = ElementSetsFromSource(text, "P.TLE", sets);
+    ASSERT_EQ(read.Added, 3u);
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(sets[2].Catalogue, "08820");
+    EXPECT_EQ(sets[2].Name, named ? "SAT 8820" : "08820");
+    EXPECT_EQ(sets[2].Line2.View().substr(0, 7), "2 08820");
+    EXPECT_NEAR(sets[2].Numbers.MeanMotion, 15.50377579, 1e-9);
+  }
+  // A file the positional reading fits is read by position, as before.
+  std::vector<RequestElementSet> sets;
+  ElementSetsFromSource(Entry("0 TITLE", 5), "Q.TLE", sets);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].Name, "0 TITLE");
+}
+
+TEST(ElementSets, EachSourceInTheFormatItsContentShows) {
+  std::vector<RequestElementSet> sets;
+  ElementSourceRead twoLine = ElementSetsFromSource(Entry("ISS (ZARYA)", 25544), "A.TLE", sets);
+  EXPECT_FALSE(twoLine.FromOmm);
+  EXPECT_EQ(twoLine.Added, 1u);
+  // A file named .TLE holding OMM JSON is read as OMM; its broken object is told.
+  ElementSourceRead omm = ElementSetsFromSource(
+      R"([{"OBJECT_NAME":"WIDE","NORAD_CAT_ID":"987654321","EPOCH":"2026-12-20T12:25:40.104192",)"
+      R"("MEAN_MOTION":"15.5","ECCENTRICITY":"0.0004","INCLINATION":"51.6","RA_OF_ASC_NODE":"150",)"
+      R"("ARG_OF_PERICENTER":"60","MEAN_ANOMALY":"300","BSTAR":"0.0003","MEAN_MOTION_DOT":"0.0001",)"
+      R"("MEAN_MOTION_DDOT":"0"},{"OBJECT_NAME":"NO EPOCH","NORAD_CAT_ID":7}])",
+      "B.TLE", sets);
+  EXPECT_TRUE(omm.FromOmm);
+  EXPECT_EQ(omm.Added, 1u);
+  EXPECT_EQ(omm.Errors, (std::vector<std::string>{"B.TLE: NO EPOCH (7): no MEAN_MOTION"}));
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[1].Catalogue, "987654321");
+  std::vector<RequestElementSet> chosen;
+  std::string unmatched;
+  ASSERT_TRUE(SelectElementSets(sets, {"987654321"}, chosen, unmatched));
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].Name, "WIDE");
 }
 
 TEST(ElementSets, ChecksumFailureIsSeenAndTheLinesStayAsRead) {

@@ -29,7 +29,8 @@ TEST(Options, HelpAndVersion) {
   for (const char* name : {"--batch", "--sites FILE", "--elements FILE", "--select LIST", "--start TIME",
                            "--stop TIME", "--min-elevation DEG", "--mask DEG", "--min-duration MIN",
                            "--list-element-sets", "--format FORMAT", "--output FILE", "--jobs N",
-                           "--model MODEL", "--visible", "--visible-only", "--twilight DEG"})
+                           "--model MODEL", "--visible", "--visible-only", "--twilight DEG",
+                           "--elements FILE|URL", "--cache DIR", "--refresh"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   EXPECT_EQ(ZenplanVersion().rfind("zenplan 1.0.0", 0), 0u) << ZenplanVersion();
   EXPECT_NE(usage.find("--init DIR"), std::string::npos);
@@ -40,11 +41,16 @@ TEST(Options, EveryBatchValueLandsInTheRecord) {
                      "25544, iss (zarya) ,A0001", "--start", "2026-12-24T18:00Z", "--stop", "25/1800 Dec 2026",
                      "--min-elevation", "05", "--mask", "7", "--min-duration", "99", "--list-element-sets",
                      "--format", "json", "--output", "out.json", "--jobs", "3", "--model", "sgp4", "--visible",
-                     "--visible-only", "--twilight", "-12.5"});
+                     "--visible-only", "--twilight", "-12.5", "--elements", "https://example.org/gp.php?FORMAT=csv",
+                     "--cache", "/tmp/c", "--refresh"});
   ASSERT_EQ(c.Kind, CommandKind::Batch) << c.Error;
   const BatchOptions& b = c.Batch;
   EXPECT_EQ(b.SitesFile, "S.OBS");
-  EXPECT_EQ(b.ElementFiles, (std::vector<std::string>{"A.TLE", "B.TLE"}));
+  EXPECT_EQ(b.ElementFiles,
+            (std::vector<std::string>{"A.TLE", "B.TLE", "https://example.org/gp.php?FORMAT=csv"}));
+  EXPECT_EQ(b.CacheDirectory, "/tmp/c");
+  EXPECT_TRUE(b.Refresh);
+  EXPECT_TRUE(b.ModelGiven);
   EXPECT_EQ(b.Select, (std::vector<std::string>{"25544", "iss (zarya)", "A0001"}));
   EXPECT_EQ(b.StartText, "2026-12-24T18:00Z");
   EXPECT_EQ(b.StopText, "25/1800 Dec 2026");
@@ -72,6 +78,9 @@ TEST(Options, BatchDefaults) {
   EXPECT_TRUE(c.Batch.Select.empty());
   EXPECT_EQ(c.Batch.Jobs, 0);
   EXPECT_EQ(c.Batch.Model, OrbitModel::Sgp);
+  EXPECT_FALSE(c.Batch.ModelGiven);   // the inputs choose
+  EXPECT_TRUE(c.Batch.CacheDirectory.empty());
+  EXPECT_FALSE(c.Batch.Refresh);
   EXPECT_FALSE(c.Batch.Visible);
 }
 
@@ -92,6 +101,7 @@ TEST(Options, EachMistakeNamesItsOption) {
       {{"--format", "xml"}, "--format: 'xml' is not one of report, text, csv, json"},
       {{"--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 9999"},
       {{"--model", "sdp4"}, "--model: 'sdp4' is not one of sgp, sgp4"},
+      {{"--cache", ""}, "--cache: the directory name is empty"},
       {{"--twilight", "5"}, "--twilight: '5' is not a number of degrees from -90 to 0"},
       {{"--twilight", "dark"}, "--twilight: 'dark' is not a number of degrees from -90 to 0"},
       {{"--select", "25544,,ISS"}, "--select: '25544,,ISS' has an empty item"},
