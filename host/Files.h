@@ -61,6 +61,10 @@ void CreateText(TextFile& file, std::string_view dosPath);
 // old file stays whole until the new one is complete.
 void CreateTextReplacing(TextFile& file, std::string_view dosPath);
 
+// As CreateTextReplacing, for a file that the user may have pointed at a
+// device or a pipe (such as /dev/null): that one is written directly.
+void CreateTextKeepingOld(TextFile& file, std::string_view dosPath);
+
 // True at the end of the data or at a Ctrl-Z.
 bool TextEof(TextFile& file);
 // Reads the next line into at most capacity bytes; the rest of a longer line

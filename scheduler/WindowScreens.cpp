@@ -93,10 +93,13 @@ void ShowWindowMessage(std::string_view message) {
 
 // The editor lets any letters into the month; a text that names no month is
 // edited again until it does, since it would give no days before the month.
+// Escape on a text edited again brings back the first proposal, not the
+// rejected text.
 void EditWindowText(std::uint8_t line, std::string_view prompt, FixedText<16>& text) {
+  const FixedText<16> proposed = text;
   bool complained = false;
   for (;;) {
-    EditField(line, prompt, WindowTemplate, text);
+    EditField(line, prompt, WindowTemplate, text, complained ? &proposed : nullptr);
     if (MonthOfAbbreviation(text.Columns(9, 3)) != 0) break;
     ShowWindowMessage("Unknown month");
     complained = true;
@@ -115,12 +118,13 @@ double EditCondition(std::uint8_t line, std::string_view prompt, std::string_vie
 FixedText<16> DefaultWindowText(std::int16_t year, std::int16_t month, std::int16_t day,
                                 std::int16_t hour, std::int16_t minute) {
   int y = year, m = month, d = day, h = hour;
-  if (h >= 24) {
+  // A clock offset can take the hour past any number of days either way:
+  // whole days are carried, through the month and year ends, so the text
+  // stays a true date in its 16 characters.
+  while (h >= 24) {
     h -= 24;
     ++d;
   }
-  // A negative clock offset can take the hour below 0: borrow whole days,
-  // back through the month and year starts, so the text stays a true date.
   while (h < 0) {
     h += 24;
     if (--d < 1) {
@@ -131,13 +135,12 @@ FixedText<16> DefaultWindowText(std::int16_t year, std::int16_t month, std::int1
       d += MonthLength(m, y);
     }
   }
-  if (d > MonthLength(m, y)) {
+  while (d > MonthLength(m, y)) {
     d -= MonthLength(m, y);
-    ++m;
-  }
-  if (m > 12) {
-    m -= 12;
-    ++y;
+    if (++m > 12) {
+      m = 1;
+      ++y;
+    }
   }
 
   FixedText<16> text;

@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"OtherKeysDoNotMove", 6, "C.OBS", {'x', 0, 71, ' '}, "C.OBS"},
         MoveCase{"OneFileIgnoresEveryMove", 1, "A.OBS", {0, Down, 0, Up, 0, Left, 0, Right}, "A.OBS"},
         MoveCase{"DefaultThatMatchesNothing", 6, "NONE.OBS", {}, "A.OBS"},
-        MoveCase{"DefaultDifferingInCaseOnly", 6, "c.obs", {}, "A.OBS"},
+        // Names are opened letter case aside, so they are found so too.
+        MoveCase{"DefaultDifferingInCaseOnly", 6, "c.obs", {}, "C.OBS"},
         MoveCase{"EmptyDefault", 6, "", {0, Right}, "B.OBS"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
