@@ -144,7 +144,9 @@ void RestoreTerminalNow() {
   char sequence[96];
   std::size_t n = 0;
   // CAN first: ends any control sequence an interrupted write left open.
-  AppendRaw(sequence, n, "\x18\x1b[0m\x1b[r");
+  // Resetting the scroll region homes the cursor: before anything is drawn
+  // it goes back where it stood, below the size message.
+  AppendRaw(sequence, n, Drawing ? "\x18\x1b[0m\x1b[r" : "\x18\x1b[0m\x1b" "7\x1b[r\x1b" "8");
   if (Drawing) {
     // A spinner face is no part of what the program shows.
     if (SpinnerShown) {
