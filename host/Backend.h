@@ -36,7 +36,6 @@ void TerminalTone(bool on, int hertz);
 void TerminalFlushSoon();
 bool TerminalShowsColours();
 void TerminalGiveBack();      // restore the terminal as it was found (idempotent)
-void TerminalTakeBack();      // raw mode again and repaint from the cell copy
 // Raw mode again after a child program, whose last screen stays visible:
 // nothing is repainted, only what changes from now on is drawn.
 void TerminalTakeBackKeepingScreen();

@@ -611,8 +611,6 @@ void TerminalGiveBack() {
   RestoreTerminalNow();
 }
 
-void TerminalTakeBack() { TakeOver(true); }
-
 void TerminalTakeBackKeepingScreen() { TakeOver(false); }
 
 }  // namespace hostimpl

@@ -143,8 +143,9 @@ void SiteHeaderLines(LineSink sink) {
   line.Append(" degrees       " VERTICAL);
   sink(line);
 
-  if (Config.ListElementSets) ElementSetBlockLines(sink);
+}
 
+void ColumnTitleLines(LineSink sink) {
   sink(Rule(TeeLeft, TeeRight));
   sink(VERTICAL " Satellite    Date         Rise   Az  El  ToC    Az  El  Set    Az  El  Vis " VERTICAL);
   sink(Rule(BottomLeft, BottomRight));
@@ -166,10 +167,14 @@ void WriteReportLine(std::string_view line) {
   if (Config.ReportToFile) WriteFileLine(ReportFile, line);
 }
 
-// The group goes to the screen whole, then the same group to the file.
+// Each group goes to the screen whole, then the same group to the file; the
+// element-set block between them does the same.
 void WriteSiteHeader() {
   SiteHeaderLines(ToScreen);
   if (Config.ReportToFile) SiteHeaderLines(ToReportFile);
+  if (Config.ListElementSets) WriteElementSetBlock();
+  ColumnTitleLines(ToScreen);
+  if (Config.ReportToFile) ColumnTitleLines(ToReportFile);
 }
 
 void WriteElementSetBlock() {

@@ -204,7 +204,9 @@ TEST_F(UpdaterAsChild, SigtermAndSighupToZenplanEndBothPrograms) {
   fs::copy_file(ZENPLAN_BINARY, dir.Path() / "zenplan");
   dir.Write("run.sh",
             "#!/bin/sh\n./zenplan\necho \"zenplan ended: $?\"\n"
-            "for f in /proc/[0-9]*/comm; do read c < $f 2>/dev/null && [ \"$c\" = zenrenew ] && "
+            // The shell leads the terminal's session: an updater of this run is in it.
+            "for f in /proc/[0-9]*/stat; do read -r p c s pp g sid rest < $f 2>/dev/null && "
+            "[ \"$c\" = \"(zenrenew)\" ] && [ \"$sid\" = $$ ] && [ \"$s\" != Z ] && "
             "echo UPDATER-STILL-RUNNING; done\nexit 0\n");
   fs::permissions(dir.Path() / "run.sh", fs::perms::owner_all);
   for (int signalNumber : {SIGTERM, SIGHUP}) {

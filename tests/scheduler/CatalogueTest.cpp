@@ -2,6 +2,8 @@
 // goes with it.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,6 +56,9 @@ struct LoadCase {
   const char* LastName;     // EntryName of the last entry
   std::size_t LastLineSize;  // size of both element lines of the last entry
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.File; }
 
 class CatalogueFileTest : public CatalogueTest, public ::testing::WithParamInterface<LoadCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -48,6 +50,9 @@ struct MoveCase {
   std::vector<std::uint8_t> Keys;  // before the Enter
   const char* Chosen;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.Label; }
 
 class FilePickerMoves : public FilePickerTest, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -180,6 +185,9 @@ struct MissingCase {
   const char* Label;
   const char* Directory;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.Label; }
 
 class FilePickerNothingFound : public FilePickerTest,
                                public ::testing::WithParamInterface<MissingCase> {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -18,6 +20,9 @@ struct DefaultCase {
   int Year, Month, Day, Hour;  // hour with the clock offset already added
   const char* Text;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.Label; }
 
 class DefaultWindowTexts : public ::testing::TestWithParam<DefaultCase> {};
 
@@ -211,6 +216,9 @@ struct ConditionsCase {
   const char* Line17;
   const char* Line19;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const ConditionsCase& c, std::ostream* os) { *os << c.Label; }
 
 class ConditionsScreen : public MemoryScreenTest,
                          public ::testing::WithParamInterface<ConditionsCase> {};
