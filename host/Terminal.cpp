@@ -256,9 +256,12 @@ void InstallHandlers() {
   action.sa_mask = EndSignalSet();
   action.sa_handler = OnEndSignal;
   ForEachEndSignal([&](int s) {
-    // A signal ignored by whoever started the program (nohup) stays ignored.
+    // Only signals left at their default: one ignored by whoever started
+    // the program (nohup) stays ignored, and one a runtime took (a
+    // profiler's timer) stays its own. Ours from an earlier start is renewed.
     struct sigaction before {};
-    if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+    if (::sigaction(s, nullptr, &before) != 0) return;
+    if (before.sa_handler != SIG_DFL && before.sa_handler != OnEndSignal) return;
     ::sigaction(s, &action, nullptr);
   });
   struct sigaction other {};

@@ -403,7 +403,8 @@ inline PtyResult Run(const std::string& program, const std::string& workDir,
     ::setenv("LANG", "C.UTF-8", 1);
     for (const auto& entry : extraEnv) ::putenv(::strdup(entry.c_str()));
     // Signals the test runner ignores must not stay ignored in the program.
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGQUIT, SIGPIPE}) ::signal(s, SIG_DFL);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
+      ::signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
