@@ -55,7 +55,9 @@ TerminalState Term;
 volatile sig_atomic_t Owned = 0;          // raw mode and scroll region are in force
 volatile sig_atomic_t RepaintWanted = 0;  // after a stop and continue, or a resize
 volatile sig_atomic_t Drawing = 0;        // the screen is drawn: the cursor is ours to place
-volatile sig_atomic_t SpinnerShown = 0;   // the cell under the cursor only shows that work goes on
+volatile sig_atomic_t SpinnerShown = 0;   // a cell only shows that work goes on:
+volatile sig_atomic_t SpinnerLine = 0;    //   this one
+volatile sig_atomic_t SpinnerColumn = 0;
 int WakeRead = -1, WakeWrite = -1;        // a handler's wake-up for a wait on keys
 
 // Every signal whose default action ends the program (the faults excepted,
@@ -149,10 +151,11 @@ void RestoreTerminalNow() {
   AppendRaw(sequence, n, Drawing ? "\x18\x1b[0m\x1b[r" : "\x18\x1b[0m\x1b" "7\x1b[r\x1b" "8");
   if (Drawing) {
     // A spinner face is no part of what the program shows.
-    if (SpinnerShown) {
+    if (SpinnerShown && SpinnerLine >= 1 && SpinnerLine <= ScreenLines && SpinnerColumn >= 1 &&
+        SpinnerColumn <= ScreenColumns) {
       SpinnerShown = 0;
-      Screen.Cells[Screen.CursorLine - 1][Screen.CursorColumn - 1].Char = ' ';
-      AppendRawMove(sequence, n, Screen.CursorLine, Screen.CursorColumn);
+      Screen.Cells[SpinnerLine - 1][SpinnerColumn - 1].Char = ' ';
+      AppendRawMove(sequence, n, SpinnerLine, SpinnerColumn);
       AppendRaw(sequence, n, " ");
     }
     // The shell's prompt goes on a fresh line below the last text.
@@ -512,7 +515,9 @@ bool ReadKeyByte(int waitMs) {
 namespace hostimpl {
 
 void TerminalCellsChanged(int line, int fromColumn, int toColumn) {
-  SpinnerShown = 0;
+  // The spinner turning in its cell keeps it a spinner cell; any other
+  // write ends that.
+  if (!(line == SpinnerLine && fromColumn == SpinnerColumn && toColumn == SpinnerColumn)) SpinnerShown = 0;
   MarkDirty(line, fromColumn, toColumn);
 }
 
@@ -522,6 +527,7 @@ void TerminalScrolled() {
   // 25 then scrolls the region 1-25 only, at once, so the cells still to be
   // drawn move up with the copy; the new line is drawn from the copy in its
   // colours.
+  SpinnerShown = 0;
   DrawDirtyLine(1);
   MoveTo(ScreenLines, 1);
   Term.Out += '\n';
@@ -539,10 +545,7 @@ void TerminalCleared() {
   MarkAllDirty();
 }
 
-void TerminalCursorMoved() {
-  SpinnerShown = 0;
-  FlushIfDue();
-}
+void TerminalCursorMoved() { FlushIfDue(); }
 
 void TerminalCursorShown() { AppendCursorVisibility(); }
 
@@ -600,7 +603,10 @@ void TerminalTone(bool on, int) {
 }
 
 void TerminalFlushSoon() {
-  // Only the spinner asks for this, just after it drew its face.
+  // Only the spinner asks for this, just after it drew its face under the
+  // cursor, which it leaves there.
+  SpinnerLine = Screen.CursorLine;
+  SpinnerColumn = Screen.CursorColumn;
   SpinnerShown = 1;
   FlushIfDue();
 }
