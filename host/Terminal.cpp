@@ -120,6 +120,9 @@ void EnterRawMode() {
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   raw.c_lflag |= ISIG;  // Ctrl-C still ends the program, Ctrl-Z still stops it
+  // No flush of the output at Ctrl-C: the screen is given back in order,
+  // and a pseudo-terminal flushed under a writer can leave it waiting.
+  raw.c_lflag |= NOFLSH;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(Term.TtyFd, TCSADRAIN, &raw);
@@ -514,7 +517,14 @@ bool ReadKeyByte(int waitMs) {
 
 namespace hostimpl {
 
+namespace {
+int LastChangeLine = 0, LastChangeFrom = 0, LastChangeTo = 0;  // the last cells written
+}  // namespace
+
 void TerminalCellsChanged(int line, int fromColumn, int toColumn) {
+  LastChangeLine = line;
+  LastChangeFrom = fromColumn;
+  LastChangeTo = toColumn;
   // The spinner turning in its cell keeps it a spinner cell; any other
   // write ends that.
   if (!(line == SpinnerLine && fromColumn == SpinnerColumn && toColumn == SpinnerColumn)) SpinnerShown = 0;
@@ -545,7 +555,15 @@ void TerminalCleared() {
   MarkAllDirty();
 }
 
-void TerminalCursorMoved() { FlushIfDue(); }
+void TerminalCursorMoved() {
+  // One cell written with the cursor left on it is the spinner's face: it
+  // goes out with the flush the spinner asks for once it has said so, so an
+  // end in between still knows the cell.
+  if (LastChangeLine == Screen.CursorLine && LastChangeFrom == Screen.CursorColumn &&
+      LastChangeTo == Screen.CursorColumn)
+    return;
+  FlushIfDue();
+}
 
 void TerminalCursorShown() { AppendCursorVisibility(); }
 
