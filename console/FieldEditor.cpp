@@ -81,7 +81,7 @@ struct Field {
 }  // namespace
 
 void EditField(std::uint8_t line, std::string_view prompt, std::string_view fieldTemplate,
-               FixedText<16>& value) {
+               FixedText<16>& value, const FixedText<16>* escapeValue) {
   FixedText<69> shownPrompt(prompt);
   Field field;
   field.Template = fieldTemplate;
@@ -127,9 +127,14 @@ void EditField(std::uint8_t line, std::string_view prompt, std::string_view fiel
     }
 
     if (code == KeyEscape) {
+      FixedText<16> restored = field.Initial;
+      if (escapeValue != nullptr) {
+        restored = *escapeValue;
+        while (static_cast<int>(restored.Size()) < field.Length) restored.Append(' ');
+      }
       GoToXY(field.Column, line);
-      WriteText(field.Initial);
-      value = field.Initial;
+      WriteText(restored);
+      value = restored;
       break;
     }
     if (code == KeyEnter) break;

@@ -29,12 +29,15 @@ struct PickerEntries {
   std::int16_t Count = 0;
 };
 
-// Four columns of 15 cells from line 5, in reading order.
+// Four columns of 15 cells from line 5, in reading order. Without colours
+// on the terminal the highlighted entry gets a background instead.
 void DrawEntry(const PickerEntries& entries, std::int16_t k, int colour) {
   GoToXY((k - 1) % 4 * 15 + 1, (k - 1) / 4 + 5);
   TextColour(colour);
+  if (colour == Yellow && !ColoursShown()) TextBackground(LightGrey);
   WriteText(entries.Name[k]);
   TextColour(LightGrey);
+  TextBackground(Black);
 }
 
 [[noreturn]] void ReportNoFiles(std::string_view pattern) {
@@ -62,6 +65,7 @@ void PickFile(std::string_view pattern, std::string_view directory, FixedText<30
   FixedText<3 + 30 + 30> searchPath(directory);
   searchPath.Append(searchPattern);
   std::vector<std::string> found;
+  bool exactFound = false, caseAsideFound = false;
   if (SearchDirectory(searchPath, found) != 0) ReportNoFiles(searchPattern);
 
   // Matches beyond the capacity are not offered, nor names longer than an
@@ -71,7 +75,15 @@ void PickFile(std::string_view pattern, std::string_view directory, FixedText<30
     if (file.size() > FixedText<30>::Capacity) continue;
     ++entries.Count;
     entries.Name[entries.Count] = file;
-    if (entries.Name[entries.Count] == name) selected = entries.Count;
+    // Names are opened letter case aside, so the configured one is found so
+    // too; of two names that differ only in case, the one written alike.
+    if (entries.Name[entries.Count] == name) {
+      selected = entries.Count;
+      exactFound = true;
+    } else if (!exactFound && !caseAsideFound && SameNameCaseAside(entries.Name[entries.Count], name)) {
+      selected = entries.Count;
+      caseAsideFound = true;
+    }
   }
   if (entries.Count == 0) ReportNoFiles(searchPattern);
 

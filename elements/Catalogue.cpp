@@ -91,6 +91,9 @@ void ReadCatalogueEntries(TextFile& file) {
   while (!TextEof(file) && Catalogue.CatalogueCount < CatalogueCapacity) {
     int i = ++Catalogue.CatalogueCount;
     bool nameBlank = ReadLineNotingBlank(file, Catalogue.EntryName[i]);
+    // Name lines often come without their trailing blanks; the columns of
+    // the selection screen and the report rest on all 11.
+    while (Catalogue.EntryName[i].Size() < NameText11::Capacity) Catalogue.EntryName[i].Append(' ');
     bool line1Blank = ReadLineNotingBlank(file, Catalogue.EntryLine1[i]);
     bool line2Blank = ReadLineNotingBlank(file, Catalogue.EntryLine2[i]);
     Catalogue.EntryColour[i] = static_cast<std::int16_t>(EpochAgeColour(Catalogue.EntryLine1[i]));

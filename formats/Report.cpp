@@ -94,7 +94,7 @@ std::vector<std::string> ReportElementSetBlock(const ScheduleRequest& request) {
   return lines;
 }
 
-std::vector<std::string> ReportSiteHeader(const ScheduleRequest& request, const RequestSite& site) {
+std::vector<std::string> ReportSiteTitle(const ScheduleRequest& request, const RequestSite& site) {
   std::vector<std::string> lines;
   lines.push_back(Rule(TopLeft, TopRight));
 
@@ -125,15 +125,23 @@ std::vector<std::string> ReportSiteHeader(const ScheduleRequest& request, const 
   AppendDegrees(line, request.MaskAngle, 2, false);
   line += " degrees       " VERTICAL;
   lines.push_back(line);
+  return lines;
+}
 
+std::vector<std::string> ReportColumnTitles() {
+  return {Rule(TeeLeft, TeeRight),
+          VERTICAL " Satellite    Date         Rise   Az  El  ToC    Az  El  Set    Az  El  Vis " VERTICAL,
+          Rule(BottomLeft, BottomRight)};
+}
+
+std::vector<std::string> ReportSiteHeader(const ScheduleRequest& request, const RequestSite& site) {
+  std::vector<std::string> lines = ReportSiteTitle(request, site);
   if (request.ListElementSets) {
     std::vector<std::string> block = ReportElementSetBlock(request);
     lines.insert(lines.end(), block.begin(), block.end());
   }
-
-  lines.push_back(Rule(TeeLeft, TeeRight));
-  lines.emplace_back(VERTICAL " Satellite    Date         Rise   Az  El  ToC    Az  El  Set    Az  El  Vis " VERTICAL);
-  lines.push_back(Rule(BottomLeft, BottomRight));
+  std::vector<std::string> titles = ReportColumnTitles();
+  lines.insert(lines.end(), titles.begin(), titles.end());
   return lines;
 }
 

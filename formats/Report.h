@@ -17,7 +17,11 @@ struct ReportDates {
   FixedText<11> PreviousPassDate;
 };
 
+// The header of a site's page: its title box, the element-set block when
+// the request lists the sets, and the column titles.
 std::vector<std::string> ReportSiteHeader(const ScheduleRequest& request, const RequestSite& site);
+std::vector<std::string> ReportSiteTitle(const ScheduleRequest& request, const RequestSite& site);
+std::vector<std::string> ReportColumnTitles();
 std::vector<std::string> ReportElementSetBlock(const ScheduleRequest& request);
 // The line of one pass of the set named `name` (its 11 report columns).
 std::string ReportPassLine(std::string_view name, const ScheduledPass& pass, ReportDates& dates);

@@ -24,7 +24,7 @@ extern BackendKind Active;
 // Terminal backend (Terminal.cpp). Each is called after the cell copy has
 // been changed, so the terminal can render from it.
 void TerminalCellsChanged(int line, int fromColumn, int toColumn);
-void TerminalScrolled();
+void TerminalScrolled();     // called before the copy scrolls up
 void TerminalCleared();
 void TerminalCursorMoved();
 void TerminalCursorShown();
@@ -34,8 +34,8 @@ std::uint8_t TerminalReadKey();
 void TerminalDelay(int milliseconds);
 void TerminalTone(bool on, int hertz);
 void TerminalFlushSoon();
+bool TerminalShowsColours();
 void TerminalGiveBack();      // restore the terminal as it was found (idempotent)
-void TerminalTakeBack();      // raw mode again and repaint from the cell copy
 // Raw mode again after a child program, whose last screen stays visible:
 // nothing is repainted, only what changes from now on is drawn.
 void TerminalTakeBackKeepingScreen();

@@ -39,3 +39,6 @@ bool CursorVisible();
 // Lets the terminal backend know that a long computation is spinning, so its
 // buffered output is flushed at least every 50 ms (no-op in memory).
 void FlushScreenSoon();
+// False when the terminal shows no colours (NO_COLOR): a highlight must then
+// be a background colour, which shows as reverse video.
+bool ColoursShown();

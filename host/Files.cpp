@@ -21,7 +21,6 @@
 namespace {
 
 constexpr unsigned char CtrlZ = 0x1A;
-constexpr std::size_t WriteChunk = 8192;   // pending bytes that trigger a write
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -623,14 +622,16 @@ std::int16_t ReadInteger(TextFile& file) {
 void WriteFileText(TextFile& file, std::string_view text) {
   RequireMode(file, FileMode::Writing);
   file.Pending.append(text);
-  if (file.Pending.size() >= WriteChunk) FlushPending(file);
+  // Written at once, so a write error (a full disk) stops the run at the
+  // line that failed rather than at the close.
+  FlushPending(file);
 }
 
 void WriteFileLine(TextFile& file, std::string_view text) {
   RequireMode(file, FileMode::Writing);
   file.Pending.append(text);
   file.Pending.append("\r\n");
-  if (file.Pending.size() >= WriteChunk) FlushPending(file);
+  FlushPending(file);
 }
 
 void CloseText(TextFile& file) {
@@ -656,4 +657,15 @@ void CloseText(TextFile& file) {
     file.TemporaryName.clear();
   }
   if (failed) RunTimeError(ErrDiskWrite, file.DisplayName);
+}
+
+void CreateTextKeepingOld(TextFile& file, std::string_view dosPath) {
+  // A device or a pipe under the name cannot be replaced: it is written as it is.
+  struct stat info;
+  std::string host = HostPath(dosPath, true);
+  if (::stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    CreateText(file, dosPath);
+    return;
+  }
+  CreateTextReplacing(file, dosPath);
 }

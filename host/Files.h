@@ -100,6 +100,10 @@ void CreateText(TextFile& file, std::string_view dosPath);
 // old one's permission bits.
 void CreateTextReplacing(TextFile& file, std::string_view dosPath);
 
+// As CreateTextReplacing, for a file that the user may have pointed at a
+// device or a pipe (such as /dev/null): that one is written directly.
+void CreateTextKeepingOld(TextFile& file, std::string_view dosPath);
+
 // True at the end of the data or at a Ctrl-Z.
 bool TextEof(TextFile& file);
 // Reads the next line into at most capacity bytes; the rest of a longer line

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "host/Backend.h"
@@ -99,6 +100,42 @@ int DosStartErrorFromErrno(int errnoValue) {
   }
 }
 
+// While the child runs, a signal that would end this program goes to the
+// child as well (Ctrl-C reaches both anyway), and this program ends by it
+// once the child has given the terminal back. Read by the handler.
+volatile sig_atomic_t ChildToTell = 0;
+volatile sig_atomic_t EndingSignal = 0;
+
+constexpr int ForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+                                    SIGALRM, SIGUSR1, SIGUSR2};
+
+void OnSignalWhileChildRuns(int signalNumber) {
+  int savedErrno = errno;
+  if (EndingSignal == 0) EndingSignal = signalNumber;
+  if (ChildToTell > 0 && signalNumber != SIGINT && signalNumber != SIGQUIT)
+    ::kill(static_cast<pid_t>(ChildToTell), signalNumber);  // the terminal's keys reach it already
+  errno = savedErrno;
+}
+
+bool EndsTheProgram(int signalNumber) {
+  for (int s : ForwardedSignals)
+    if (s == signalNumber) return true;
+  return false;
+}
+
+// Ends this program as the signal would, with nothing more drawn: the child
+// gave the terminal back already.
+[[noreturn]] void EndBySignal(int signalNumber) {
+  RemoveUnfinishedTemporaries();
+  ::signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signalNumber);
+  ::_exit(128 + signalNumber);
+}
+
 int StartAndWait(const std::string& hostProgram) {
   // Make sure the path has a slash so no PATH search happens.
   std::string path = hostProgram.find('/') == std::string::npos ? "./" + hostProgram : hostProgram;
@@ -110,15 +147,24 @@ int StartAndWait(const std::string& hostProgram) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return DosStartErrorFromErrno(errno);
 
-  // While the child runs it owns the terminal; Ctrl-C there ends the child,
-  // not this program (as system() arranges it).
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
   if (Active == BackendKind::Terminal) TerminalGiveBack();
   std::fflush(nullptr);
-  ::sigaction(SIGINT, &ignore, &oldInt);
-  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  // The signals wait until the child is known; the child starts with the
+  // usual actions.
+  sigset_t forwarded, oldMask;
+  sigemptyset(&forwarded);
+  for (int s : ForwardedSignals) sigaddset(&forwarded, s);
+  ::sigprocmask(SIG_BLOCK, &forwarded, &oldMask);
+  struct sigaction watch {}, old[std::size(ForwardedSignals)];
+  watch.sa_handler = OnSignalWhileChildRuns;
+  watch.sa_mask = forwarded;
+  ChildToTell = 0;
+  EndingSignal = 0;
+  for (std::size_t k = 0; k < std::size(ForwardedSignals); ++k) {
+    ::sigaction(ForwardedSignals[k], nullptr, &old[k]);
+    if (old[k].sa_handler != SIG_IGN) ::sigaction(ForwardedSignals[k], &watch, nullptr);
+  }
 
   pid_t child = ::fork();
   if (child == 0) {
@@ -126,8 +172,9 @@ int StartAndWait(const std::string& hostProgram) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
-    ::sigaction(SIGINT, &standard, nullptr);
-    ::sigaction(SIGQUIT, &standard, nullptr);
+    for (std::size_t k = 0; k < std::size(ForwardedSignals); ++k)
+      if (old[k].sa_handler != SIG_IGN) ::sigaction(ForwardedSignals[k], &standard, nullptr);
+    ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     char* argv[] = {path.data(), nullptr};
     ::execv(path.c_str(), argv);
     int error = errno;
@@ -135,7 +182,12 @@ int StartAndWait(const std::string& hostProgram) {
     (void)ignored;
     ::_exit(127);
   }
+  if (child > 0) ChildToTell = child;
+  ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+
   int code = 0;
+  int status = 0;
+  bool waited = false;
   if (child < 0) {
     code = DosStartErrorFromErrno(errno);
     ::close(report[0]);
@@ -148,12 +200,21 @@ int StartAndWait(const std::string& hostProgram) {
     while (n < 0 && errno == EINTR);
     ::close(report[0]);
     if (n == static_cast<ssize_t>(sizeof error)) code = DosStartErrorFromErrno(error);
-    int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    waited = true;
   }
-  ::sigaction(SIGINT, &oldInt, nullptr);
-  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  ::sigprocmask(SIG_BLOCK, &forwarded, nullptr);
+  ChildToTell = 0;
+  for (std::size_t k = 0; k < std::size(ForwardedSignals); ++k)
+    ::sigaction(ForwardedSignals[k], &old[k], nullptr);
+  int ending = EndingSignal;
+  // The child ended by Ctrl-C or another end signal: the user meant to end
+  // the whole run, not the updater alone.
+  if (ending == 0 && waited && code == 0 && WIFSIGNALED(status) && EndsTheProgram(WTERMSIG(status)))
+    ending = WTERMSIG(status);
+  if (ending != 0 && Active == BackendKind::Terminal) EndBySignal(ending);
+  ::sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   // The child's last screen stays visible: raw mode again, no repaint.
   if (Active == BackendKind::Terminal) TerminalTakeBackKeepingScreen();
   return code;

@@ -30,10 +30,11 @@ void BlankLine(int line) {
 }
 
 void ScrollUp() {
+  // The terminal first, while the top line is still in the copy.
+  if (Terminal()) TerminalScrolled();
   // Lines 2-25 up by one; the rows are one block of cells.
   std::memmove(&Screen.Cells[0][0], &Screen.Cells[1][0], sizeof(Screen.Cells[0]) * (ScreenLines - 1));
   BlankLine(ScreenLines);
-  if (Terminal()) TerminalScrolled();
 }
 
 void LineFeed() {
@@ -167,6 +168,7 @@ void SetCursorVisible(bool visible) {
 }
 bool CursorVisible() { return Screen.CursorShown; }
 void FlushScreenSoon() { if (Terminal()) TerminalFlushSoon(); }
+bool ColoursShown() { return !Terminal() || TerminalShowsColours(); }
 
 // ---- memory backend test access ----
 

@@ -8,9 +8,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -42,6 +45,8 @@ struct TerminalState {
   long long LastFlushMs = 0;
   long long LastKeyByteMs = 0;
   bool ToneSounding = false;
+  bool Plain = false;              // NO_COLOR: no colours, highlights in reverse video
+  bool AsciiOnly = false;          // the locale is not UTF-8: box drawing in ASCII
   KeyDecoder Keys;
 };
 TerminalState Term;
@@ -50,8 +55,29 @@ TerminalState Term;
 volatile sig_atomic_t Owned = 0;          // raw mode and scroll region are in force
 volatile sig_atomic_t RepaintWanted = 0;  // after a stop and continue, or a resize
 volatile sig_atomic_t Drawing = 0;        // the screen is drawn: the cursor is ours to place
+volatile sig_atomic_t SpinnerShown = 0;   // a cell only shows that work goes on:
+volatile sig_atomic_t SpinnerLine = 0;    //   this one
+volatile sig_atomic_t SpinnerColumn = 0;
+int WakeRead = -1, WakeWrite = -1;        // a handler's wake-up for a wait on keys
 
-constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the program (the faults excepted,
+// which the runtime reports), so that none leaves the terminal raw.
+constexpr int FixedEndSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM,
+                                   SIGUSR1, SIGUSR2,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                                   SIGIO,   SIGPWR,    SIGSTKFLT};
+
+template <typename Each>
+void ForEachEndSignal(Each each) {
+  for (int s : FixedEndSignals) each(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+}
+
+sigset_t EndSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachEndSignal([&](int s) { sigaddset(&set, s); });
+  return set;
+}
 
 long long NowMs() {
   timespec now{};
@@ -94,6 +120,9 @@ void EnterRawMode() {
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   raw.c_lflag |= ISIG;  // Ctrl-C still ends the program, Ctrl-Z still stops it
+  // No flush of the output at Ctrl-C: the screen is given back in order,
+  // and a pseudo-terminal flushed under a writer can leave it waiting.
+  raw.c_lflag |= NOFLSH;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(Term.TtyFd, TCSADRAIN, &raw);
@@ -102,18 +131,49 @@ void EnterRawMode() {
 // Attributes, scroll region and cursor back to normal, the cursor where the
 // program left it (on a fresh line), the input mode as it was found.
 // Safe inside a signal handler: only write and tcsetattr.
+void AppendRawMove(char* buffer, std::size_t& n, int line, int column) {
+  AppendRaw(buffer, n, "\x1b[");
+  AppendRawNumber(buffer, n, line);
+  AppendRaw(buffer, n, ";");
+  AppendRawNumber(buffer, n, column);
+  AppendRaw(buffer, n, "H");
+}
+
+bool LineHasText(int line) {
+  for (const ScreenCell& cell : Screen.Cells[line - 1])
+    if (cell.Char != ' ' && cell.Char != 0) return true;
+  return false;
+}
+
 void RestoreTerminalNow() {
-  char sequence[64];
+  char sequence[96];
   std::size_t n = 0;
   // CAN first: ends any control sequence an interrupted write left open.
-  AppendRaw(sequence, n, "\x18\x1b[0m\x1b[r");
+  // Resetting the scroll region homes the cursor: before anything is drawn
+  // it goes back where it stood, below the size message.
+  AppendRaw(sequence, n, Drawing ? "\x18\x1b[0m\x1b[r" : "\x18\x1b[0m\x1b" "7\x1b[r\x1b" "8");
   if (Drawing) {
-    AppendRaw(sequence, n, "\x1b[");
-    AppendRawNumber(sequence, n, Screen.CursorLine);
-    AppendRaw(sequence, n, ";");
-    AppendRawNumber(sequence, n, Screen.CursorColumn);
-    AppendRaw(sequence, n, "H");
-    if (Screen.CursorColumn != 1) AppendRaw(sequence, n, "\r\n");
+    // A spinner face is no part of what the program shows.
+    if (SpinnerShown && SpinnerLine >= 1 && SpinnerLine <= ScreenLines && SpinnerColumn >= 1 &&
+        SpinnerColumn <= ScreenColumns) {
+      SpinnerShown = 0;
+      Screen.Cells[SpinnerLine - 1][SpinnerColumn - 1].Char = ' ';
+      AppendRawMove(sequence, n, SpinnerLine, SpinnerColumn);
+      AppendRaw(sequence, n, " ");
+    }
+    // The shell's prompt goes on a fresh line below the last text.
+    int lowest = Screen.CursorColumn != 1 ? Screen.CursorLine : 0;
+    for (int line = ScreenLines; line > lowest; --line)
+      if (LineHasText(line)) {
+        lowest = line;
+        break;
+      }
+    if (lowest == 0) {
+      AppendRawMove(sequence, n, 1, 1);
+    } else {
+      AppendRawMove(sequence, n, lowest, 1);
+      AppendRaw(sequence, n, "\r\n");
+    }
   }
   AppendRaw(sequence, n, "\x1b[?25h");
   WriteRaw(sequence, n);
@@ -127,6 +187,13 @@ void OnEndSignal(int signalNumber) {
   // End as the signal would have ended the program.
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
+}
+
+void Wake() {
+  if (WakeWrite < 0) return;
+  char byte = 0;
+  ssize_t ignored = ::write(WakeWrite, &byte, 1);
+  (void)ignored;
 }
 
 void OnStop(int) {
@@ -148,6 +215,7 @@ void OnStop(int) {
     EnterRawMode();
     Owned = 1;
     RepaintWanted = 1;
+    Wake();
   }
   errno = savedErrno;
 }
@@ -159,20 +227,49 @@ void OnContinue(int) {
   if (Owned) {
     EnterRawMode();
     RepaintWanted = 1;
+    Wake();
   }
   errno = savedErrno;
 }
 
 void OnResize(int) {
-  if (Owned) RepaintWanted = 1;  // the terminal may have dropped the scroll region
+  int savedErrno = errno;
+  if (Owned) {
+    RepaintWanted = 1;  // the terminal may have dropped the scroll region
+    Wake();
+  }
+  errno = savedErrno;
+}
+
+// A pipe that the handlers write to, so that a wait on keys ends at once
+// when a repaint is wanted, however close the signal came to the wait.
+void OpenWakePipe() {
+  if (WakeRead >= 0) return;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  WakeRead = ends[0];
+  WakeWrite = ends[1];
+}
+
+void DrainWakePipe() {
+  char bytes[64];
+  while (WakeRead >= 0 && ::read(WakeRead, bytes, sizeof bytes) > 0) {
+  }
 }
 
 void InstallHandlers() {
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  for (int s : EndSignals) sigaddset(&action.sa_mask, s);
+  action.sa_mask = EndSignalSet();
   action.sa_handler = OnEndSignal;
-  for (int s : EndSignals) ::sigaction(s, &action, nullptr);
+  ForEachEndSignal([&](int s) {
+    // Only signals left at their default: one ignored by whoever started
+    // the program (nohup) stays ignored, and one a runtime took (a
+    // profiler's timer) stays its own. Ours from an earlier start is renewed.
+    struct sigaction before {};
+    if (::sigaction(s, nullptr, &before) != 0) return;
+    if (before.sa_handler != SIG_DFL && before.sa_handler != OnEndSignal) return;
+    ::sigaction(s, &action, nullptr);
+  });
   struct sigaction other {};
   sigemptyset(&other.sa_mask);
   other.sa_handler = OnStop;
@@ -188,9 +285,7 @@ void InstallHandlers() {
 struct SignalsHeld {
   sigset_t old;
   SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : EndSignals) sigaddset(&held, s);
+    sigset_t held = EndSignalSet();
     sigaddset(&held, SIGTSTP);
     sigaddset(&held, SIGCONT);
     sigaddset(&held, SIGWINCH);
@@ -207,6 +302,16 @@ constexpr int AnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 void AppendNumber(int value) { Term.Out += std::to_string(value); }
 
 void SetColours(int colour, int background) {
+  if (Term.Plain) {
+    // Only a highlight (any background but black) is shown, as reverse video.
+    colour = LightGrey;
+    background = background == Black ? Black : LightGrey;
+    if (colour == Term.DrawnColour && background == Term.DrawnBackground) return;
+    Term.Out += background == Black ? "\x1b[0m" : "\x1b[0;7m";
+    Term.DrawnColour = colour;
+    Term.DrawnBackground = background;
+    return;
+  }
   if (colour == Term.DrawnColour && background == Term.DrawnBackground) return;
   Term.Out += "\x1b[";
   AppendNumber(colour >= 8 ? 90 + AnsiOf[colour & 7] : 30 + AnsiOf[colour & 7]);
@@ -215,6 +320,26 @@ void SetColours(int colour, int background) {
   Term.Out += 'm';
   Term.DrawnColour = colour;
   Term.DrawnBackground = background;
+}
+
+// Without UTF-8 the box drawing goes out as ASCII, and every other
+// character beyond ASCII as "?".
+char AsciiOf(std::uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+  if (byte == 0) return ' ';
+  switch (byte) {
+    case 0xB3: case 0xBA: return '|';
+    case 0xC4: return '-';
+    case 0xCD: return '=';
+    case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF:
+      return '#';
+    default: return byte >= 0xB4 && byte <= 0xDA ? '+' : '?';
+  }
+}
+
+void AppendCell(std::uint8_t byte) {
+  if (Term.AsciiOnly) Term.Out += AsciiOf(byte);
+  else AppendCp437AsUtf8(Term.Out, byte);
 }
 
 void MoveTo(int line, int column) {
@@ -249,23 +374,25 @@ void MarkAllDirty() {
   for (int line = 1; line <= ScreenLines; ++line) MarkDirty(line, 1, ScreenColumns);
 }
 
-void DrawDirtyCells() {
-  for (int line = 1; line <= ScreenLines; ++line) {
-    if (!Dirty.Line[line - 1]) continue;
-    Dirty.Line[line - 1] = false;
-    for (int c = 1; c <= ScreenColumns; ++c) {
-      if (!Dirty.Cell[line - 1][c - 1]) continue;
-      Dirty.Cell[line - 1][c - 1] = false;
-      const ScreenCell& cell = Screen.Cells[line - 1][c - 1];
-      MoveTo(line, c);
-      SetColours(cell.Colour, cell.Background);
-      AppendCp437AsUtf8(Term.Out, cell.Char);
-      // After column 80 the terminal waits to wrap; where its cursor is then
-      // is not ours to know, so the next move is always sent.
-      if (c == ScreenColumns) Term.DrawnLine = 0;
-      else Term.DrawnColumn = c + 1;
-    }
+void DrawDirtyLine(int line) {
+  if (!Dirty.Line[line - 1]) return;
+  Dirty.Line[line - 1] = false;
+  for (int c = 1; c <= ScreenColumns; ++c) {
+    if (!Dirty.Cell[line - 1][c - 1]) continue;
+    Dirty.Cell[line - 1][c - 1] = false;
+    const ScreenCell& cell = Screen.Cells[line - 1][c - 1];
+    MoveTo(line, c);
+    SetColours(cell.Colour, cell.Background);
+    AppendCell(cell.Char);
+    // After column 80 the terminal waits to wrap; where its cursor is then
+    // is not ours to know, so the next move is always sent.
+    if (c == ScreenColumns) Term.DrawnLine = 0;
+    else Term.DrawnColumn = c + 1;
   }
+}
+
+void DrawDirtyCells() {
+  for (int line = 1; line <= ScreenLines; ++line) DrawDirtyLine(line);
 }
 
 void ForgetDrawnState() {
@@ -284,17 +411,20 @@ void AppendRepaint() {
 }
 
 void Flush() {
-  if (!Owned) return;
-  SignalsHeld held;
-  if (RepaintWanted) {
-    RepaintWanted = 0;
-    AppendRepaint();
-  }
-  DrawDirtyCells();
-  MoveTo(Screen.CursorLine, Screen.CursorColumn);
-  WriteRaw(Term.Out.data(), Term.Out.size());
-  Term.Out.clear();
-  Term.LastFlushMs = NowMs();
+  // A repaint asked for while the last one went out is made at once too.
+  do {
+    if (!Owned) return;
+    SignalsHeld held;
+    if (RepaintWanted) {
+      RepaintWanted = 0;
+      AppendRepaint();
+    }
+    DrawDirtyCells();
+    MoveTo(Screen.CursorLine, Screen.CursorColumn);
+    WriteRaw(Term.Out.data(), Term.Out.size());
+    Term.Out.clear();
+    Term.LastFlushMs = NowMs();
+  } while (RepaintWanted);
 }
 
 void FlushIfDue() {
@@ -360,13 +490,17 @@ void GiveBackAndTerminate() {
 // Reads one byte if one is there within waitMs (-1: until one comes).
 // False on a timeout or an interruption; sets InputEnded at the end.
 bool ReadKeyByte(int waitMs) {
-  pollfd p{InputFd, POLLIN, 0};
-  int ready = ::poll(&p, 1, waitMs);
+  pollfd p[2] = {{InputFd, POLLIN, 0}, {WakeRead, POLLIN, 0}};
+  int ready = ::poll(p, WakeRead >= 0 ? 2 : 1, waitMs);
   if (ready < 0) {
     if (errno != EINTR) Term.InputEnded = true;
     return false;
   }
   if (ready == 0) return false;
+  if (WakeRead >= 0 && (p[1].revents & POLLIN)) {
+    DrainWakePipe();
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return false;
+  }
   unsigned char byte = 0;
   // One byte at a time: what is not yet wanted stays for a child program.
   ssize_t n = ::read(InputFd, &byte, 1);
@@ -383,14 +517,28 @@ bool ReadKeyByte(int waitMs) {
 
 namespace hostimpl {
 
+namespace {
+int LastChangeLine = 0, LastChangeFrom = 0, LastChangeTo = 0;  // the last cells written
+}  // namespace
+
 void TerminalCellsChanged(int line, int fromColumn, int toColumn) {
+  LastChangeLine = line;
+  LastChangeFrom = fromColumn;
+  LastChangeTo = toColumn;
+  // The spinner turning in its cell keeps it a spinner cell; any other
+  // write ends that.
+  if (!(line == SpinnerLine && fromColumn == SpinnerColumn && toColumn == SpinnerColumn)) SpinnerShown = 0;
   MarkDirty(line, fromColumn, toColumn);
 }
 
 void TerminalScrolled() {
-  // A line feed on line 25 scrolls the region 1-25 only, at once, so the
-  // cells still to be drawn move up with the copy; the new line is drawn
-  // from the copy in its colours.
+  // Called before the copy scrolls. The top line is drawn whole first, so
+  // the terminal's scrollback keeps it as it was shown. A line feed on line
+  // 25 then scrolls the region 1-25 only, at once, so the cells still to be
+  // drawn move up with the copy; the new line is drawn from the copy in its
+  // colours.
+  SpinnerShown = 0;
+  DrawDirtyLine(1);
   MoveTo(ScreenLines, 1);
   Term.Out += '\n';
   Term.DrawnLine = ScreenLines;
@@ -402,9 +550,20 @@ void TerminalScrolled() {
   MarkDirty(ScreenLines, 1, ScreenColumns);
 }
 
-void TerminalCleared() { MarkAllDirty(); }
+void TerminalCleared() {
+  SpinnerShown = 0;
+  MarkAllDirty();
+}
 
-void TerminalCursorMoved() { FlushIfDue(); }
+void TerminalCursorMoved() {
+  // One cell written with the cursor left on it is the spinner's face: it
+  // goes out with the flush the spinner asks for once it has said so, so an
+  // end in between still knows the cell.
+  if (LastChangeLine == Screen.CursorLine && LastChangeFrom == Screen.CursorColumn &&
+      LastChangeTo == Screen.CursorColumn)
+    return;
+  FlushIfDue();
+}
 
 void TerminalCursorShown() { AppendCursorVisibility(); }
 
@@ -461,7 +620,16 @@ void TerminalTone(bool on, int) {
   Term.ToneSounding = on;
 }
 
-void TerminalFlushSoon() { FlushIfDue(); }
+void TerminalFlushSoon() {
+  // Only the spinner asks for this, just after it drew its face under the
+  // cursor, which it leaves there.
+  SpinnerLine = Screen.CursorLine;
+  SpinnerColumn = Screen.CursorColumn;
+  SpinnerShown = 1;
+  FlushIfDue();
+}
+
+bool TerminalShowsColours() { return !Term.Plain; }
 
 void TerminalGiveBack() {
   if (!Owned) return;
@@ -470,15 +638,46 @@ void TerminalGiveBack() {
   RestoreTerminalNow();
 }
 
-void TerminalTakeBack() { TakeOver(true); }
-
 void TerminalTakeBackKeepingScreen() { TakeOver(false); }
 
 }  // namespace hostimpl
 
+namespace {
+
+// NO_COLOR, set and not empty, asks for no colours.
+bool ColoursRefused() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
+// The locale in force for characters, as the C library picks it from the
+// environment: its character set is named after the dot.
+bool LocaleIsUtf8() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name == nullptr) return false;
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  std::string codeset;
+  for (const char* c = dot + 1; *c != '\0' && *c != '@'; ++c)
+    if (*c != '-' && *c != '_') codeset.push_back(static_cast<char>(*c | 0x20));
+  return codeset == "utf8";
+}
+
+}  // namespace
+
 void UseTerminalBackend() {
   Active = BackendKind::Terminal;
   Term = TerminalState{};
+  Term.Plain = ColoursRefused();
+  Term.AsciiOnly = !LocaleIsUtf8();
+  OpenWakePipe();
   Dirty = DirtyCells{};
   Screen = ScreenState{};
   for (auto& row : Screen.Cells)

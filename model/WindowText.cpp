@@ -62,12 +62,13 @@ int WholeNumberOfText(std::string_view text) {
 FixedText<16> DefaultWindowText(std::int16_t year, std::int16_t month, std::int16_t day,
                                 std::int16_t hour, std::int16_t minute) {
   int y = year, m = month, d = day, h = hour;
-  if (h >= 24) {
+  // A clock offset can take the hour past any number of days either way:
+  // whole days are carried, through the month and year ends, so the text
+  // stays a true date in its 16 characters.
+  while (h >= 24) {
     h -= 24;
     ++d;
   }
-  // A negative clock offset can take the hour below 0: borrow whole days,
-  // back through the month and year starts, so the text stays a true date.
   while (h < 0) {
     h += 24;
     if (--d < 1) {
@@ -78,13 +79,12 @@ FixedText<16> DefaultWindowText(std::int16_t year, std::int16_t month, std::int1
       d += WindowMonthLength(m, y);
     }
   }
-  if (d > WindowMonthLength(m, y)) {
+  while (d > WindowMonthLength(m, y)) {
     d -= WindowMonthLength(m, y);
-    ++m;
-  }
-  if (m > 12) {
-    m -= 12;
-    ++y;
+    if (++m > 12) {
+      m = 1;
+      ++y;
+    }
   }
 
   FixedText<16> text;

@@ -76,9 +76,13 @@ void WriteReportLine(std::string_view line) {
   if (Config.ReportToFile) WriteFileLine(ReportFile, line);
 }
 
+// Each group goes to the screen whole, then the same group to the file; the
+// element-set block between them does the same.
 void WriteSiteHeader() {
   ScheduleRequest request = CurrentSiteRequest();
-  WriteGroup(ReportSiteHeader(request, request.Sites[0]));
+  WriteGroup(ReportSiteTitle(request, request.Sites[0]));
+  if (Config.ListElementSets) WriteElementSetBlock();
+  WriteGroup(ReportColumnTitles());
 }
 
 void WriteElementSetBlock() { WriteGroup(ReportElementSetBlock(CurrentSiteRequest())); }

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view ConfigFileName = "ZENPLAN.CFG";
 constexpr std::string_view ReportFileName = "SCHEDULE.OUT";
+// Beyond this the default window would be over a year away: a typing error.
+constexpr int LargestClockOffsetHours = 9999;
 
 constexpr int BoxInnerWidth = 18;
 constexpr std::string_view ProgramTitle = "Zenplan";
@@ -96,12 +98,16 @@ void ReadScheduleConfig(TextFile& file) {
   // the missing lines of any short file below.
   if (!TextEof(file)) {
     Config.ClockOffsetHours = ReadInteger(file);
+    if (Config.ClockOffsetHours > LargestClockOffsetHours || Config.ClockOffsetHours < -LargestClockOffsetHours)
+      RunTimeError(ErrInvalidNumeric, file.DisplayName);
     SkipLine(file);
   }
   Config.ListElementSets = ReadFlagLine(file);
   Config.ReportToFile = ReadFlagLine(file);
-  // Emptied now, before the rest is read, so no stale report survives a run.
-  if (Config.ReportToFile) CreateText(ReportFile, ReportFileName);
+  // Begun now under a temporary name beside it; the finished schedule
+  // replaces the old one only at the end of the run, so a run that ends
+  // early leaves the last good schedule as it was.
+  if (Config.ReportToFile) CreateTextKeepingOld(ReportFile, ReportFileName);
   ReadValueLine(file, Config.DataDrive);
   ReadValueLine(file, Config.DataDirectory);
   ReadValueLine(file, Config.ObserverFileName);
@@ -130,9 +136,10 @@ void StartProgram() {
   ClearScreen();
 }
 
+// The schedule file is complete and in place before the run says so.
 void FinishProgram() {
-  WriteLine("<Calculations complete>");
   CloseText(ObserverFile);
   if (Config.ReportToFile) CloseText(ReportFile);
+  WriteLine("<Calculations complete>");
   ShowCursor();
 }

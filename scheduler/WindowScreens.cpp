@@ -37,10 +37,13 @@ void ShowWindowMessage(std::string_view message) {
 
 // The editor lets any letters into the month; a text that names no month is
 // edited again until it does, since it would give no days before the month.
+// Escape on a text edited again brings back the first proposal, not the
+// rejected text.
 void EditWindowText(std::uint8_t line, std::string_view prompt, FixedText<16>& text) {
+  const FixedText<16> proposed = text;
   bool complained = false;
   for (;;) {
-    EditField(line, prompt, WindowTemplate, text);
+    EditField(line, prompt, WindowTemplate, text, complained ? &proposed : nullptr);
     if (MonthOfAbbreviation(text.Columns(9, 3)) != 0) break;
     ShowWindowMessage("Unknown month");
     complained = true;

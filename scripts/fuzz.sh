@@ -60,6 +60,9 @@ seed() {
 seed
 [ "$mode" = seed ] && exit 0
 
+# clang and libFuzzer's runtime, installed when missing.
+ZEN_PROGRAMS_ONLY=1 ZEN_WANT_CLANG=1 bash "$root/scripts/setup.sh"
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZEN_FUZZ=ON -DZEN_TESTS=OFF -DZEN_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null

@@ -4,9 +4,10 @@
 # run never changes the files under sample/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+ZEN_PROGRAMS_ONLY=1 bash "$root/scripts/setup.sh"
 
 build="$root/build"
+echo "Building zenplan and zenrenew in $build ..."
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEN_TESTS=OFF -DZEN_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target zenplan zenrenew >/dev/null
 

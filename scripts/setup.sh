@@ -1,31 +1,35 @@
 #!/usr/bin/env bash
 # Installs what the build needs when it is missing: apt-get when run as root,
 # otherwise the missing packages are named and the script stops.
+# ZEN_PROGRAMS_ONLY=1: only what the two programs need (no test or
+# benchmark libraries); ZEN_WANT_CLANG=1: clang and libFuzzer as well.
 set -euo pipefail
 
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-[ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 # HTTP fetches, and the OMM readers: XML, JSON, CSV.
 { [ -f /usr/include/curl/curl.h ] || compgen -G '/usr/include/*/curl/curl.h' >/dev/null; } ||
   missing+=(libcurl4-openssl-dev)
 [ -f /usr/include/pugixml.hpp ] || missing+=(libpugixml-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ -f /usr/include/csv.h ] || missing+=(libcsv-dev)
-# The fetch tests: a loopback server and a self-signed certificate.
-command -v python3 >/dev/null 2>&1 || missing+=(python3)
-command -v openssl >/dev/null 2>&1 || missing+=(openssl)
-# The install check and the package: page lint and rendering, dpkg-shlibdeps.
-command -v groff >/dev/null 2>&1 || missing+=(groff-base)
-command -v man >/dev/null 2>&1 || missing+=(man-db)
-command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
-# The page tests read pages with libxml2's HTML parser and screenshots with libpng.
-[ -f /usr/include/libxml2/libxml/HTMLparser.h ] || missing+=(libxml2-dev)
-[ -f /usr/include/png.h ] || missing+=(libpng-dev)
+if [ "${ZEN_PROGRAMS_ONLY:-0}" != 1 ]; then
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
+  [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  # The fetch tests: a loopback server and a self-signed certificate.
+  command -v python3 >/dev/null 2>&1 || missing+=(python3)
+  command -v openssl >/dev/null 2>&1 || missing+=(openssl)
+  # The install check and the package: page lint and rendering, dpkg-shlibdeps.
+  command -v groff >/dev/null 2>&1 || missing+=(groff-base)
+  command -v man >/dev/null 2>&1 || missing+=(man-db)
+  command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
+  # The page tests read pages with libxml2's HTML parser and screenshots with libpng.
+  [ -f /usr/include/libxml2/libxml/HTMLparser.h ] || missing+=(libxml2-dev)
+  [ -f /usr/include/png.h ] || missing+=(libpng-dev)
+fi
 # The browser tests want a headless Chromium: large, so only when asked.
 if [ "${ZEN_WANT_BROWSER:-0}" = 1 ]; then
   command -v chromium-headless-shell >/dev/null 2>&1 || command -v chromium >/dev/null 2>&1 ||

@@ -15,9 +15,12 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +34,8 @@ struct PtyStep {
   int PauseMs = 0;       // optional pause after writing
   int ResizeRows = 0;    // optional: before the keys, resize the terminal to
   int ResizeColumns = 0; //   ResizeRows x ResizeColumns (the program gets SIGWINCH)
+  int Signal = 0;            // optional: before the keys, send this signal to every process
+  std::string SignalProgram = {}; //   of the run's session whose command name is this one
 };
 
 struct PtyResult {
@@ -38,6 +43,7 @@ struct PtyResult {
   bool TimedOut = false;     // the run was killed at the timeout
   std::string Raw;           // every byte the program wrote to the terminal
   std::vector<std::string> Screen;   // final lines of the emulated terminal, CP437, trailing blanks trimmed
+  std::vector<std::string> Scrollback;  // lines scrolled off the top of the terminal, oldest first, trimmed
   bool TerminalRestored = false;     // termios of the pty after the run equals termios before it
   bool CursorVisible = true;         // DECTCEM state at the end
   int CursorLine = 0, CursorColumn = 0;  // where the cursor stands at the end, from 1
@@ -71,6 +77,14 @@ class VtScreen {
     return lines;
   }
   bool CursorVisible() const { return cursorVisible_; }
+  // What a terminal keeps above its screen: the lines scrolled off its top
+  // line, trailing blanks trimmed.
+  std::vector<std::string> Scrollback() const {
+    std::vector<std::string> lines = scrollback_;
+    for (auto& line : lines)
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+    return lines;
+  }
   int CursorLine() const { return row_ + 1; }
   int CursorColumn() const { return column_ + 1; }
   // Every cell, lines joined by '\n'.
@@ -165,6 +179,7 @@ class VtScreen {
   }
 
   void ScrollUp() {
+    if (top_ == 1) scrollback_.push_back(cells_.front());
     cells_.erase(cells_.begin() + (top_ - 1));
     cells_.insert(cells_.begin() + (bottom_ - 1), std::string(columns_, ' '));
   }
@@ -186,7 +201,12 @@ class VtScreen {
         if (row_ == top_ - 1) ScrollDown();
         else if (row_ > 0) --row_;
         break;
-      case 'c': *this = VtScreen(rows_, columns_); break;
+      case 'c': {
+        std::vector<std::string> kept = std::move(scrollback_);
+        *this = VtScreen(rows_, columns_);
+        scrollback_ = std::move(kept);
+        break;
+      }
       case '(': case ')': case '#': state_ = State::EscapeSkip; break;
       default: break;
     }
@@ -267,6 +287,7 @@ class VtScreen {
 
   int rows_, columns_;
   std::vector<std::string> cells_;
+  std::vector<std::string> scrollback_;
   int row_ = 0, column_ = 0;
   int top_ = 1, bottom_;
   int savedRow_ = 0, savedColumn_ = 0;
@@ -288,6 +309,34 @@ inline long long NowMs() {
 inline bool SameTermios(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Sends the signal to every process of the session whose command name
+// (as /proc/PID/stat gives it) is the one named.
+inline void SignalProgramInSession(pid_t session, const std::string& name, int signalNumber) {
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return;
+  while (dirent* entry = ::readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::string path = std::string("/proc/") + entry->d_name + "/stat";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[512];
+    ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    std::string stat(buffer, static_cast<std::size_t>(n));
+    std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::string comm = stat.substr(open + 1, close - open - 1);
+    // After the name: state, parent, group, session.
+    char state = 0;
+    int parent = 0, group = 0, sessionOf = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &parent, &group, &sessionOf) != 4) continue;
+    if (comm == name && sessionOf == session && state != 'Z') ::kill(pid, signalNumber);
+  }
+  ::closedir(proc);
 }
 
 inline void WriteAllTo(int fd, const std::string& bytes) {
@@ -346,9 +395,16 @@ inline PtyResult Run(const std::string& program, const std::string& workDir,
     ::setenv("TERM", "xterm", 1);
     ::unsetenv("COLUMNS");
     ::unsetenv("LINES");
+    // A UTF-8 terminal with colours, whatever the runner's environment;
+    // a test asks for other settings through extraEnv.
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_CTYPE");
+    ::unsetenv("NO_COLOR");
+    ::setenv("LANG", "C.UTF-8", 1);
     for (const auto& entry : extraEnv) ::putenv(::strdup(entry.c_str()));
     // Signals the test runner ignores must not stay ignored in the program.
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGQUIT, SIGPIPE}) ::signal(s, SIG_DFL);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
+      ::signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -391,6 +447,7 @@ inline PtyResult Run(const std::string& program, const std::string& workDir,
       ::ioctl(master, TIOCSWINSZ, &newSize);
       screen.Resize(step.ResizeRows, step.ResizeColumns);
     }
+    if (step.Signal != 0) SignalProgramInSession(child, step.SignalProgram, step.Signal);
     WriteAllTo(master, step.Keys);
     long long until = NowMs() + step.PauseMs;
     while (NowMs() < until) Pump(master, static_cast<int>(std::max(1LL, until - NowMs())), result.Raw, screen);
@@ -420,6 +477,7 @@ inline PtyResult Run(const std::string& program, const std::string& workDir,
   termios after{};
   result.TerminalRestored = ::tcgetattr(slave, &after) == 0 && SameTermios(before, after);
   result.Screen = screen.Lines();
+  result.Scrollback = screen.Scrollback();
   result.CursorVisible = screen.CursorVisible();
   result.CursorLine = screen.CursorLine();
   result.CursorColumn = screen.CursorColumn();

@@ -67,6 +67,10 @@ std::string DosLines(std::initializer_list<std::string_view> lines) {
   return all;
 }
 
+void MemoryScreenTest::TearDown() {
+  ExitCodeOf([] { ResetScheduleState(); });
+}
+
 void MemoryScreenTest::SetUp() {
   UseMemoryBackend();
   SetFixedClock(ClockReading{2026, 12, 22, 14, 0, 0, 0});

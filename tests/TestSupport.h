@@ -34,9 +34,11 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string DosLines(std::initializer_list<std::string_view> lines);
 
 // Base fixture of screen tests: memory backend, fixed clock, every program
-// record reset.
+// record reset. The files a test left open are closed at its end, while
+// the directories of the test still exist.
 class MemoryScreenTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  void TearDown() override;
 };
 

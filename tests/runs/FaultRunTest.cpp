@@ -63,9 +63,48 @@ TEST(FaultRun, ReportOnAFullDeviceEndsWithRunTimeError101) {
   EXPECT_EQ(run.ExitCode, 101) << run.ScreenText();
   EXPECT_NE(run.Raw.find("Runtime error 101: disk write error in SCHEDULE.OUT"), std::string::npos)
       << run.ScreenText();
+  // The run stops at the first line that does not go out, not at the close.
+  EXPECT_EQ(run.Raw.find("<Calculations complete>"), std::string::npos) << run.ScreenText();
   EXPECT_TRUE(run.TerminalRestored);
   EXPECT_TRUE(run.CursorVisible);
   EXPECT_TRUE(fs::is_symlink(dir.Path() / "schedule.out"));
+}
+
+// A run ended mid-search, by Ctrl-C or SIGTERM, leaves the schedule of the
+// run before it byte for byte, and no unfinished one beside it.
+TEST(FaultRun, RunEndedMidSearchKeepsThePreviousSchedule) {
+  struct Case { const char* name; std::string key; int signal; };
+  const Case cases[] = {{"Ctrl-C", "\x03", 0}, {"SIGTERM", "", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir dir;
+    fs::copy(fs::path(ZEN_SOURCE_DIR) / "sample", dir.Path(), fs::copy_options::recursive);
+    const std::string previous = "\xC9 the last good schedule\r\n\f";
+    dir.Write("SCHEDULE.OUT", previous);
+    std::string many;  // a full page of satellites: a search of some seconds
+    for (int k = 0; k < 18; ++k) many += dir.Read("LOW.TLE");
+    dir.Write("LOW.TLE", many);
+    const std::vector<PtyStep> steps = {
+        {"<Press any key to continue>", " "},
+        {"<Cursor keys to position, CR to select>", "\r"},
+        {"Update satellite databases? ", "N"},
+        {"SUNSYNC.TLE", "\r"},
+        {"[ESC]=Exit>", std::string(54, ' ')},
+        {"generation:  54", "\x1b", 300},
+        {"Specify time interval of interest", "010000dec2026\r"},
+        {"Finish:", "310000dec2026\r"},
+        {"Specify observing conditions", "\r\r\r"},
+        {"Observing Site:  Royal Obs Greenwich", c.key, 200},
+    };
+    PtyResult run = c.signal ? RunInPtyKilledAfter(ZENPLAN_BINARY, dir.Path().string(), steps, 0, c.signal, 60)
+                             : RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
+    ASSERT_FALSE(run.TimedOut) << run.ScreenText();
+    ASSERT_EQ(run.ExitCode, 128 + (c.signal ? c.signal : SIGINT)) << "the search ended before the stop";
+    EXPECT_TRUE(run.TerminalRestored);
+    EXPECT_EQ(ReadWholeFile(dir.Path() / "SCHEDULE.OUT"), previous);
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+      EXPECT_EQ(entry.path().filename().string().find(".zen-"), std::string::npos) << entry.path();
+  }
 }
 
 // Makes a directory unwritable for as long as the object lives: by its

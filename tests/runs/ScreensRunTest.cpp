@@ -155,9 +155,10 @@ TEST_F(ScreensRun, NoObserverDatabaseEndsTheRunAtThePicker) {
                              "No *.OBS files found!") << run.ScreenText();
   EXPECT_EQ(Line(run, 24), "<Cursor keys to position, CR to select>");
   EXPECT_TRUE(run.TerminalRestored);
-  // The report file was emptied while the configuration was read.
-  EXPECT_TRUE(dir.Exists("SCHEDULE.OUT"));
-  EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "");
+  // The last schedule stays as it was, and nothing is left beside it.
+  EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "old schedule\r\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".zen-"), std::string::npos) << entry.path();
 }
 
 }  // namespace

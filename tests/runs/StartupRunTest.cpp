@@ -30,7 +30,9 @@ TEST(StartupRun, MissingConfigurationLeavesTheBoxAndEndsWithCodeZero) {
     EXPECT_NE(run.ScreenText().find("NOTE:  Predicts are based on NORAD SGP orbital model."),
               std::string::npos);
     EXPECT_TRUE(run.CursorVisible);
-    EXPECT_EQ(run.CursorLine, 24);
+    // The shell's prompt comes on the fresh line below the key prompt.
+    EXPECT_EQ(Line(run, 24), "<Press any key to continue>");
+    EXPECT_EQ(run.CursorLine, 25);
     EXPECT_EQ(run.CursorColumn, 1);
     EXPECT_TRUE(run.TerminalRestored);
     if (c.oldReport) EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "old schedule\r\n");

@@ -133,7 +133,7 @@ TEST_F(UpdaterRun, ZenplanStartsTheUpdaterAndLoadsTheUpdatedFile) {
   // The catalogue holds the new element set numbers.
   std::string screen = run.ScreenText();
   EXPECT_NE(screen.find("25544 ISS (ZARYA)  321"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("43013 NOAA 20  654"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("43013 NOAA 20      654"), std::string::npos) << screen;
 }
 
 }  // namespace

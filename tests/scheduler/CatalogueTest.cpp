@@ -2,6 +2,8 @@
 // goes with it.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -55,6 +57,9 @@ struct LoadCase {
   std::size_t LastLineSize;  // size of both element lines of the last entry
 };
 
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.File; }
+
 class CatalogueFileTest : public CatalogueTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(CatalogueFileTest, CountsEntriesByPosition) {
@@ -80,8 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // A blank group with entries after it is an entry of its own.
                       LoadCase{"MIDBLANK.TLE", 3, "HUBBLE     ", 69},
                       LoadCase{"EMPTY.TLE", 0, "", 0},
-                      // A five-character name stays unpadded.
-                      LoadCase{"WIDE.TLE", 1, "METEO", 69}),
+                      // A five-character name line (LF ends, no trailing
+                      // blanks) is padded to its 11 columns.
+                      LoadCase{"WIDE.TLE", 1, "METEO      ", 69}),
     [](const auto& info) {
       std::string name = info.param.File;
       name = name.substr(0, name.find('.'));
@@ -107,7 +113,7 @@ TEST_F(CatalogueTest, StopsAtCapacity) {
   for (int n = 1; n <= 163; ++n) file += GeneratedEntry(n);
   LoadBytes(file);
   EXPECT_EQ(Catalogue.CatalogueCount, 162);
-  EXPECT_EQ(Catalogue.EntryName[162], "SAT 162");
+  EXPECT_EQ(Catalogue.EntryName[162], "SAT 162    ");
   EXPECT_EQ(SatelliteNumberText(Catalogue.EntryLine1[162]), "00162");
   EXPECT_EQ(SatelliteNumberText(Catalogue.EntryLine1[1]), "00001");
 }

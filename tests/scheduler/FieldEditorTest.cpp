@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -27,6 +29,9 @@ struct EditCase {
 };
 
 using FieldEditorTest = MemoryScreenTest;
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.Label; }
 
 class FieldEditorCases : public MemoryScreenTest, public ::testing::WithParamInterface<EditCase> {};
 

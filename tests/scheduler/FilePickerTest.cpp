@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -52,6 +54,9 @@ struct MoveCase {
   const char* Chosen;
 };
 
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.Label; }
+
 class FilePickerMoves : public FilePickerTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(FilePickerMoves, EndsOnTheExpectedEntry) {
@@ -88,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"OtherKeysDoNotMove", 6, "C.OBS", {'x', 0, 71, ' '}, "C.OBS"},
         MoveCase{"OneFileIgnoresEveryMove", 1, "A.OBS", {0, Down, 0, Up, 0, Left, 0, Right}, "A.OBS"},
         MoveCase{"DefaultThatMatchesNothing", 6, "NONE.OBS", {}, "A.OBS"},
-        MoveCase{"DefaultDifferingInCaseOnly", 6, "c.obs", {}, "A.OBS"},
+        // Names are opened letter case aside, so they are found so too.
+        MoveCase{"DefaultDifferingInCaseOnly", 6, "c.obs", {}, "C.OBS"},
         MoveCase{"EmptyDefault", 6, "", {0, Right}, "B.OBS"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
@@ -182,6 +188,9 @@ struct MissingCase {
   const char* Label;
   const char* Directory;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.Label; }
 
 class FilePickerNothingFound : public FilePickerTest,
                                public ::testing::WithParamInterface<MissingCase> {};

@@ -1,6 +1,8 @@
 // The offer to run the updater on the "Select Satellite Database" screen.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -56,6 +58,9 @@ struct FailureCase {
   int Code;
   const char* Message;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << "DOS code " << c.Code; }
 
 class LauncherFailureTest : public LauncherTest, public ::testing::WithParamInterface<FailureCase> {};
 

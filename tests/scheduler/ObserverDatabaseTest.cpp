@@ -2,6 +2,8 @@
 // derived from a site line.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -33,6 +35,9 @@ struct SiteCase {
   const char* LatitudeText;
   const char* LongitudeText;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const SiteCase& c, std::ostream* os) { *os << c.Label; }
 
 class SiteLineTest : public MemoryScreenTest, public ::testing::WithParamInterface<SiteCase> {};
 

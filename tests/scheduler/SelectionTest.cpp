@@ -2,6 +2,8 @@
 // cursor moves with their page turns, the marks and their count.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <string>
 
@@ -94,6 +96,9 @@ struct MoveCase {
   int Entry;   // highlighted afterwards
   int Page;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.Label; }
 
 class SelectionMoveTest : public SelectionTest, public ::testing::WithParamInterface<MoveCase> {};
 

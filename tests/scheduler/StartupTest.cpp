@@ -1,6 +1,10 @@
 // The start-up screen, ZENPLAN.CFG and SCHEDULE.OUT, and the closing step.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,8 @@ TEST_F(StartupTest, ConfigurationLinesFollowTheirRules) {
       {"a short file leaves the rest empty", {"7", "Y"}, 7, true, false, "", "", "", ""},
       {"five lines", {"1", "N", "N", "E:", "\\X\\"}, 1, false, false, "E:", "\\X\\", "", ""},
       {"empty file", {}, 0, false, false, "", "", "", ""},
+      {"the largest offsets", {"9999"}, 9999, false, false, "", "", "", ""},
+      {"the largest offsets", {"-9999"}, -9999, false, false, "", "", "", ""},
   };
   for (const ConfigCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -123,21 +129,35 @@ TEST_F(StartupTest, LineEndsOfOtherSystemsAndCtrlZ) {
   EXPECT_EQ(Config.ElementFileName.Str(), "") << "Ctrl-Z ends the file";
 }
 
-TEST_F(StartupTest, ReportFileIsEmptiedWhenAskedForAndLeftAloneOtherwise) {
+// The old schedule stays whole while the new one is written; it is replaced
+// only when the new one is closed, and kept when the run ends before that.
+TEST_F(StartupTest, ReportFileReplacesTheOldOneOnlyWhenComplete) {
   struct {
     const char* Flag;
-    bool Emptied;
-  } const cases[] = {{"Y", true}, {"N", false}};
+    bool Replaced;
+  } const cases[] = {{"N", false}, {"Y", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Flag);
     dir.Write("SCHEDULE.OUT", "an old schedule\r\n");
     ReadConfigFrom(JoinDos({"0", "N", c.Flag, "", "", "", ""}));
-    EXPECT_EQ(dir.Read("SCHEDULE.OUT"), c.Emptied ? "" : "an old schedule\r\n");
+    EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "an old schedule\r\n");
+    if (c.Replaced) WriteFileLine(ReportFile, "new");
+    EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "an old schedule\r\n");
     CloseText(ReportFile);
+    EXPECT_EQ(dir.Read("SCHEDULE.OUT"), c.Replaced ? "new\r\n" : "an old schedule\r\n");
   }
+  // An early end removes the unfinished schedule and keeps the old one.
+  ReadConfigFrom(JoinDos({"0", "N", "Y", "", "", "", ""}));
+  WriteFileLine(ReportFile, "half");
+  RemoveUnfinishedTemporaries();
+  EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "new\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2)
+      << "only ZENPLAN.CFG and SCHEDULE.OUT";
+  ::close(ReportFile.Descriptor);
+  ReportFile = TextFile{};
 }
 
-TEST_F(StartupTest, ReportFileOfAnyLetterCaseIsTheOneEmptied) {
+TEST_F(StartupTest, ReportFileOfAnyLetterCaseIsTheOneReplaced) {
   dir.Write("schedule.out", "old");
   ReadConfigFrom(JoinDos({"0", "N", "Y"}));
   CloseText(ReportFile);
@@ -146,7 +166,8 @@ TEST_F(StartupTest, ReportFileOfAnyLetterCaseIsTheOneEmptied) {
 }
 
 TEST_F(StartupTest, FirstLineNotAWholeNumberIsRunTimeError106) {
-  const char* badLines[] = {"abc", "five hours", "+", "1.5", "4x", "99999"};
+  // Offsets beyond 9999 hours either way would put the window years away.
+  const char* badLines[] = {"abc", "five hours", "+", "1.5", "4x", "99999", "10000", "-10000", "32767"};
   for (const char* bad : badLines) {
     SCOPED_TRACE(bad);
     dir.Write("SCHEDULE.OUT", "kept");

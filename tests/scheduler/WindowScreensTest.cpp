@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -18,6 +20,9 @@ struct DefaultCase {
   int Year, Month, Day, Hour;  // hour with the clock offset already added
   const char* Text;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.Label; }
 
 class DefaultWindowTexts : public ::testing::TestWithParam<DefaultCase> {};
 
@@ -49,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"BorrowIntoLastYear", 1991, 1, 1, 2 - 5, "31/2100 Dec 1990"},
         DefaultCase{"FinishBorrowsBack", 1990, 12, 32, 1 - 3, "31/2200 Dec 1990"},
         DefaultCase{"BorrowTwoDays", 1990, 3, 2, 1 - 30, "28/1900 Feb 1990"},
-        DefaultCase{"ExactlyMidnight", 1990, 3, 1, 0, "01/0000 Mar 1990"}),
+        DefaultCase{"ExactlyMidnight", 1990, 3, 1, 0, "01/0000 Mar 1990"},
+        // Offsets of days: every whole day is carried, across months and years.
+        DefaultCase{"CarryFiveDays", 1990, 3, 14, 9 + 106, "18/1900 Mar 1990"},
+        DefaultCase{"CarryIntoNextMonths", 2026, 12, 24, 18 + 1000, "04/1000 Feb 2027"},
+        DefaultCase{"LargestOffsetForward", 2026, 12, 24, 18 + 9999, "14/0900 Feb 2028"},
+        DefaultCase{"LargestOffsetBack", 2026, 12, 24, 18 - 9999, "03/0300 Nov 2025"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 struct JulianCase {
@@ -164,6 +174,23 @@ TEST_F(WindowScreenTest, UnknownMonthIsShownAndEditedAgain) {
   EXPECT_TRUE(CursorVisible());
 }
 
+// Escape on the field edited again gives back the text first proposed, not
+// the one refused.
+TEST_F(WindowScreenTest, EscapeAfterUnknownMonthRestoresTheProposedText) {
+  SetClock(1990, 3, 14, 9, 0);
+  ScriptToMonth();
+  ScriptKeys("xyz\r");
+  ScriptKeys("\x1b");
+  ScriptKeys("\r");
+
+  AskObservingWindow();
+
+  EXPECT_EQ(Window.StartTimeText, "14/0900 Mar 1990");
+  EXPECT_EQ(LineTextTrimmed(7), "        Start:  14/0900 Mar 1990");
+  EXPECT_EQ(LineTextTrimmed(2), "\xBA Specify Observing Time/Conditions \xBA");
+  EXPECT_EQ(ScriptedKeysLeft(), 0u);
+}
+
 TEST_F(WindowScreenTest, UnknownMonthMessageGoesWithAValidMonth) {
   SetClock(1990, 3, 14, 9, 0);
   ScriptToMonth();
@@ -189,6 +216,9 @@ struct ConditionsCase {
   const char* Line17;
   const char* Line19;
 };
+
+// Names the case in test listings, which would otherwise show its raw bytes.
+void PrintTo(const ConditionsCase& c, std::ostream* os) { *os << c.Label; }
 
 class ConditionsScreen : public MemoryScreenTest,
                          public ::testing::WithParamInterface<ConditionsCase> {};
