@@ -198,6 +198,9 @@ void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
     RequestElementSet set;
     std::string_view name = lineAt(first);
     set.ReportName = name;
+    // Padded to its 11 columns, as the catalogue pads it, so the report's
+    // columns stay in place for names written without trailing blanks.
+    while (set.ReportName.Size() < 11) set.ReportName.Append(' ');
     set.Name = std::string(Trimmed(name));
     set.Line1 = lineAt(first + 1);
     set.Line2 = lineAt(first + 2);

@@ -102,6 +102,7 @@ ElementReadResult ReadTwoLineText(std::string_view bytes, std::string_view sourc
       set.ReportName = padded;
     } else {
       set.ReportName = nameLine;  // its first 11 characters, as the catalogue keeps them
+      while (set.ReportName.Size() < 11) set.ReportName.Append(' ');
     }
     set.Name = name;
     set.Catalogue = catalogue;

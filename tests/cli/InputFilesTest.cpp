@@ -111,6 +111,7 @@ TEST(ElementSets, EntriesByPositionAsTheCatalogueReadsThem) {
   ElementSetsFromText(text, "F.TLE", sets);
   ASSERT_EQ(sets.size(), 2u);
   EXPECT_EQ(sets[0].ReportName, "A VERY LONG");
+  EXPECT_EQ(sets[1].ReportName, "CUT SHORT  ");   // padded to the report's 11 columns
   EXPECT_EQ(sets[0].Name, "A VERY LONG SATELLITE NAME");
   EXPECT_EQ(sets[0].Line1.Size(), 69u);
   EXPECT_EQ(sets[1].Name, "CUT SHORT");
