@@ -14,8 +14,10 @@ is stopped or its lifetime ends (it never outlives a test run by long).
   /silent          reads the request and never answers (until the lifetime ends)
   /redirect/N      302 to /redirect/N-1, and /redirect/0 to /elements (N+1 hops)
   /count/PATH      the number of requests PATH has had, as text
+  /file            with --file PATH: 200 with that file's bytes, ETag "f1" (304 to If-None-Match "f1")
 
-Options: --tls CERT KEY serves HTTPS with that certificate; --lifetime SECONDS.
+Options: --tls CERT KEY serves HTTPS with that certificate; --lifetime SECONDS;
+--file PATH.
 """
 import argparse
 import http.server
@@ -39,6 +41,7 @@ OMM = (
 HTML = b"<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>Please sign in.</body></html>\n"
 LAST_MODIFIED = "Tue, 22 Dec 2026 10:00:00 GMT"
 
+FILE_BODY = None
 counts = {}
 counts_lock = threading.Lock()
 stopping = threading.Event()
@@ -82,6 +85,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
             else:
                 self.send_body(200, OMM, "application/json", extra=[("ETag", '"o1"')])
+        elif path == "/file" and FILE_BODY is not None:
+            if self.headers.get("If-None-Match") == '"f1"':
+                self.send_response(304)
+                self.send_header("ETag", '"f1"')
+                self.end_headers()
+            else:
+                self.send_body(200, FILE_BODY, extra=[("ETag", '"f1"')])
         elif path == "/lastmod":
             if self.headers.get("If-Modified-Since") == LAST_MODIFIED:
                 self.send_response(304)
@@ -119,7 +129,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--lifetime", type=float, default=120.0)
+    parser.add_argument("--file")
     args = parser.parse_args()
+    if args.file:
+        global FILE_BODY
+        with open(args.file, "rb") as f:
+            FILE_BODY = f.read()
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True

@@ -335,6 +335,31 @@ bool UseMasterBytes(std::string bytes, std::string_view displayName, const FileI
   return true;
 }
 
+bool MasterHoldsElementSets(std::string_view bytes, std::string& reason) {
+  // Read as the master's walk reads it: a Ctrl-Z ends the text.
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  std::string_view previous;
+  bool pairs = false;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    at = end;
+    if (at < bytes.size() && bytes[at] == '\r') ++at;
+    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    if (previous.substr(0, 2) == "1 " && line.substr(0, 2) == "2 " && previous.size() >= 7 &&
+        line.size() >= 7 && previous.substr(2, 5) == line.substr(2, 5)) {
+      pairs = true;
+      ElementLineText line1(previous), line2(line);
+      if (ElementChecksumsOk(line1, line2)) return true;
+    }
+    previous = line;
+  }
+  reason = pairs ? "no element set with good checksums" : "not element sets";
+  return false;
+}
+
 std::string ElementFileBase(std::string_view path) {
   std::size_t nameStart = path.find_last_of("\\/:");
   nameStart = (nameStart == std::string_view::npos) ? 0 : nameStart + 1;

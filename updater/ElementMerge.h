@@ -86,6 +86,12 @@ bool InElementSetForm(std::string_view bytes);
 bool UseMasterBytes(std::string bytes, std::string_view displayName,
                     const FileIdentity& identity = {});
 
+// Whether bytes fetched for a master are element sets at all: at least one
+// line beginning "1 " followed by a line beginning "2 " of the same
+// satellite, with good checksums. A page put in the master's place (a
+// sign-in form, an error page) holds none. reason says why not, briefly.
+bool MasterHoldsElementSets(std::string_view bytes, std::string& reason);
+
 // path without the extension of its file name; a point in a directory name
 // belongs to the base.
 std::string ElementFileBase(std::string_view path);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "elements/ElementFormat.h"
+#include "host/Fetch.h"
 #include "host/Files.h"
 #include "host/Host.h"
 #include "updater/ElementMerge.h"
@@ -81,6 +82,40 @@ class BatchMergeFrontEnd final : public MergeFrontEnd {
   bool refused_ = false;
 };
 
+constexpr int MasterInHand = -1;
+
+int ReadMaster(const UpdaterBatchOptions& options, std::string& bytes, std::ostream& err) {
+  int code = ReadFileBytes(options.Master, bytes);
+  if (code == 0) return MasterInHand;
+  err << "zenrenew: " << options.Master << ": "
+      << (code == ErrFileNotFound || code == ErrPathNotFound ? "file not found" : "cannot be read")
+      << '\n';
+  return code;
+}
+
+// The master from its URL (or the cache), checked before it is used.
+int FetchMaster(const UpdaterBatchOptions& options, std::string& bytes, std::ostream& err) {
+  FetchOptions fetch = DefaultFetchOptions();
+  fetch.CacheDirectory = options.CacheDirectory;
+  fetch.Refresh = options.Refresh;
+  fetch.Accept = MasterHoldsElementSets;
+  FetchResult result = FetchUrl(options.Master, fetch);
+  std::string reason = result.Reason, refused;
+  // A cached copy was checked by whoever fetched it, perhaps for another
+  // use of the same URL; as a master it is checked here.
+  if (result.Ok && result.FromCache && !MasterHoldsElementSets(result.Body, refused)) {
+    result.Ok = false;
+    reason = (reason.empty() ? "" : reason + "; ") + "the cached copy: " + refused;
+  }
+  if (!result.Ok) {
+    err << "zenrenew: " << options.Master << ": " << reason << '\n';
+    return BatchServiceUnavailable;
+  }
+  if (!result.Warning.empty()) err << "zenrenew: " << options.Master << ": " << result.Warning << '\n';
+  bytes = std::move(result.Body);
+  return MasterInHand;
+}
+
 }  // namespace
 
 int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::ostream& err) {
@@ -88,8 +123,9 @@ int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::
   std::string directory = options.Directory;
   if (directory.back() != '/') directory.push_back('/');
 
-  // The same one run at a time as the screens, and the same clearing of
-  // what a run ended by force left (not in a dry run: it changes nothing).
+  // The same one run at a time as the screens, and (below) the same
+  // clearing of what a run ended by force left (not in a dry run: it
+  // changes nothing).
   DirectoryLock lock = LockDirectory(directory);
   if (lock == DirectoryLock::NoDirectory) {
     err << "zenrenew: " << options.Directory << ": directory not found\n";
@@ -99,16 +135,18 @@ int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::
     err << "zenrenew: " << options.Directory << ": Another update is running in this directory\n";
     return BatchFileLeftUnchanged;
   }
+
+  // The master is in hand before anything in the directory is touched: a
+  // master that cannot be had leaves every file as it was.
+  const bool fetched = IsFetchUrl(options.Master);
+  std::string bytes;
+  if (int code = fetched ? FetchMaster(options, bytes, err) : ReadMaster(options, bytes, err);
+      code != MasterInHand)
+    return code;
   if (!options.DryRun) RemoveLeftoverTemporaries(directory, {".TLE", ".BAK"});
 
-  std::string bytes;
-  if (int code = ReadFileBytes(options.Master, bytes); code != 0) {
-    err << "zenrenew: " << options.Master << ": "
-        << (code == ErrFileNotFound || code == ErrPathNotFound ? "file not found" : "cannot be read")
-        << '\n';
-    return code;
-  }
-  if (!UseMasterBytes(std::move(bytes), options.Master, IdentityOf(options.Master))) {
+  if (!UseMasterBytes(std::move(bytes), options.Master,
+                      fetched ? FileIdentity{} : IdentityOf(options.Master))) {
     err << "zenrenew: " << options.Master << ": Master file holds no element sets!\n";
     return BatchFileLeftUnchanged;
   }
@@ -125,7 +163,8 @@ int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::
     }
   }
 
-  const std::string masterName = BareName(options.Master);
+  // A fetched master has no file of its own in the directory to pass over.
+  const std::string masterName = fetched ? std::string() : BareName(options.Master);
   UpdaterBatchTally tally;
   bool refused = false;
   for (const std::string& name : names) {

@@ -11,7 +11,8 @@ namespace {
 
 enum OptionCode : int {
   OptHelp = 'h', OptVersion = 'V',
-  OptBatch = 1000, OptDir, OptMaster, OptReplace, OptDelete, OptFiles, OptDryRun,
+  OptBatch = 1000, OptDir, OptMaster, OptReplace, OptDelete, OptFiles, OptDryRun, OptCache,
+  OptRefresh,
 };
 
 const option Options[] = {
@@ -24,6 +25,8 @@ const option Options[] = {
     {"delete", required_argument, nullptr, OptDelete},
     {"files", required_argument, nullptr, OptFiles},
     {"dry-run", no_argument, nullptr, OptDryRun},
+    {"cache", required_argument, nullptr, OptCache},
+    {"refresh", no_argument, nullptr, OptRefresh},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -45,23 +48,27 @@ bool YesOrNo(std::string_view text, bool& answer) {
 
 const char* UpdaterUsage() {
   return "Usage: zenrenew                 the full-screen updater (reads ZENRENEW.CFG)\n"
-         "       zenrenew --batch --master FILE [--dir DIR] [options]\n"
+         "       zenrenew --batch --master FILE|URL [--dir DIR] [options]\n"
          "\n"
-         "Brings every .TLE file of DIR up to date from the master file FILE, with the\n"
-         "questions answered by policy, and writes one line per changed entry and a\n"
-         "closing count.\n"
+         "Brings every .TLE file of DIR up to date from the master file FILE, or one\n"
+         "fetched from an http:// or https:// URL, with the questions answered by\n"
+         "policy, and writes one line per changed entry and a closing count.\n"
          "\n"
          "  --dir DIR          the data directory (default: the current directory)\n"
-         "  --master FILE      the master update file\n"
+         "  --master FILE|URL  the master update file, or its URL\n"
          "  --replace yes|no   the answer to \"Replace?\" (default no)\n"
          "  --delete yes|no    the answer to each \"Delete?\" (default no)\n"
          "  --files LIST       comma-separated names of the files to update (default all)\n"
          "  --dry-run          change nothing, say what would change\n"
+         "  --cache DIR        the cache of fetched masters (default\n"
+         "                     $XDG_CACHE_HOME/zenplan, else ~/.cache/zenplan)\n"
+         "  --refresh          fetch the URL even within 2 hours of the last fetch\n"
          "  --help             this text\n"
          "  --version          the version\n"
          "\n"
          "Exit codes: 0 done; 1 a file left unchanged, or another update running in\n"
-         "DIR; 2 a usage error or a file not found; other numbers are run-time errors.\n";
+         "DIR; 2 a usage error or a file not found; 69 the master could not be\n"
+         "fetched (no file changed); other numbers are run-time errors.\n";
 }
 
 std::string UpdaterVersionLine() { return "zenrenew " + std::string(ZenVersionText()); }
@@ -115,6 +122,11 @@ UpdaterCommand ParseUpdaterCommandLine(int argc, char* const argv[]) {
         break;
       }
       case OptDryRun: options.DryRun = true; break;
+      case OptCache:
+        options.CacheDirectory = optarg;
+        if (options.CacheDirectory.empty()) return Failure("--cache: the directory is empty");
+        break;
+      case OptRefresh: options.Refresh = true; break;
       case ':': return Failure(std::string(argv[optind - 1]) + ": a value is needed");
       default: {
         std::string_view given = argv[optind - 1];

@@ -291,6 +291,35 @@ TEST(ElementSetForm, CleanRunsOfEntriesPassWhateverTheirLineEnds) {
   for (const std::string& file : cases) EXPECT_TRUE(InElementSetForm(file)) << file;
 }
 
+TEST(FetchedMaster, HoldsElementSetsOnlyWithAPairOfLinesOfGoodChecksums) {
+  // Lines of the updater fixtures' master (00005, checksums good).
+  const std::string one = "1 00005U 98067A   20110.50000000  .00002182  00000-0  11606-4 0  1010";
+  const std::string two = "2 00005  51.6416 247.4627 0006703 130.5360 100.0000 15.72125391 56352";
+  std::string badTwo = two;
+  badTwo.back() = '3';
+  struct Case {
+    std::string Body;
+    bool Holds;
+    const char* Reason;
+  } cases[] = {
+      {"MASTER\r\n" + one + "\r\n" + two + "\r\n", true, ""},
+      {"header\nmore\nMASTER\n" + one + "\n" + two, true, ""},                   // LF, no end
+      {"A\r\n" + one + "\r\n" + badTwo + "\r\nB\r\n" + one + "\r\n" + two, true, ""},
+      {"", false, "not element sets"},
+      {"<!DOCTYPE html>\n<html><body>Please sign in.</body></html>\n", false, "not element sets"},
+      {"A\r\n" + one + "\r\n", false, "not element sets"},                        // no line 2
+      {"A\r\n" + one + "\r\nB\r\n" + two + "\r\n", false, "not element sets"},   // not a pair
+      {"A\r\n" + one + "\r\n2 00006" + two.substr(7) + "\r\n", false, "not element sets"},
+      {"A\r\n" + one + "\r\n" + badTwo + "\r\n", false, "no element set with good checksums"},
+      {"A\r\n\x1A" + one + "\r\n" + two + "\r\n", false, "not element sets"},   // after Ctrl-Z
+  };
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_EQ(MasterHoldsElementSets(c.Body, reason), c.Holds) << c.Body;
+    EXPECT_EQ(reason, c.Reason) << c.Body;
+  }
+}
+
 TEST_F(UpdaterTest, DataDirectoryWithAPointGetsTheBackupBesideTheFile) {
   std::string oldFile = EntryLines({OldEntry("25544")});
   dir.Write("SAT.V2/BASE.TLE", oldFile);
