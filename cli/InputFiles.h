@@ -32,8 +32,6 @@ bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, Site
 // the file has empty lines.
 void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
                          std::vector<RequestElementSet>& sets);
-// The mean elements of two element lines as numbers.
-MeanElements MeanElementsOfLines(std::string_view line1, std::string_view line2);
 
 // Items are catalogue numbers (the five columns, leading blanks or zeros
 // aside, Alpha-5 included) or names (the whole name line, letter case
