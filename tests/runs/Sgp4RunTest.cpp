@@ -110,6 +110,9 @@ TEST(Sgp4Run, AModelFailureIsWarnedOnceAndTheOthersGoOn) {
       EXPECT_EQ(LinesWith(run.Out, "nan").size(), 0u) << run.Out;
       EXPECT_EQ(LinesWith(run.Out, "NaN").size(), 0u) << run.Out;
       EXPECT_NE(run.Out.find("ISS"), std::string::npos);
+      if (std::string(format) == "json") {
+        EXPECT_NE(run.Out.find("\"model\": \"sgp4\""), std::string::npos);
+      }
       if (first.empty())
         first = run.Out + run.Err;
       else
