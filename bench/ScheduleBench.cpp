@@ -1,5 +1,5 @@
 // The pass search of one site: 162 varied near-Earth sets for a day and for
-// a week on one thread, and a synthetic catalogue of 12,000 sets for a day
+// a week on one thread, with SGP and with SGP4, and a synthetic catalogue of 12,000 sets for a day
 // on one thread and on every core. The floor is the evaluations the search
 // made times the cost of one evaluation, timed in the same run.
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/BenchEvaluation.h"
+#include "elements/ElementNumbers.h"
 #include "model/Numeric.h"
 #include "model/TimeCalendar.h"
 #include "search/SiteSearch.h"
@@ -46,6 +47,7 @@ RequestElementSet SetOf(const Orbit& o) {
   set.ReportName = "BENCH";
   set.Line1 = l1;
   set.Line2 = l2;
+  MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers);  // what SGP4 is prepared from
   return set;
 }
 
@@ -138,6 +140,17 @@ void BM_ScheduleSite(benchmark::State& state) {
 }
 BENCHMARK(BM_ScheduleSite)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
 
+// The same sets and window with SGP4 (all near-Earth); the floor stays the
+// SGP evaluation, so floor_ratio shows what the model costs on top.
+void BM_ScheduleSite_SGP4(benchmark::State& state) {
+  const int days = static_cast<int>(state.range(0));
+  ScheduleRequest request = BaseRequest(days);
+  request.ElementSets = VariedSets();
+  request.Model = OrbitModel::Sgp4;
+  Measure(state, request, 1, days);
+}
+BENCHMARK(BM_ScheduleSite_SGP4)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
+
 void BM_ScheduleCatalogue(benchmark::State& state) {
   ScheduleRequest request = BaseRequest(1);
   request.ElementSets = SyntheticCatalogue(12000);
@@ -149,5 +162,14 @@ BENCHMARK(BM_ScheduleCatalogue)
     ->Arg(static_cast<int>(std::thread::hardware_concurrency() ? std::thread::hardware_concurrency() : 1))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Today's mix (a third of it deep space) with SGP4/SDP4, on one thread.
+void BM_ScheduleCatalogue_SGP4(benchmark::State& state) {
+  ScheduleRequest request = BaseRequest(1);
+  request.ElementSets = SyntheticCatalogue(12000);
+  request.Model = OrbitModel::Sgp4;
+  Measure(state, request, static_cast<int>(state.range(0)), 1.0);
+}
+BENCHMARK(BM_ScheduleCatalogue_SGP4)->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -224,10 +224,19 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     return fail(ExitInternal, error.what());
   }
 
+  // One line for each entry the model failed on, at the earliest time any
+  // site's search met the failure.
+  std::vector<const SearchWarning*> firstFailure(request.ElementSets.size(), nullptr);
+  for (const SiteSchedule& schedule : schedules)
+    for (const SearchWarning& warning : schedule.Warnings) {
+      const SearchWarning*& first = firstFailure.at(warning.ElementSet);
+      if (!first || warning.Time < first->Time) first = &warning;
+    }
+  for (const SearchWarning* warning : firstFailure)
+    if (warning)
+      errors << "zenplan: warning: " << EntryName(request.ElementSets.at(warning->ElementSet)) << ": "
+             << warning->Reason << " at " << IsoTimeText(warning->Time) << "; its search ended there\n";
   for (const SiteSchedule& schedule : schedules) {
-    for (const SearchWarning& warning : schedule.Warnings)
-      errors << "zenplan: warning: " << EntryName(request.ElementSets.at(warning.ElementSet)) << ": "
-             << warning.Reason << " at " << IsoTimeText(warning.Time) << "; its search ended there\n";
     // The report lines carry the search's messages; the tables have no place for them.
     if (options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json)
       for (const ScheduleEntry& entry : schedule.Entries)

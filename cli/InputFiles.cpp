@@ -10,6 +10,7 @@
 
 #include "elements/ElementFormat.h"
 #include "elements/Omm.h"
+#include "elements/ElementNumbers.h"
 #include "host/Host.h"
 #include "model/Numeric.h"
 #include "model/SiteLine.h"
@@ -80,8 +81,6 @@ std::int64_t ItemNumber(std::string_view item) {
   if (text[0] >= 'A' && text[0] <= 'Z' && text.size() != 5) return -1;   // Alpha-5 fills five columns
   return CatalogueNumberOf(text);
 }
-
-double TimesPowerOfTen(double mantissa, int exponent) { return mantissa * std::pow(10.0, exponent); }
 
 }  // namespace
 
@@ -166,27 +165,6 @@ bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, Site
   return true;
 }
 
-MeanElements MeanElementsOfLines(std::string_view line1, std::string_view line2) {
-  MeanElements numbers;
-  numbers.EpochJulian = ElementEpochToJulian(EpochNumberOfField(FixedText<69>(line1).Columns(19, 14)));
-  numbers.MeanMotionDot = RealField(line1, 34, 10);
-  numbers.MeanMotionDdot = TimesPowerOfTen(RealField(line1, 45, 6) * 0.00001, IntegerField(line1, 51, 2));
-  numbers.Bstar = TimesPowerOfTen(RealField(line1, 54, 6) * 0.00001, IntegerField(line1, 60, 2));
-  numbers.Inclination = RealField(line2, 9, 8);
-  numbers.NodeRightAscension = RealField(line2, 18, 8);
-  numbers.Eccentricity = RealField(line2, 27, 7) * 0.0000001;
-  numbers.PerigeeArgument = RealField(line2, 35, 8);
-  numbers.MeanAnomaly = RealField(line2, 44, 8);
-  numbers.MeanMotion = RealField(line2, 53, 11);
-  std::int64_t catalogue = CatalogueNumberOf(FixedText<69>(line1).Columns(3, 5));
-  numbers.CatalogueNumber = catalogue < 0 ? 0 : catalogue;
-  numbers.ElementSetNumber = IntegerField(line1, 65, 4);
-  numbers.RevolutionAtEpoch = static_cast<std::int64_t>(RealField(line2, 64, 5));
-  numbers.Classification = line1.size() >= 8 ? line1[7] : 'U';
-  numbers.EphemerisType = IntegerField(line1, 63, 1);
-  return numbers;
-}
-
 void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
                          std::vector<RequestElementSet>& sets) {
   std::vector<std::string_view> lines = TextLines(bytes);
@@ -207,7 +185,9 @@ void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
     set.Catalogue = std::string(set.Line1.Columns(3, 5));
     set.SourceFile = sourceFile;
     set.FirstLine = static_cast<int>(first + 1);
-    set.Numbers = MeanElementsOfLines(set.Line1, set.Line2);
+    // Lines that do not read as numbers leave the set without an epoch.
+    if (!MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers))
+      set.Numbers.EpochJulian = std::nan("");
     sets.push_back(std::move(set));
   }
 }
@@ -239,7 +219,10 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
     if (!pairs.Sets.empty() && pairs.Errors.empty()) {
       sets.resize(before);
       for (RequestElementSet& set : pairs.Sets) {
-        set.Numbers = MeanElementsOfLines(set.Line1, set.Line2);   // as the positional reading fills them
+        // As the positional reading fills them.
+        set.Numbers = MeanElements{};
+        if (!MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers))
+          set.Numbers.EpochJulian = std::nan("");
         sets.push_back(std::move(set));
       }
       read.Added = pairs.Sets.size();

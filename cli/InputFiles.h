@@ -46,8 +46,6 @@ struct ElementSourceRead {
 // with the name line before each where there is one (a heading passed over).
 ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::string& sourceName,
                                         std::vector<RequestElementSet>& sets);
-// The mean elements of two element lines as numbers.
-MeanElements MeanElementsOfLines(std::string_view line1, std::string_view line2);
 
 // Items are catalogue numbers (the five columns, leading blanks or zeros
 // aside, Alpha-5 included, and numbers of any size from OMM; a number names

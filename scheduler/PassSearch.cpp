@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "elements/Catalogue.h"
+#include "formats/PassFields.h"
 #include "host/Console.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"
@@ -213,4 +214,9 @@ void ScheduleSite() {
     PassLineWriter(i, slot.RiseTime, slot.ClosestTime, slot.ClosestAzimuth, slot.ClosestElevation, slot.SetTime);
     PassBeingWritten = nullptr;
   }
+  // A search the model ended is told on the screen only: the report file
+  // stays the one the batch run writes.
+  for (const SearchWarning& warning : schedule.Warnings)
+    WriteLine(request.ElementSets.at(warning.ElementSet).Name + ": " + warning.Reason + " at " +
+              IsoTimeText(warning.Time) + "; its search ended there");
 }

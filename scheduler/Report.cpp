@@ -4,14 +4,17 @@
 // file gets CR LF after every line.
 #include "scheduler/Report.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "elements/Catalogue.h"
+#include "elements/ElementNumbers.h"
 #include "formats/Report.h"
 #include "host/Console.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"
+#include "search/Propagator.h"
 #include "scheduler/ScheduleState.h"
 
 const ScheduledPass* PassBeingWritten = nullptr;
@@ -24,13 +27,44 @@ void WriteGroup(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) WriteFileLine(ReportFile, line);
 }
 
-// Azimuth and elevation of the prepared satellite at t.
-LookPoint DirectionAt(double t) {
+// Catalogue entry i as a request's element set, its numbers read for SGP4.
+RequestElementSet EntrySet(int i) {
+  RequestElementSet set;
+  set.ReportName = Catalogue.EntryName[i];
+  set.Name = std::string(Catalogue.EntryName[i].View());
+  set.Line1 = Catalogue.EntryLine1[i];
+  set.Line2 = Catalogue.EntryLine2[i];
+  set.FirstLine = 3 * i - 2;
+  if (!MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers))
+    set.Numbers.EpochJulian = std::nan("");  // no epoch: SGP4 cannot be prepared
+  return set;
+}
+
+// Azimuth and elevation of catalogue entry i at t, with the run's model.
+LookPoint DirectionAt(int i, double t) {
+  LookPoint point;
+  point.Time = t;
+  if (Config.Model == OrbitModel::Sgp4) {
+    const Sgp4Model model = PrepareSgp4Model(EntrySet(i));
+    const ObserverSite site = PrepareObserverSite(SiteGeometry.SiteLongitude, SiteGeometry.SiteHeight,
+                                                  SiteGeometry.SiteLatitudeSine, SiteGeometry.SiteLatitudeCosine);
+    Vector4 satellite;
+    int notes = 0;
+    std::string failure;
+    if (!model.Position(t, satellite, notes, failure)) {
+      point.Azimuth = point.Elevation = std::nan("");
+      return point;
+    }
+    LookComponents look =
+        LookFrom(site, ObserverPositionAt(site, model.EpochJulian(), model.EpochGreenwichAngle(), t), satellite);
+    point.Azimuth = AzimuthFrom(look.South, look.East);
+    point.Elevation = look.Elevation;
+    return point;
+  }
+  PrepareElements(i);
   Vector4 satellite, velocity, site;
   PropagateSGP(t, satellite, velocity);
   ObserverPosition(t, site);
-  LookPoint point;
-  point.Time = t;
   double range;
   LookAngles(satellite, site, point.Azimuth, point.Elevation, range);
   return point;
@@ -52,12 +86,7 @@ ScheduleRequest CurrentSiteRequest(std::vector<int>* catalogueIndex) {
   int count = Catalogue.CatalogueCount < CatalogueCapacity ? Catalogue.CatalogueCount : CatalogueCapacity;
   for (int i = 1; i <= count; ++i) {
     if (!Catalogue.EntrySelected[i]) continue;
-    RequestElementSet& set = request.ElementSets.emplace_back();
-    set.ReportName = Catalogue.EntryName[i];
-    set.Name = std::string(Catalogue.EntryName[i].View());
-    set.Line1 = Catalogue.EntryLine1[i];
-    set.Line2 = Catalogue.EntryLine2[i];
-    set.FirstLine = 3 * i - 2;
+    request.ElementSets.push_back(EntrySet(i));
     if (catalogueIndex) catalogueIndex->push_back(i);
   }
   request.StartText = Window.StartTimeText;
@@ -68,6 +97,7 @@ ScheduleRequest CurrentSiteRequest(std::vector<int>* catalogueIndex) {
   request.MaskAngle = Conditions.MaskAngle;
   request.MinimumDuration = Conditions.MinimumDuration;
   request.ListElementSets = Config.ListElementSets;
+  request.Model = Config.Model;
   return request;
 }
 
@@ -96,9 +126,8 @@ void WritePassLine(int i, double riseTime, double closestTime, double closestAzi
     pass.Set = known->Set;
   } else {
     // Other satellites were searched since this pass was found.
-    PrepareElements(i);
-    pass.Rise = DirectionAt(riseTime);
-    pass.Set = DirectionAt(setTime);
+    pass.Rise = DirectionAt(i, riseTime);
+    pass.Set = DirectionAt(i, setTime);
   }
   pass.Closest.Time = closestTime;
   pass.Closest.Azimuth = closestAzimuth;

@@ -9,6 +9,7 @@
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
 #include "search/PassList.h"
+#include "search/Schedule.h"
 #include "base/FixedText.h"
 
 struct ScheduleConfig {
@@ -19,6 +20,7 @@ struct ScheduleConfig {
   FixedText<30> DataDirectory;
   FixedText<30> ObserverFileName;
   FixedText<30> ElementFileName;
+  OrbitModel Model = OrbitModel::Sgp;  // the ninth line: "SGP4", or "SGP" or blank
 };
 
 // The site being scheduled, as read from its observer-database line. The

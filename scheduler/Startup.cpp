@@ -90,6 +90,17 @@ void ReadValueLine(TextFile& file, FixedText<N>& value) {
   if (blank != std::string_view::npos) value.Cut(blank);
 }
 
+// "SGP4" chooses that model; "SGP", a blank or a missing line keep SGP.
+// Like the other value lines it ends at the first blank; letter case aside.
+OrbitModel ReadModelLine(TextFile& file) {
+  FixedText<30> value;
+  ReadValueLine(file, value);
+  std::string_view text = value.View();
+  bool sgp4 = text.size() == 4 && (text[0] == 'S' || text[0] == 's') && (text[1] == 'G' || text[1] == 'g') &&
+              (text[2] == 'P' || text[2] == 'p') && text[3] == '4';
+  return sgp4 ? OrbitModel::Sgp4 : OrbitModel::Sgp;
+}
+
 }  // namespace
 
 void ReadScheduleConfig(TextFile& file) {
@@ -112,6 +123,8 @@ void ReadScheduleConfig(TextFile& file) {
   ReadValueLine(file, Config.DataDirectory);
   ReadValueLine(file, Config.ObserverFileName);
   ReadValueLine(file, Config.ElementFileName);
+  SkipLine(file);  // line 8: visibility marking
+  Config.Model = ReadModelLine(file);
 }
 
 void StartProgram() {

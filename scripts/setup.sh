@@ -41,6 +41,11 @@ if [ "${ZEN_WANT_CLANG:-0}" = 1 ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 ||
     missing+=(libclang-rt-dev)
 fi
+# scripts/compare-skyfield.py: pass times against an independent library
+# (not needed by the tests).
+if [ "${ZEN_WANT_COMPARE:-0}" = 1 ]; then
+  python3 -c 'import skyfield' >/dev/null 2>&1 || missing+=(python3-skyfield)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <stdexcept>
 
 #include "search/Merge.h"
 #include "search/SiteSearch.h"
@@ -19,7 +18,10 @@ PreparedSets PrepareSets(const ScheduleRequest& request, WorkerPool& pool) {
       });
       break;
     case OrbitModel::Sgp4:
-      throw std::logic_error("the SGP4 model is not part of this build");
+      sets.Sgp4.resize(request.ElementSets.size());
+      pool.Run(request.ElementSets.size(),
+               [&](std::size_t k) { sets.Sgp4[k] = PrepareSgp4Model(request.ElementSets[k]); });
+      break;
   }
   return sets;
 }
@@ -49,7 +51,9 @@ void SearchAll(const std::vector<Model>& models, const ObserverSite& site, const
   pool.Run(
       models.size(),
       [&](std::size_t k) {
-        SearchSatellite(models[k], site, window, searches[k]);
+        // The search's own copy: a model may keep a cache as it runs.
+        const Model model = models[k];
+        SearchSatellite(model, site, window, searches[k]);
         iterations.fetch_add(searches[k].Iterations, std::memory_order_relaxed);
       },
       idle ? std::function<void()>([&] { idle(iterations.load(std::memory_order_relaxed)); })
@@ -66,7 +70,7 @@ std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request
   std::vector<SatelliteSearch> searches;
   switch (sets.Model) {
     case OrbitModel::Sgp: SearchAll(sets.Sgp, observer, window, pool, idle, searches); break;
-    case OrbitModel::Sgp4: throw std::logic_error("the SGP4 model is not part of this build");
+    case OrbitModel::Sgp4: SearchAll(sets.Sgp4, observer, window, pool, idle, searches); break;
   }
   return searches;
 }

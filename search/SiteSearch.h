@@ -12,11 +12,12 @@
 #include "search/Schedule.h"
 #include "search/WorkerPool.h"
 
-// Every element set of a request prepared once for the chosen model. A
-// second model adds its vector here and a case to each switch on Model.
+// Every element set of a request prepared once for the chosen model; only
+// that model's vector is filled. A search copies the set it works on.
 struct PreparedSets {
   OrbitModel Model = OrbitModel::Sgp;
   std::vector<SgpModel> Sgp;
+  std::vector<Sgp4Model> Sgp4;
 };
 PreparedSets PrepareSets(const ScheduleRequest& request, WorkerPool& pool);
 

@@ -129,6 +129,37 @@ TEST_F(StartupTest, LineEndsOfOtherSystemsAndCtrlZ) {
   EXPECT_EQ(Config.ElementFileName.Str(), "") << "Ctrl-Z ends the file";
 }
 
+TEST_F(StartupTest, NinthLineChoosesTheModelAndShorterFilesKeepSgp) {
+  const std::vector<std::string> seven = {"2", "Y", "N", "C:", "\\SAT\\", "HOME.OBS", "BASE.TLE"};
+  struct {
+    const char* Name;
+    std::vector<std::string> More;  // lines after the seventh
+    OrbitModel Model;
+  } const cases[] = {
+      {"seven lines", {}, OrbitModel::Sgp},
+      {"eight lines", {"Y"}, OrbitModel::Sgp},
+      {"a blank eighth line and SGP4", {"", "SGP4"}, OrbitModel::Sgp4},
+      {"SGP4 with a comment, any letter case", {"V", "sgp4   model"}, OrbitModel::Sgp4},
+      {"SGP", {"", "SGP"}, OrbitModel::Sgp},
+      {"a blank ninth line", {"", ""}, OrbitModel::Sgp},
+      {"a value beginning with a blank is empty", {"", " SGP4"}, OrbitModel::Sgp},
+      {"not a model's name", {"", "SGP44"}, OrbitModel::Sgp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Config.Model = c.Model == OrbitModel::Sgp ? OrbitModel::Sgp4 : OrbitModel::Sgp;  // no stale value
+    std::vector<std::string> lines = seven;
+    lines.insert(lines.end(), c.More.begin(), c.More.end());
+    ReadConfigFrom(JoinDos(lines));
+    EXPECT_EQ(Config.Model, c.Model);
+    // The first seven lines read as ever.
+    EXPECT_EQ(Config.ClockOffsetHours, 2);
+    EXPECT_TRUE(Config.ListElementSets);
+    EXPECT_EQ(Config.ObserverFileName.Str(), "HOME.OBS");
+    EXPECT_EQ(Config.ElementFileName.Str(), "BASE.TLE");
+  }
+}
+
 // The old schedule stays whole while the new one is written; it is replaced
 // only when the new one is closed, and kept when the run ends before that.
 TEST_F(StartupTest, ReportFileReplacesTheOldOneOnlyWhenComplete) {

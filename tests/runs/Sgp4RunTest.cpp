@@ -1,0 +1,126 @@
+// Whole runs with SGP4/SDP4 chosen: the full-screen program with "SGP4" on
+// the ninth configuration line writes the batch run's report, and a set the
+// model fails on is named once on standard error while the others go on.
+#include <gtest/gtest.h>
+
+#if __has_include("tests/PtyRunner.h")
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/ProgramRun.h"
+#include "tests/PtyRunner.h"
+#include "tests/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ProgramResult Zenplan(const std::vector<std::string>& arguments, const fs::path& directory) {
+  return RunProgram(ZENPLAN_BINARY, arguments, directory.string());
+}
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+  std::vector<std::string> found;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+TEST(Sgp4Run, NinthLineSgp4WritesTheBatchSgp4Report) {
+  TempWorkDir dir;
+  fs::copy(fs::path(ZEN_SOURCE_DIR) / "sample", dir.Path(), fs::copy_options::recursive);
+  // A blank eighth line (no visibility marking), then the model.
+  dir.Write("ZENPLAN.CFG", dir.Read("ZENPLAN.CFG") + "\r\nSGP4       Orbit model\r\n");
+  const std::vector<PtyStep> steps = {
+      {"<Press any key to continue>", " "},
+      {"<Cursor keys to position, CR to select>", "\r"},
+      {"SITES.OBS selected", ""},
+      {"Update satellite databases? ", "N"},
+      {"SUNSYNC.TLE", "\r"},
+      {"LOW.TLE selected", ""},
+      {"[ESC]=Exit>", " \r"},   // the first two entries: HST and ISS
+      {"generation:   2", "\x1b", 300},
+      {"Specify time interval of interest", "220000dec2026\r"},
+      {"Finish:", "230600dec2026\r"},
+      {"Specify observing conditions", "\r\r\r"},
+      {"<Calculations complete>", ""},
+  };
+  PtyResult screens = RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
+  ASSERT_FALSE(screens.TimedOut) << screens.ScreenText();
+  const std::string interactive = dir.Read("SCHEDULE.OUT");
+  ASSERT_FALSE(interactive.empty());
+
+  const std::vector<std::string> choices = {"--batch", "--sites", "SITES.OBS", "--elements", "LOW.TLE",
+                                            "--select", "HST,ISS (ZARYA)", "--start", "2026-12-22T00:00",
+                                            "--stop", "2026-12-23T06:00", "--list-element-sets", "--format",
+                                            "report", "--output"};
+  std::vector<std::string> sgp4 = choices;
+  sgp4.insert(sgp4.end(), {"SGP4.OUT", "--model", "sgp4"});
+  ProgramResult batch = Zenplan(sgp4, dir.Path());
+  ASSERT_EQ(batch.ExitCode, 0) << batch.Err;
+  EXPECT_EQ(dir.Read("SGP4.OUT"), interactive);
+
+  // The model did change the figures: SGP's report is another.
+  std::vector<std::string> sgp = choices;
+  sgp.push_back("SGP.OUT");
+  ASSERT_EQ(Zenplan(sgp, dir.Path()).ExitCode, 0);
+  EXPECT_NE(dir.Read("SGP.OUT"), interactive);
+}
+
+// From the verification set of Vallado, Crawford, Hujsak and Kelso,
+// "Revisiting Spacetrack Report #3" (AIAA 2006-6753): 28872 decays within
+// the hour after its epoch, 33335 keeps station; ISS beside them.
+const std::string FailingSets =
+    "DECAYING\r\n"
+    "1 28872U 05037B   05333.02012661  .25992681  00000-0  24476-3 0  1534\r\n"
+    "2 28872  96.4736 157.9986 0303955 244.0492 110.6523 16.46015938 10708\r\n"
+    "NEAR GEO\r\n"
+    "1 33335U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190\r\n"
+    "2 33335   0.0019 286.9433 0000004  13.7918  55.6504  1.00270176  4891\r\n"
+    "ISS (ZARYA)\r\n"
+    "1 25544U 98067A   05333.00000000  .00016717  00000-0  30270-3 0  9995\r\n"
+    "2 25544  51.6390 150.2113 0004015  60.1520 300.0117 15.50377579585237\r\n";
+
+TEST(Sgp4Run, AModelFailureIsWarnedOnceAndTheOthersGoOn) {
+  TempWorkDir dir;
+  fs::copy_file(fs::path(ZEN_SOURCE_DIR) / "sample" / "SITES.OBS", dir.Path() / "SITES.OBS");
+  dir.Write("FAIL.TLE", FailingSets);
+  for (const char* format : {"report", "text", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    std::string first;
+    for (const char* jobs : {"1", "8"}) {
+      ProgramResult run = Zenplan({"--batch", "--sites", "SITES.OBS", "--elements", "FAIL.TLE", "--start",
+                                   "2005-11-29T00:29", "--model", "sgp4", "--format", format, "--jobs", jobs},
+                                  dir.Path());
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      const std::vector<std::string> warnings = LinesWith(run.Err, "its search ended there");
+      ASSERT_EQ(warnings.size(), 1u) << run.Err;
+      const std::string& line = warnings[0];
+      const std::string head = "zenplan: warning: DECAYING (28872): decayed orbit at 2005-11-2";
+      EXPECT_EQ(line.substr(0, head.size()), head) << line;
+      // An ISO 8601 UTC time with milliseconds.
+      const std::size_t at = line.find(" at ") + 4;
+      EXPECT_EQ(line.substr(at + 10, 1), "T") << line;
+      EXPECT_EQ(line.substr(at + 23, 1), "Z") << line;
+      EXPECT_EQ(LinesWith(run.Out, "nan").size(), 0u) << run.Out;
+      EXPECT_EQ(LinesWith(run.Out, "NaN").size(), 0u) << run.Out;
+      EXPECT_NE(run.Out.find("ISS"), std::string::npos);
+      if (std::string(format) == "json") {
+        EXPECT_NE(run.Out.find("\"model\": \"sgp4\""), std::string::npos);
+      }
+      if (first.empty())
+        first = run.Out + run.Err;
+      else
+        EXPECT_EQ(run.Out + run.Err, first) << "the same on 1 and 8 threads";
+    }
+  }
+}
+
+}  // namespace
+
+#endif
