@@ -13,6 +13,7 @@
 #include "cli/InputFiles.h"
 #include "cli/WindowTimes.h"
 #include "formats/CsvFormat.h"
+#include "formats/Html.h"
 #include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
 #include "formats/TextFormat.h"
@@ -20,6 +21,7 @@
 #include "host/Fetch.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
+#include "search/Track.h"
 #include "formats/Report.h"
 
 namespace {
@@ -123,6 +125,16 @@ void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
     }
     case OutputFormat::Csv: WriteCsv(request, schedules, out); break;
     case OutputFormat::Json: WriteJson(request, schedules, out); break;
+    case OutputFormat::Html: {
+      TrackHandle track = PrepareTrack(request);
+      WriteHtmlPage(
+          request, schedules,
+          [&track](std::size_t set, std::size_t site, double julianDate, double& azimuth, double& elevation) {
+            return TrackLook(*track, set, site, julianDate, azimuth, elevation);
+          },
+          out);
+      break;
+    }
   }
 }
 

@@ -58,7 +58,7 @@ const OptionSpec Options[] = {
     {"mask", OptMask, "DEG", "mask angle of rise and set, 0-99 (default 0)"},
     {"min-duration", OptMinDuration, "MIN", "minimum duration of a pass in minutes, 0-99 (default 0)"},
     {"list-element-sets", OptListElementSets, nullptr, "list the element sets in each site header"},
-    {"format", OptFormat, "FORMAT", "report (code page 437, CR LF), text, csv or json (default report)"},
+    {"format", OptFormat, "FORMAT", "report (code page 437, CR LF), text, csv, json or html (default report)"},
     {"output", OptOutput, "FILE", "write to FILE, replaced only when complete (default standard output)"},
     {"jobs", OptJobs, "N", "worker threads (default: every core)"},
     {"model", OptModel, "MODEL", "orbit model: sgp or sgp4 (default sgp; sgp4 when an input is OMM)"},
@@ -198,7 +198,8 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
         else if (format == "text") b.Format = OutputFormat::Text;
         else if (format == "csv") b.Format = OutputFormat::Csv;
         else if (format == "json") b.Format = OutputFormat::Json;
-        else return Failed("--format: " + Quoted(value) + " is not one of report, text, csv, json");
+        else if (format == "html") b.Format = OutputFormat::Html;
+        else return Failed("--format: " + Quoted(value) + " is not one of report, text, csv, json, html");
         break;
       }
       case OptOutput:

@@ -7,7 +7,7 @@
 
 #include "search/Schedule.h"
 
-enum class OutputFormat { Report, Text, Csv, Json };
+enum class OutputFormat { Report, Text, Csv, Json, Html };
 
 struct BatchOptions {
   std::string SitesFile;

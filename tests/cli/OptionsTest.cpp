@@ -98,7 +98,7 @@ TEST(Options, EachMistakeNamesItsOption) {
       {{"--min-elevation", "100"}, "--min-elevation: '100' is not a whole number from 0 to 99"},
       {{"--mask", "-1"}, "--mask: '-1' is not a whole number from 0 to 99"},
       {{"--min-duration", "2.5"}, "--min-duration: '2.5' is not a whole number from 0 to 99"},
-      {{"--format", "xml"}, "--format: 'xml' is not one of report, text, csv, json"},
+      {{"--format", "xml"}, "--format: 'xml' is not one of report, text, csv, json, html"},
       {{"--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 9999"},
       {{"--model", "sdp4"}, "--model: 'sdp4' is not one of sgp, sgp4"},
       {{"--cache", ""}, "--cache: the directory name is empty"},
