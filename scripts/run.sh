@@ -15,7 +15,5 @@ work="$root/run"
 if [ ! -d "$work" ]; then
   cp -r "$root/sample" "$work"
 fi
-# zenplan starts the updater from its current directory, as "ZENRENEW".
-cp "$build/zenrenew" "$work/zenrenew"
 cd "$work"
 exec "$build/zenplan"
