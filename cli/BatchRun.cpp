@@ -189,7 +189,11 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   request.MinimumDuration = options.MinimumDurationMinutes / 1440.0;
   request.ListElementSets = options.ListElementSets;
   request.Model = options.Model;
-  request.Visibility = options.Visible || options.VisibleOnly;
+  // The tables always carry the visibility; the report and text only when asked.
+  request.Visibility = options.Visible || options.VisibleOnly ||
+                       (options.Format != OutputFormat::Report && options.Format != OutputFormat::Text);
+  request.MarkVisible = options.Visible;
+  request.VisibleOnly = options.VisibleOnly;
   request.TwilightLimit = options.TwilightDegrees;
   request.Jobs = options.Jobs;
 

@@ -19,6 +19,8 @@ struct ScheduleConfig {
   FixedText<30> DataDirectory;
   FixedText<30> ObserverFileName;
   FixedText<30> ElementFileName;
+  bool MarkVisible = false;            // visible passes show "VIS" in the report
+  bool VisibleOnly = false;            // only visible passes are listed
 };
 
 // The site being scheduled, as read from its observer-database line. The

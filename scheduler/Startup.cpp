@@ -106,6 +106,12 @@ void ReadScheduleConfig(TextFile& file) {
   ReadValueLine(file, Config.DataDirectory);
   ReadValueLine(file, Config.ObserverFileName);
   ReadValueLine(file, Config.ElementFileName);
+  // Optional: Y marks visible passes, V lists only them; anything else, or
+  // no such line, leaves the schedule as it has always been.
+  char visible = ReadCharacter(file);
+  SkipLine(file);
+  Config.MarkVisible = visible == 'Y' || visible == 'y';
+  Config.VisibleOnly = visible == 'V' || visible == 'v';
 }
 
 void StartProgram() {

@@ -174,7 +174,7 @@ TEST(BatchRun, CsvJsonAndTextAgreeWithTheReportLineByLine) {
   EXPECT_EQ(rows[0][0], "site");
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const auto& r = rows[k + 1];
-    ASSERT_EQ(r.size(), 14u) << k;
+    ASSERT_EQ(r.size(), 20u) << k;
     const std::string times[3] = {r[3], r[6], r[9]};
     const double angles[6] = {std::stod(r[4]), std::stod(r[5]), std::stod(r[7]),
                               std::stod(r[8]), std::stod(r[10]), std::stod(r[11])};
