@@ -12,6 +12,7 @@
 #include "formats/CsvFormat.h"
 #include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
+#include "formats/Report.h"
 #include "formats/TextFormat.h"
 #include "model/Numeric.h"
 
@@ -214,6 +215,28 @@ TEST(JsonWriter, PassesCarryTheCsvFieldsInTheirOrder) {
   const nlohmann::ordered_json document = nlohmann::ordered_json::parse(json.str());
   for (const auto& item : document["sites"][0]["passes"][0].items()) keys.push_back(item.key());
   EXPECT_EQ(keys, header);
+}
+
+TEST(ReportLine, VisMarksAVisiblePassWhoseNoteIsBlank) {
+  struct Case {
+    const char* Note;
+    bool Visible, Mark;
+    const char* LastColumn;
+  } cases[] = {
+      {"   ", true, true, "VIS"},
+      {"NRS", true, true, "NRS"},    // the search's note keeps its place
+      {"   ", false, true, "   "},
+      {"   ", true, false, "   "},   // not asked for: today's line
+      {"NRS", false, false, "NRS"},
+  };
+  for (const Case& c : cases) {
+    ScheduledPass pass = Pass(0, Dec24 + 0.25, 10.0, 40.0, c.Note).Pass;
+    pass.Visibility.Visible = c.Visible;
+    ReportDates dates;
+    std::string line = ReportPassLine("ISS (ZARYA)", pass, dates, c.Mark);
+    ASSERT_EQ(line.size(), 76u);
+    EXPECT_EQ(line.substr(73), c.LastColumn) << c.Note << c.Visible << c.Mark;
+  }
 }
 
 TEST(IsoTimes, MillisecondsAndCalendarEdges) {
