@@ -23,6 +23,10 @@ command -v openssl >/dev/null 2>&1 || missing+=(openssl)
 command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 command -v man >/dev/null 2>&1 || missing+=(man-db)
 command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
+# The comparison of the visibility with PyEphem's (scripts/compare-ephem.py).
+if [ "${ZEN_WANT_COMPARE:-0}" = 1 ]; then
+  /usr/bin/python3 -c 'import ephem' >/dev/null 2>&1 || missing+=(python3-ephem)
+fi
 if [ "${ZEN_WANT_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || missing+=(clang)
   # libFuzzer's runtime comes in a package of its own.
