@@ -225,7 +225,12 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // OMM objects carry SGP4 mean elements; two-line files keep the old
   // model unless --model says otherwise.
   request.Model = options.ModelGiven ? options.Model : anyOmm ? OrbitModel::Sgp4 : OrbitModel::Sgp;
-  request.Visibility = options.Visible || options.VisibleOnly;
+  // The tables always carry the visibility; the report, text and page only
+  // when asked.
+  request.Visibility = options.Visible || options.VisibleOnly || options.Format == OutputFormat::Csv ||
+                       options.Format == OutputFormat::Json;
+  request.MarkVisible = options.Visible;
+  request.VisibleOnly = options.VisibleOnly;
   request.TwilightLimit = options.TwilightDegrees;
   request.Jobs = options.Jobs;
 

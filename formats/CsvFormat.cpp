@@ -8,6 +8,7 @@ std::string FieldText(const PassFieldValue& value) {
   switch (value.Kind) {
     case PassFieldKind::Angle: return FixedDecimals(value.Number, 2);
     case PassFieldKind::Seconds: return FixedDecimals(value.Number, 3);
+    case PassFieldKind::Flag: return value.Yes ? "1" : "0";
     default: return value.Text;
   }
 }

@@ -18,6 +18,7 @@ ordered_json FieldJson(const PassFieldValue& value) {
     case PassFieldKind::Angle:
     case PassFieldKind::Seconds: return Number(value.Number);
     case PassFieldKind::Time: return value.Text.empty() ? ordered_json(nullptr) : ordered_json(value.Text);
+    case PassFieldKind::Flag: return value.Yes;
     default: return value.Text;
   }
 }

@@ -98,11 +98,36 @@ PassFieldValue Duration(const ScheduleRequest&, const ScheduledPass& pass) {
 }
 PassFieldValue Note(const ScheduleRequest&, const ScheduledPass& pass) { return TextValue(Trimmed(pass.Note)); }
 
+PassFieldValue FlagValue(bool yes) {
+  PassFieldValue value;
+  value.Kind = PassFieldKind::Flag;
+  value.Yes = yes;
+  return value;
+}
+PassFieldValue RiseLit(const ScheduleRequest&, const ScheduledPass& pass) {
+  return FlagValue(pass.Visibility.RiseLit);
+}
+PassFieldValue ClosestLit(const ScheduleRequest&, const ScheduledPass& pass) {
+  return FlagValue(pass.Visibility.ClosestLit);
+}
+PassFieldValue SetLit(const ScheduleRequest&, const ScheduledPass& pass) {
+  return FlagValue(pass.Visibility.SetLit);
+}
+PassFieldValue SunElevationField(const ScheduleRequest&, const ScheduledPass& pass) {
+  return AngleValue(pass.Visibility.SunElevation, false);
+}
+// No time at all for a pass that is not visible.
+PassFieldValue VisibleStart(const ScheduleRequest&, const ScheduledPass& pass) {
+  return pass.Visibility.Visible ? TimeValue(pass.Visibility.VisibleStart) : TimeValue(std::nan(""));
+}
+PassFieldValue VisibleEnd(const ScheduleRequest&, const ScheduledPass& pass) {
+  return pass.Visibility.Visible ? TimeValue(pass.Visibility.VisibleEnd) : TimeValue(std::nan(""));
+}
+
 }  // namespace
 
 const std::vector<PassField>& PassFields(const ScheduleRequest&) {
-  // The request will choose further fields (the visibility ones) once the
-  // search computes them; until then every request has the same list.
+  // Every request has the same list: the tables always carry the visibility.
   static const std::vector<PassField> fields = {
       {"catalogue", Catalogue},
       {"name", Name},
@@ -117,6 +142,12 @@ const std::vector<PassField>& PassFields(const ScheduleRequest&) {
       {"set_elevation", SetElevation},
       {"duration_s", Duration},
       {"note", Note},
+      {"rise_lit", RiseLit},
+      {"closest_lit", ClosestLit},
+      {"set_lit", SetLit},
+      {"sun_elevation", SunElevationField},
+      {"visible_start", VisibleStart},
+      {"visible_end", VisibleEnd},
   };
   return fields;
 }

@@ -13,12 +13,14 @@ enum class PassFieldKind {
   Time,     // ISO 8601 UTC with milliseconds
   Angle,    // degrees, two decimals
   Seconds,  // a duration, three decimals
+  Flag,     // yes or no: 1 or 0 in CSV, a boolean in JSON
 };
 
 struct PassFieldValue {
   PassFieldKind Kind = PassFieldKind::Text;
   std::string Text;     // Text: UTF-8; Time: the ISO text
   double Number = 0.0;  // Angle, Seconds: the value as written (already rounded)
+  bool Yes = false;     // Flag
 };
 
 using PassFieldReader = PassFieldValue (*)(const ScheduleRequest& request, const ScheduledPass& pass);
@@ -29,7 +31,10 @@ struct PassField {
 };
 
 // catalogue, name, the three points (time, azimuth, elevation each),
-// duration_s, note: the fields after the site.
+// duration_s, note, then the visibility: rise_lit, closest_lit, set_lit,
+// sun_elevation, visible_start, visible_end (the two times empty when the
+// pass is not visible). The fields after the site; the visibility ones read
+// what the search filled, so a request written this way asks for it.
 const std::vector<PassField>& PassFields(const ScheduleRequest& request);
 
 // "2026-12-24T02:37:46.123Z": the Julian date (UTC) to the nearest

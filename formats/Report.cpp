@@ -145,7 +145,8 @@ std::vector<std::string> ReportSiteHeader(const ScheduleRequest& request, const 
   return lines;
 }
 
-std::string ReportPassLine(std::string_view name, const ScheduledPass& pass, ReportDates& dates) {
+std::string ReportPassLine(std::string_view name, const ScheduledPass& pass, ReportDates& dates,
+                           bool markVisible) {
   FixedText<11> date = CalendarDateText(pass.Rise.Time);
   std::string line = "  ";
   line += name;
@@ -160,13 +161,19 @@ std::string ReportPassLine(std::string_view name, const ScheduledPass& pass, Rep
   AppendPassPoint(line, pass.Rise);
   AppendPassPoint(line, pass.Closest);
   AppendPassPoint(line, pass.Set);
-  line += pass.Note.View();
+  // A note of the search keeps its place over the mark.
+  const bool blankNote = pass.Note.View().find_first_not_of(' ') == std::string_view::npos;
+  if (markVisible && pass.Visibility.Visible && blankNote)
+    line += "VIS";
+  else
+    line += pass.Note.View();
   dates.PreviousPassDate = date;
   return line;
 }
 
 std::string ReportPassLine(const ScheduleRequest& request, const ScheduledPass& pass, ReportDates& dates) {
-  return ReportPassLine(request.ElementSets.at(pass.ElementSet).ReportName.View(), pass, dates);
+  return ReportPassLine(request.ElementSets.at(pass.ElementSet).ReportName.View(), pass, dates,
+                        request.MarkVisible);
 }
 
 void WriteReportPage(const ScheduleRequest& request, const SiteSchedule& schedule, ReportDates& dates,

@@ -24,7 +24,10 @@ std::vector<std::string> ReportSiteTitle(const ScheduleRequest& request, const R
 std::vector<std::string> ReportColumnTitles();
 std::vector<std::string> ReportElementSetBlock(const ScheduleRequest& request);
 // The line of one pass of the set named `name` (its 11 report columns).
-std::string ReportPassLine(std::string_view name, const ScheduledPass& pass, ReportDates& dates);
+// markVisible: a visible pass whose note is blank shows "VIS" there.
+std::string ReportPassLine(std::string_view name, const ScheduledPass& pass, ReportDates& dates,
+                           bool markVisible = false);
+// Marks visible passes as the request asks.
 std::string ReportPassLine(const ScheduleRequest& request, const ScheduledPass& pass, ReportDates& dates);
 
 // Exactly the bytes SCHEDULE.OUT holds for this site: header, the pass

@@ -98,6 +98,8 @@ ScheduleRequest CurrentSiteRequest(std::vector<int>* catalogueIndex) {
   request.MinimumDuration = Conditions.MinimumDuration;
   request.ListElementSets = Config.ListElementSets;
   request.Model = Config.Model;
+  request.MarkVisible = Config.MarkVisible;
+  request.VisibleOnly = Config.VisibleOnly;
   return request;
 }
 
@@ -124,6 +126,7 @@ void WritePassLine(int i, double riseTime, double closestTime, double closestAzi
   if (known && known->Rise.Time == riseTime && known->Set.Time == setTime) {
     pass.Rise = known->Rise;
     pass.Set = known->Set;
+    pass.Visibility = known->Visibility;
   } else {
     // Other satellites were searched since this pass was found.
     pass.Rise = DirectionAt(i, riseTime);
@@ -134,6 +137,6 @@ void WritePassLine(int i, double riseTime, double closestTime, double closestAzi
   pass.Closest.Elevation = closestElevation;
   pass.Note = Passes.Slot[i].VisibilityNote;
   ReportDates dates{Progress.PreviousPassDate};
-  WriteReportLine(ReportPassLine(Catalogue.EntryName[i].View(), pass, dates));
+  WriteReportLine(ReportPassLine(Catalogue.EntryName[i].View(), pass, dates, Config.MarkVisible));
   Progress.PreviousPassDate = dates.PreviousPassDate;
 }

@@ -20,6 +20,8 @@ struct ScheduleConfig {
   FixedText<30> DataDirectory;
   FixedText<30> ObserverFileName;
   FixedText<30> ElementFileName;
+  bool MarkVisible = false;            // visible passes show "VIS" in the report
+  bool VisibleOnly = false;            // only visible passes are listed
   OrbitModel Model = OrbitModel::Sgp;  // the ninth line: "SGP4", or "SGP" or blank
 };
 

@@ -123,7 +123,12 @@ void ReadScheduleConfig(TextFile& file) {
   ReadValueLine(file, Config.DataDirectory);
   ReadValueLine(file, Config.ObserverFileName);
   ReadValueLine(file, Config.ElementFileName);
-  SkipLine(file);  // line 8: visibility marking
+  // Optional: Y marks visible passes, V lists only them; anything else, or
+  // no such line, leaves the schedule as it has always been.
+  char visible = ReadCharacter(file);
+  SkipLine(file);
+  Config.MarkVisible = visible == 'Y' || visible == 'y';
+  Config.VisibleOnly = visible == 'V' || visible == 'v';
   Config.Model = ReadModelLine(file);
 }
 

@@ -35,6 +35,10 @@ if [ "${ZEN_WANT_BROWSER:-0}" = 1 ]; then
   command -v chromium-headless-shell >/dev/null 2>&1 || command -v chromium >/dev/null 2>&1 ||
     missing+=(chromium-headless-shell)
 fi
+# The comparison of the visibility with PyEphem's (scripts/compare-ephem.py).
+if [ "${ZEN_WANT_COMPARE:-0}" = 1 ]; then
+  /usr/bin/python3 -c 'import ephem' >/dev/null 2>&1 || missing+=(python3-ephem)
+fi
 if [ "${ZEN_WANT_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || missing+=(clang)
   # libFuzzer's runtime comes in a package of its own.
@@ -44,7 +48,7 @@ fi
 # scripts/compare-skyfield.py: pass times against an independent library
 # (not needed by the tests).
 if [ "${ZEN_WANT_COMPARE:-0}" = 1 ]; then
-  python3 -c 'import skyfield' >/dev/null 2>&1 || missing+=(python3-skyfield)
+  /usr/bin/python3 -c 'import skyfield' >/dev/null 2>&1 || missing+=(python3-skyfield)
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then

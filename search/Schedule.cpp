@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "search/Merge.h"
 #include "search/SiteSearch.h"
+#include "search/Visibility.h"
 
 PreparedSets PrepareSets(const ScheduleRequest& request, WorkerPool& pool) {
   PreparedSets sets;
@@ -42,18 +45,61 @@ SearchWindow WindowOf(const ScheduleRequest& request) {
 
 namespace {
 
+// What the visibility of a site's passes is computed with; none when the
+// request does not ask for it.
+struct SkyAsk {
+  SiteValues Site;
+  double TwilightLimit = -6.0;  // degrees
+};
+
+SkyAsk SkyOf(const ScheduleRequest& request, const RequestSite& site) {
+  SkyAsk sky;
+  sky.Site.SiteLatitudeSine = std::sin(site.Latitude);
+  sky.Site.SiteLatitudeCosine = std::cos(site.Latitude);
+  sky.Site.SiteLongitude = site.Longitude;
+  sky.Site.SiteHeight = site.HeightKm;
+  sky.TwilightLimit = request.TwilightLimit;
+  return sky;
+}
+
+// The visibility of every listed candidate of one satellite, from a copy of
+// the model the search used: whatever a model keeps from one position to
+// the next stays as the search left it.
+template <class Model>
+void FillVisibility(const Model& model, const SkyAsk& sky, SatelliteSearch& search) {
+  Model orbit = model;
+  const SatellitePosition position = [&orbit](double julianDate, double positionKm[3]) {
+    Vector4 at;
+    int notes = 0;
+    std::string failure;
+    if (!orbit.Position(julianDate, at, notes, failure)) return false;
+    positionKm[0] = at.x;
+    positionKm[1] = at.y;
+    positionKm[2] = at.z;
+    return true;
+  };
+  for (SatelliteCandidate& candidate : search.Candidates) {
+    if (!candidate.Accepted) continue;
+    ScheduledPass& pass = candidate.Pass;
+    pass.Visibility =
+        FindPassVisibility(pass.Rise, pass.Closest, pass.Set, sky.Site, sky.TwilightLimit, position);
+  }
+}
+
 template <class Model>
 void SearchAll(const std::vector<Model>& models, const ObserverSite& site, const SearchWindow& window,
-               WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
+               const SkyAsk* sky, WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
                std::vector<SatelliteSearch>& searches) {
   searches.resize(models.size());
   std::atomic<std::uint64_t> iterations{0};
   pool.Run(
       models.size(),
       [&](std::size_t k) {
-        // The search's own copy: a model may keep a cache as it runs.
+        // The search's own copy: a model may keep a cache as it runs, and
+        // the visibility of its passes is worked out on the same copy.
         const Model model = models[k];
         SearchSatellite(model, site, window, searches[k]);
+        if (sky) FillVisibility(model, *sky, searches[k]);
         iterations.fetch_add(searches[k].Iterations, std::memory_order_relaxed);
       },
       idle ? std::function<void()>([&] { idle(iterations.load(std::memory_order_relaxed)); })
@@ -67,10 +113,12 @@ std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request
                                                   const std::function<void(std::uint64_t)>& idle) {
   const ObserverSite observer = PrepareRequestSite(request.Sites.at(site));
   const SearchWindow window = WindowOf(request);
+  const SkyAsk skyAsk = SkyOf(request, request.Sites.at(site));
+  const SkyAsk* sky = VisibilityWanted(request) ? &skyAsk : nullptr;
   std::vector<SatelliteSearch> searches;
   switch (sets.Model) {
-    case OrbitModel::Sgp: SearchAll(sets.Sgp, observer, window, pool, idle, searches); break;
-    case OrbitModel::Sgp4: SearchAll(sets.Sgp4, observer, window, pool, idle, searches); break;
+    case OrbitModel::Sgp: SearchAll(sets.Sgp, observer, window, sky, pool, idle, searches); break;
+    case OrbitModel::Sgp4: SearchAll(sets.Sgp4, observer, window, sky, pool, idle, searches); break;
   }
   return searches;
 }
@@ -82,6 +130,12 @@ SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets
   SiteSchedule schedule;
   schedule.Site = site;
   MergeSite(searches, schedule.Entries);
+  // After the merge, so the passes kept stay in the merged order and the
+  // search's messages in their places.
+  if (request.VisibleOnly)
+    std::erase_if(schedule.Entries, [](const ScheduleEntry& entry) {
+      return !entry.IsMessage && !entry.Pass.Visibility.Visible;
+    });
   for (std::size_t k = 0; k < searches.size(); ++k) {
     if (searches[k].ModelFailed)
       schedule.Warnings.push_back(SearchWarning{k, searches[k].FailureTime, searches[k].FailureReason});

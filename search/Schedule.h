@@ -38,6 +38,8 @@ struct ScheduleRequest {
   OrbitModel Model = OrbitModel::Sgp;
   bool Visibility = false;        // compute lit flags and visible spans
   double TwilightLimit = -6.0;    // degrees of Sun elevation
+  bool MarkVisible = false;       // the report writes "VIS" where a visible pass has no note
+  bool VisibleOnly = false;       // only the visible passes are listed
   int Jobs = 0;                   // worker threads; 0 means every core
 };
 
@@ -83,6 +85,11 @@ struct SiteSchedule {
   std::vector<ScheduleEntry> Entries;
   std::vector<SearchWarning> Warnings;
 };
+
+// Marking or keeping visible passes needs their visibility as well.
+inline bool VisibilityWanted(const ScheduleRequest& request) {
+  return request.Visibility || request.MarkVisible || request.VisibleOnly;
+}
 
 // The search of every site of a request, on request.Jobs threads (0: every
 // core, or ZEN_JOBS when set): one SiteSchedule per site, in site order.

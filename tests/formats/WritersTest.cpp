@@ -12,6 +12,7 @@
 #include "formats/CsvFormat.h"
 #include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
+#include "formats/Report.h"
 #include "formats/TextFormat.h"
 #include "model/Numeric.h"
 
@@ -72,6 +73,13 @@ std::vector<SiteSchedule> Schedules() {
   SiteSchedule first;
   first.Site = 0;
   first.Entries.push_back(Pass(0, Dec24 + 2.0 / 24 + 37 * 60 * Second + 46.123 * Second, 359.996, 45.678, "   "));
+  // Lit from rise into the shadow before set, the sky dark: seen for a while.
+  PassVisibility& seen = first.Entries.back().Pass.Visibility;
+  seen.RiseLit = seen.ClosestLit = true;
+  seen.SunElevation = Radians(-12.3456);
+  seen.Visible = true;
+  seen.VisibleStart = first.Entries.back().Pass.Rise.Time + 10.0 * Second;
+  seen.VisibleEnd = first.Entries.back().Pass.Rise.Time + 400.25 * Second;
   ScheduleEntry message;
   message.IsMessage = true;
   message.Message = "Maximum number of iterations exceeded in Function ZBrent!";
@@ -119,12 +127,13 @@ TEST(CsvWriter, ReadsBackRowByRow) {
   ASSERT_EQ(rows.size(), 3u) << out.str();   // header, two passes; the message is no row
   const std::vector<std::string> header = {
       "site", "catalogue", "name", "rise_time", "rise_azimuth", "rise_elevation", "closest_time",
-      "closest_azimuth", "closest_elevation", "set_time", "set_azimuth", "set_elevation", "duration_s", "note"};
+      "closest_azimuth", "closest_elevation", "set_time", "set_azimuth", "set_elevation", "duration_s", "note",
+      "rise_lit", "closest_lit", "set_lit", "sun_elevation", "visible_start", "visible_end"};
   EXPECT_EQ(rows[0], header);
   const std::vector<std::string> first = {
       "Royal Obs Greenwich", "25544", "ISS (ZARYA)", "2026-12-24T02:37:46.123Z", "0.00", "5.00",
       "2026-12-24T02:42:46.123Z", "180.00", "45.68", "2026-12-24T02:47:46.623Z", "270.00", "0.00",
-      "600.500", ""};
+      "600.500", "", "1", "1", "0", "-12.35", "2026-12-24T02:37:56.123Z", "2026-12-24T02:44:26.373Z"};
   EXPECT_EQ(rows[1], first);
   EXPECT_EQ(rows[2][0], "Royal Obs Greenwich");
   EXPECT_EQ(rows[2][1], "A0001");
@@ -132,6 +141,9 @@ TEST(CsvWriter, ReadsBackRowByRow) {
   EXPECT_EQ(rows[2][3], "2026-12-24T12:00:00.000Z");
   EXPECT_EQ(rows[2][4], "12.35");   // 12.345 degrees, from radians and back
   EXPECT_EQ(rows[2][13], "NRS");
+  // Not visible: the flags are 0, the Sun's elevation is still given, no span.
+  const std::vector<std::string> unseen = {"0", "0", "0", "0.00", "", ""};
+  EXPECT_EQ(std::vector<std::string>(rows[2].begin() + 14, rows[2].end()), unseen);
 }
 
 TEST(CsvWriter, QuotesOnlyWhatNeedsIt) {
@@ -176,6 +188,17 @@ TEST(JsonWriter, ReadsBackThroughTheLibrary) {
   EXPECT_EQ(pass["duration_s"].get<double>(), 600.5);
   EXPECT_EQ(pass["note"], "");
   EXPECT_EQ(site["passes"][1]["note"], "NRS");
+  EXPECT_EQ(pass["rise_lit"], true);
+  EXPECT_EQ(pass["closest_lit"], true);
+  EXPECT_EQ(pass["set_lit"], false);
+  EXPECT_EQ(pass["sun_elevation"].get<double>(), -12.35);
+  EXPECT_EQ(pass["visible_start"], "2026-12-24T02:37:56.123Z");
+  EXPECT_EQ(pass["visible_end"], "2026-12-24T02:44:26.373Z");
+  const auto& unseen = site["passes"][1];
+  EXPECT_TRUE(unseen["rise_lit"].is_boolean());
+  EXPECT_EQ(unseen["rise_lit"], false);
+  EXPECT_TRUE(unseen["visible_start"].is_null());
+  EXPECT_TRUE(unseen["visible_end"].is_null());
   EXPECT_EQ(document["sites"][1]["name"], "Comma, \"Quoted\" Site");
   EXPECT_TRUE(document["sites"][1]["passes"].empty());
   EXPECT_EQ(document["sites"][1]["longitude"].get<double>(), 149.0);
@@ -192,6 +215,28 @@ TEST(JsonWriter, PassesCarryTheCsvFieldsInTheirOrder) {
   const nlohmann::ordered_json document = nlohmann::ordered_json::parse(json.str());
   for (const auto& item : document["sites"][0]["passes"][0].items()) keys.push_back(item.key());
   EXPECT_EQ(keys, header);
+}
+
+TEST(ReportLine, VisMarksAVisiblePassWhoseNoteIsBlank) {
+  struct Case {
+    const char* Note;
+    bool Visible, Mark;
+    const char* LastColumn;
+  } cases[] = {
+      {"   ", true, true, "VIS"},
+      {"NRS", true, true, "NRS"},    // the search's note keeps its place
+      {"   ", false, true, "   "},
+      {"   ", true, false, "   "},   // not asked for: today's line
+      {"NRS", false, false, "NRS"},
+  };
+  for (const Case& c : cases) {
+    ScheduledPass pass = Pass(0, Dec24 + 0.25, 10.0, 40.0, c.Note).Pass;
+    pass.Visibility.Visible = c.Visible;
+    ReportDates dates;
+    std::string line = ReportPassLine("ISS (ZARYA)", pass, dates, c.Mark);
+    ASSERT_EQ(line.size(), 76u);
+    EXPECT_EQ(line.substr(73), c.LastColumn) << c.Note << c.Visible << c.Mark;
+  }
 }
 
 TEST(IsoTimes, MillisecondsAndCalendarEdges) {

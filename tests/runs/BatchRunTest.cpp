@@ -174,7 +174,7 @@ TEST(BatchRun, CsvJsonAndTextAgreeWithTheReportLineByLine) {
   EXPECT_EQ(rows[0][0], "site");
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const auto& r = rows[k + 1];
-    ASSERT_EQ(r.size(), 14u) << k;
+    ASSERT_EQ(r.size(), 20u) << k;
     const std::string times[3] = {r[3], r[6], r[9]};
     const double angles[6] = {std::stod(r[4]), std::stod(r[5]), std::stod(r[7]),
                               std::stod(r[8]), std::stod(r[10]), std::stod(r[11])};
@@ -212,6 +212,115 @@ TEST(BatchRun, CsvJsonAndTextAgreeWithTheReportLineByLine) {
   EXPECT_EQ(std::count(text.Out.begin(), text.Out.end(), '\n'),
             std::count(report.begin(), report.end(), '\n') + std::count(report.begin(), report.end(), '\f'));
   EXPECT_NE(text.Out.find("\n\n\u2554"), std::string::npos);
+}
+
+// Rows of a CSV text whose fields hold no comma or quote.
+std::vector<std::vector<std::string>> SimpleCsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string row;
+  while (std::getline(in, row)) {
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (std::size_t comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1)
+      fields.push_back(row.substr(at, comma - at));
+    fields.push_back(row.substr(at));
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+// The visibility fields of CSV and JSON read back, and what --visible,
+// --visible-only and --twilight do to every format.
+TEST(BatchRun, VisibilityFieldsAndOptionsOnTheSampleData) {
+  const fs::path sample = fs::path(ZEN_SOURCE_DIR) / "sample";
+  const std::vector<std::string> choices = {
+      "--batch", "--sites", (sample / "SITES.OBS").string(), "--elements", (sample / "LOW.TLE").string(),
+      "--elements", (sample / "SUNSYNC.TLE").string(), "--start", "2026-12-21T00:00", "--stop", "2026-12-23T00:00"};
+  ProgramResult csv = Zenplan(With(choices, {"--format", "csv"}));
+  ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
+  const auto rows = SimpleCsvRows(csv.Out);
+  ASSERT_GT(rows.size(), 50u);
+  const std::vector<std::string> tail = {"note", "rise_lit", "closest_lit", "set_lit", "sun_elevation",
+                                         "visible_start", "visible_end"};
+  ASSERT_EQ(rows[0].size(), 20u);
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 13, rows[0].end()), tail);
+  std::size_t visible = 0, markable = 0;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const auto& r = rows[k];
+    SCOPED_TRACE(r[2] + " " + r[3]);
+    ASSERT_EQ(r.size(), 20u);
+    for (int flag : {14, 15, 16}) EXPECT_TRUE(r[flag] == "0" || r[flag] == "1") << r[flag];
+    const double sun = std::stod(r[17]);
+    EXPECT_EQ(r[17].size() - r[17].find('.'), 3u) << r[17];   // two decimals
+    EXPECT_LE(std::fabs(sun), 90.0);
+    // Both ends or neither; ISO texts of one form compare as their times.
+    EXPECT_EQ(r[18].empty(), r[19].empty());
+    if (r[18].empty()) continue;
+    ++visible;
+    markable += r[13].empty();
+    EXPECT_LE(r[3], r[18]);
+    EXPECT_LE(r[18], r[19]);
+    EXPECT_LE(r[19], r[9]);
+  }
+  EXPECT_GT(visible, 0u);
+  EXPECT_LT(visible, rows.size() - 1);
+
+  // JSON: the same values, flags as booleans, null for no span.
+  ProgramResult json = Zenplan(With(choices, {"--format", "json"}));
+  ASSERT_EQ(json.ExitCode, 0) << json.Err;
+  const nlohmann::json document = nlohmann::json::parse(json.Out);
+  std::size_t k = 1;
+  for (const auto& site : document["sites"]) {
+    for (const auto& pass : site["passes"]) {
+      ASSERT_LT(k, rows.size());
+      const auto& r = rows[k++];
+      EXPECT_EQ(pass["rise_lit"], r[14] == "1");
+      EXPECT_EQ(pass["closest_lit"], r[15] == "1");
+      EXPECT_EQ(pass["set_lit"], r[16] == "1");
+      EXPECT_TRUE(pass["set_lit"].is_boolean());
+      EXPECT_EQ(pass["sun_elevation"].get<double>(), std::stod(r[17]));
+      if (r[18].empty()) {
+        EXPECT_TRUE(pass["visible_start"].is_null() && pass["visible_end"].is_null());
+      } else {
+        EXPECT_EQ(pass["visible_start"], r[18]);
+        EXPECT_EQ(pass["visible_end"], r[19]);
+      }
+    }
+  }
+  EXPECT_EQ(k, rows.size());
+
+  // --visible: "VIS" where a visible pass has no note; nothing else moves.
+  ProgramResult plain = Zenplan(choices);
+  ProgramResult marked = Zenplan(With(choices, {"--visible"}));
+  ASSERT_EQ(marked.ExitCode, 0) << marked.Err;
+  ASSERT_EQ(marked.Out.size(), plain.Out.size());
+  std::size_t marks = 0;
+  for (std::size_t at = 0; (at = marked.Out.find("VIS\r\n", at)) != std::string::npos; at += 5) {
+    EXPECT_EQ(plain.Out.compare(at, 5, "   \r\n"), 0);
+    ++marks;
+  }
+  EXPECT_EQ(marks, markable);
+  std::string unmarked = marked.Out;
+  for (std::size_t at = 0; (at = unmarked.find("VIS\r\n", at)) != std::string::npos;) unmarked.replace(at, 3, "   ");
+  EXPECT_EQ(unmarked, plain.Out);
+
+  // --visible-only: the visible rows alone, in their order, in every format.
+  ProgramResult onlyCsv = Zenplan(With(choices, {"--format", "csv", "--visible-only"}));
+  ASSERT_EQ(onlyCsv.ExitCode, 0) << onlyCsv.Err;
+  std::vector<std::vector<std::string>> want = {rows[0]};
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    if (!rows[r][18].empty()) want.push_back(rows[r]);
+  EXPECT_EQ(SimpleCsvRows(onlyCsv.Out), want);
+  ProgramResult onlyReport = Zenplan(With(choices, {"--visible-only"}));
+  EXPECT_EQ(PassLinesOf(onlyReport.Out).size(), visible);
+
+  // A darker limit sees fewer passes, never more.
+  ProgramResult darker = Zenplan(With(choices, {"--format", "csv", "--visible-only", "--twilight", "-18"}));
+  ASSERT_EQ(darker.ExitCode, 0) << darker.Err;
+  const std::size_t darkerRows = SimpleCsvRows(darker.Out).size() - 1;
+  EXPECT_LT(darkerRows, visible);
 }
 
 TEST(BatchRun, HelpVersionAndUsageErrors) {

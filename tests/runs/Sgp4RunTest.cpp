@@ -34,8 +34,12 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
 TEST(Sgp4Run, NinthLineSgp4WritesTheBatchSgp4Report) {
   TempWorkDir dir;
   fs::copy(fs::path(ZEN_SOURCE_DIR) / "sample", dir.Path(), fs::copy_options::recursive);
-  // A blank eighth line (no visibility marking), then the model.
-  dir.Write("ZENPLAN.CFG", dir.Read("ZENPLAN.CFG") + "\r\nSGP4       Orbit model\r\n");
+  // The sample's first seven lines, a blank eighth line (no visibility
+  // marking), then the model.
+  std::string config = dir.Read("ZENPLAN.CFG");
+  std::size_t end = 0;
+  for (int line = 0; line < 7; ++line) end = config.find("\r\n", end) + 2;
+  dir.Write("ZENPLAN.CFG", config.substr(0, end) + "\r\nSGP4       Orbit model\r\n");
   const std::vector<PtyStep> steps = {
       {"<Press any key to continue>", " "},
       {"<Cursor keys to position, CR to select>", "\r"},

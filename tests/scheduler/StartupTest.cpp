@@ -121,6 +121,38 @@ TEST_F(StartupTest, ConfigurationLinesFollowTheirRules) {
   }
 }
 
+TEST_F(StartupTest, EighthLineMarksOrKeepsVisiblePasses) {
+  const std::vector<std::string> seven = {"0", "N", "N", "", "", "HOME.OBS", "BASE.TLE"};
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Extra;  // lines after the seventh
+    bool MarkVisible, VisibleOnly;
+  } cases[] = {
+      {"seven lines, as every file written before", {}, false, false},
+      {"an empty eighth line", {""}, false, false},
+      {"Y marks", {"Y          visible passes"}, true, false},
+      {"y marks", {"y"}, true, false},
+      {"V keeps only them", {"V   visible only"}, false, true},
+      {"v keeps only them", {"v"}, false, true},
+      {"N or any other letter: neither", {"N  visible passes"}, false, false},
+      {"a blank before the letter: neither", {" Y"}, false, false},
+      {"a ninth line after it is not read as the eighth", {"", "V"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Config.MarkVisible = Config.VisibleOnly = true;
+    std::vector<std::string> lines = seven;
+    lines.insert(lines.end(), c.Extra.begin(), c.Extra.end());
+    ReadConfigFrom(JoinDos(lines));
+    EXPECT_EQ(Config.MarkVisible, c.MarkVisible);
+    EXPECT_EQ(Config.VisibleOnly, c.VisibleOnly);
+    EXPECT_EQ(Config.ElementFileName, "BASE.TLE");
+  }
+  // A last line without its line end counts as well.
+  ReadConfigFrom(JoinDos(seven) + "Y");
+  EXPECT_TRUE(Config.MarkVisible);
+}
+
 TEST_F(StartupTest, LineEndsOfOtherSystemsAndCtrlZ) {
   ReadConfigFrom("4\nY\nY\nC:\n\\SAT\\\nHOME.OBS\n\x1A" "BASE.TLE\r\n");
   EXPECT_EQ(Config.ClockOffsetHours, 4);

@@ -113,4 +113,54 @@ TEST_F(ZenplanRunTest, SitesWithoutPassesGetHeaderAndPageBreakAndBlankLinesNothi
   EXPECT_EQ(WrittenBytes().find('\f'), std::string::npos);  // no page break on the screen
 }
 
+// The optional eighth line of the configuration: "Y" marks the visible
+// passes in the report, "V" keeps only them; the rest of each line stays.
+TEST_F(ZenplanRunTest, EighthConfigurationLineMarksOrKeepsVisiblePasses) {
+  const std::string seven = work.Read("ZENPLAN.CFG");
+  auto schedule = [&](const std::string& eighth) {
+    work.Write("ZENPLAN.CFG", seven + eighth);
+    ScriptKeys(" \rn\r");              // start-up, HOME.OBS, no update, SAMPLE.TLE
+    ScriptKeys("   \x1b");              // all three marked
+    ScriptKeys("220000dec2026\r221200dec2026\r\r\r\r");
+    RunZenplan();
+    EXPECT_EQ(ScriptedKeysLeft(), 0u);
+    ResetScheduleState();
+    std::vector<std::string> lines;
+    const std::string report = work.Read("SCHEDULE.OUT");
+    for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(report.substr(at, end - at));
+    return lines;
+  };
+  const std::vector<std::string> plain = schedule("");
+  const std::vector<std::string> marked = schedule("Y  visible passes\r\n");
+  const std::vector<std::string> kept = schedule("V\r\n");
+  EXPECT_EQ(schedule("N  visible passes\r\n"), plain);
+
+  ASSERT_EQ(marked.size(), plain.size());
+  std::vector<std::string> visible;  // the plain lines of the marked passes
+  std::size_t passLines = 0;
+  for (std::size_t k = 0; k < plain.size(); ++k) {
+    const bool passLine = plain[k].rfind("  ", 0) == 0 && plain[k].size() == 76;
+    passLines += passLine;
+    if (marked[k] == plain[k]) continue;
+    SCOPED_TRACE(plain[k]);
+    ASSERT_TRUE(passLine);
+    EXPECT_EQ(plain[k].substr(73), "   ");
+    EXPECT_EQ(marked[k].substr(0, 73), plain[k].substr(0, 73));
+    EXPECT_EQ(marked[k].substr(73), "VIS");
+    visible.push_back(plain[k]);
+  }
+  // Some passes of the morning are seen, those of the day are not.
+  EXPECT_GT(visible.size(), 0u);
+  EXPECT_LT(visible.size(), passLines);
+  // Kept: the visible lines in their order (a date shown on the first of a
+  // day), after the same headers.
+  std::vector<std::string> keptPasses;
+  for (const std::string& line : kept)
+    if (line.rfind("  ", 0) == 0 && line.size() == 76) keptPasses.push_back(line.substr(26));
+  ASSERT_EQ(keptPasses.size(), visible.size());
+  for (std::size_t k = 0; k < visible.size(); ++k) EXPECT_EQ(keptPasses[k], visible[k].substr(26)) << k;
+  EXPECT_EQ(kept.size() - keptPasses.size(), plain.size() - passLines);
+}
+
 }  // namespace
