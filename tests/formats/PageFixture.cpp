@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
+
+#include "tests/ProgramRun.h"
 
 namespace {
 
@@ -231,4 +234,36 @@ void PlotDirection(const PlotXY& p, double& azimuthDeg, double& elevationDeg) {
   // North is up (negative y), east to the right.
   azimuthDeg = std::atan2(p.X, -p.Y) / DegreesToRadians;
   if (azimuthDeg < 0.0) azimuthDeg += 360.0;
+}
+
+double AzimuthDifference(double a, double b) {
+  double d = std::fmod(std::fabs(a - b), 360.0);
+  return d > 180.0 ? 360.0 - d : d;
+}
+
+std::vector<std::string> OutsideReferences(const std::string& html, const ParsedPage& page) {
+  std::vector<std::string> found;
+  for (const char* pattern : {"://", "url(", "@import", " src=", "srcset", "xlink:href", "//www"}) {
+    if (html.find(pattern) != std::string::npos) found.push_back(pattern);
+  }
+  std::set<std::string> ids;
+  for (xmlNodePtr node : page.Select("//*[@id]")) ids.insert(AttributeOf(node, "id"));
+  for (xmlNodePtr link : page.Select("//*[@href]")) {
+    std::string href = AttributeOf(link, "href");
+    if (href.empty() || href[0] != '#' || ids.count(href.substr(1)) != 1) found.push_back("href=" + href);
+  }
+  return found;
+}
+
+int RunOnSample(const std::filesystem::path& directory, const std::vector<std::string>& more,
+                std::string& error) {
+  const std::filesystem::path sample = std::filesystem::path(ZEN_SOURCE_DIR) / "sample";
+  std::vector<std::string> arguments = {
+      "--batch", "--sites", (sample / "SITES.OBS").string(), "--elements", (sample / "LOW.TLE").string(),
+      "--elements", (sample / "HIGH.TLE").string(), "--elements", (sample / "SUNSYNC.TLE").string(),
+      "--start", "2026-12-24T00:00", "--stop", "2026-12-25T00:00", "--mask", "5"};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  ProgramResult run = RunProgram(ZENPLAN_BINARY, arguments, directory.string());
+  error = run.Err;
+  return run.ExitCode;
 }
