@@ -257,13 +257,17 @@ std::vector<std::string> OutsideReferences(const std::string& html, const Parsed
 
 int RunOnSample(const std::filesystem::path& directory, const std::vector<std::string>& more,
                 std::string& error) {
-  const std::filesystem::path sample = std::filesystem::path(ZEN_SOURCE_DIR) / "sample";
+  // From the source tree, so that the page names the files as the README's
+  // command does; the output goes to directory.
   std::vector<std::string> arguments = {
-      "--batch", "--sites", (sample / "SITES.OBS").string(), "--elements", (sample / "LOW.TLE").string(),
-      "--elements", (sample / "HIGH.TLE").string(), "--elements", (sample / "SUNSYNC.TLE").string(),
-      "--start", "2026-12-24T00:00", "--stop", "2026-12-25T00:00", "--mask", "5"};
-  arguments.insert(arguments.end(), more.begin(), more.end());
-  ProgramResult run = RunProgram(ZENPLAN_BINARY, arguments, directory.string());
+      "--batch", "--sites", "sample/SITES.OBS", "--elements", "sample/LOW.TLE", "--elements", "sample/HIGH.TLE",
+      "--elements", "sample/SUNSYNC.TLE", "--start", "2026-12-24T00:00", "--stop", "2026-12-25T00:00",
+      "--mask", "5"};
+  for (std::size_t k = 0; k < more.size(); ++k) {
+    bool output = k > 0 && more[k - 1] == "--output";
+    arguments.push_back(output ? (directory / more[k]).string() : more[k]);
+  }
+  ProgramResult run = RunProgram(ZENPLAN_BINARY, arguments, ZEN_SOURCE_DIR);
   error = run.Err;
   return run.ExitCode;
 }

@@ -99,6 +99,7 @@ std::vector<std::string> OutsideReferences(const std::string& html, const Parsed
 
 // zenplan --batch over the bundled sample data (every site, the three
 // element files, 2026-12-24 from midnight for a day, mask 5) with more
-// options, run in directory. The exit code; standard error in error.
+// options; an --output FILE is written in directory. The exit code;
+// standard error in error.
 int RunOnSample(const std::filesystem::path& directory, const std::vector<std::string>& more,
                 std::string& error);
