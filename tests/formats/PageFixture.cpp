@@ -217,14 +217,23 @@ std::string TextOf(xmlNodePtr node) {
 }
 
 std::vector<PlotXY> PointsOf(const std::string& points) {
-  std::vector<PlotXY> result;
-  std::istringstream in(points);
-  std::string pair;
-  while (in >> pair) {
-    std::size_t comma = pair.find(',');
-    if (comma == std::string::npos) continue;
-    result.push_back({std::strtod(pair.c_str(), nullptr), std::strtod(pair.c_str() + comma + 1, nullptr)});
+  // SVG's list of points: pairs apart by a comma or blanks, or by the next
+  // number's minus sign alone.
+  std::vector<double> numbers;
+  const char* at = points.c_str();
+  while (*at) {
+    if (*at == ',' || *at == ' ' || *at == '\t' || *at == '\n' || *at == '\r') {
+      ++at;
+      continue;
+    }
+    char* end = nullptr;
+    double value = std::strtod(at, &end);
+    if (end == at) return {};  // not a list of numbers
+    numbers.push_back(value);
+    at = end;
   }
+  std::vector<PlotXY> result;
+  for (std::size_t k = 0; k + 1 < numbers.size(); k += 2) result.push_back({numbers[k], numbers[k + 1]});
   return result;
 }
 
