@@ -123,6 +123,14 @@ void AppendTenths(std::string& out, double value) {
   }
 }
 
+// The same for attribute values, where ".5" and "-.5" need no leading zero.
+void AppendShortTenths(std::string& out, double value) {
+  std::size_t at = out.size();
+  AppendTenths(out, value);
+  if (out[at] == '-') ++at;
+  if (out.size() >= at + 3 && out[at] == '0' && out[at + 1] == '.') out.erase(at, 1);
+}
+
 void AppendInteger(std::string& out, long long value) {
   char digits[24];
   int n = std::snprintf(digits, sizeof digits, "%lld", value);
@@ -217,7 +225,7 @@ tr.message td{text-align:left;color:var(--mask)}
 svg text{fill:var(--fg);font-family:system-ui,sans-serif}
 svg.timeline{width:100%;height:auto;display:block;margin:.3rem 0}
 .timeline .hour{stroke:var(--grid);stroke-width:.5}.timeline .hl{font-size:10px;fill:var(--muted)}.timeline .day{font-weight:700;fill:var(--fg)}
-.timeline .bar{fill:var(--bar)}.timeline .vis{fill:var(--vis)}.timeline .sl{font-size:9.5px}
+.timeline .bar{fill:var(--bar);height:4.5px}.timeline .vis{fill:var(--vis);height:6.5px}.timeline .sl{font-size:9.5px}
 .skies{display:flex;flex-wrap:wrap;gap:.6rem}
 figure{margin:0;width:15rem;break-inside:avoid}figure:target{outline:2px solid var(--vis)}
 figcaption{font-size:12px;color:var(--muted)}
@@ -229,6 +237,7 @@ svg.frame{position:absolute;width:0;height:0}
 .dir{font-size:9px;font-weight:700;text-anchor:middle;dominant-baseline:central}
 .sky .track{fill:none;stroke:var(--track);stroke-width:1.4;stroke-linejoin:round}
 .sky .visible{fill:none;stroke:var(--vis);stroke-width:3;stroke-linecap:round;stroke-linejoin:round}
+.sky circle.rise,.sky circle.set,.sky circle.toc{r:2px}
 .sky circle.rise,.sky circle.set{fill:var(--bg);stroke:var(--track);stroke-width:1.2}.sky circle.toc{fill:var(--track)}
 .sky .tl{font-size:7.5px}.sky .e{text-anchor:end}
 @media print{:root{--bg:#fff;--fg:#000;--muted:#333;--line:#999;--sky:#fff;--grid:#aaa;--row:#eee}
@@ -277,7 +286,7 @@ class PageText {
     return *this;
   }
   PageText& Tenths(double value) {
-    AppendTenths(text_, value);
+    AppendShortTenths(text_, value);
     return *this;
   }
   PageText& Integer(long long value) {
@@ -390,9 +399,11 @@ void AppendPoints(std::string& out, const std::vector<TrackPoint>& points, doubl
     if (p.Time < from || p.Time > to) continue;
     if (!first) out.push_back(' ');
     first = false;
-    AppendTenths(out, p.At.X);
-    out.push_back(',');
-    AppendTenths(out, p.At.Y);
+    AppendShortTenths(out, p.At.X);
+    // A pair's minus sign parts its numbers as well as a comma would.
+    std::size_t at = out.size();
+    AppendShortTenths(out, p.At.Y);
+    if (out[at] != '-') out.insert(out.begin() + static_cast<std::ptrdiff_t>(at), ',');
   }
 }
 
@@ -633,7 +644,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     page.Tenths(top + 11.5);
     page << "\" width=\"";
     page.Tenths(width);
-    page << "\" height=\"4.5\"/>";
+    page << "\"/>";
     if (visibility && pass.Visibility.Visible) {
       double visLeft = x(pass.Visibility.VisibleStart);
       double visWidth = std::max(x(pass.Visibility.VisibleEnd) - visLeft, 1.0);
@@ -643,7 +654,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
       page.Tenths(top + 10.5);
       page << "\" width=\"";
       page.Tenths(visWidth);
-      page << "\" height=\"6.5\"/>";
+      page << "\"/>";
     }
     page << "<text class=\"sl\" x=\"";
     page.Tenths(left);
@@ -674,28 +685,27 @@ void WritePassRow(PageText& page, const ScheduleRequest& request, const Schedule
   page.Integer(static_cast<long long>(site.Index));
   page << "p";
   page.Integer(static_cast<long long>(number));
-  page << "\">" << set.Name << "</a></td><td>" << set.Catalogue << "</td>";
+  // A cell ends where the next begins (the HTML rule for table cells): only
+  // the row's last one is closed, which keeps thousands of rows shorter.
+  page << "\">" << set.Name << "</a><td>" << set.Catalogue;
   const LookPoint* points[] = {&pass.Rise, &pass.Closest, &pass.Set};
   for (const LookPoint* p : points) {
-    page << "<td>" << (p == &pass.Rise ? riseText : IsoSecondText(p->Time)) << "</td><td>";
+    page << "<td>" << (p == &pass.Rise ? riseText : IsoSecondText(p->Time)) << "<td>";
     AppendWholeDegrees(page.Text(), p->Azimuth, true);
-    page << "</td><td>";
+    page << "<td>";
     AppendWholeDegrees(page.Text(), p->Elevation, false);
-    page << "</td>";
   }
   page << "<td>";
   page.Escaped(Cp437TextUtf8(Trimmed(pass.Note.View())));
-  page << "</td>";
   if (request.Visibility) {
     const PassVisibility& v = pass.Visibility;
     page << "<td>" << (v.RiseLit ? "R" : "-") << (v.ClosestLit ? "C" : "-") << (v.SetLit ? "S" : "-")
-         << "</td><td>";
+         << "<td>";
     AppendWholeDegrees(page.Text(), v.SunElevation, false);
-    page << "</td><td>";
+    page << "<td>";
     if (v.Visible) page << ClockText(v.VisibleStart) << "\xE2\x80\x93" << ClockText(v.VisibleEnd);
-    page << "</td>";
   }
-  page << "</tr>\n";
+  page << "</td></tr>\n";
 }
 
 // A label beside a marked point, on the side towards the plot's centre so
@@ -744,7 +754,7 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
     page.Tenths(at.X);
     page << "\" cy=\"";
     page.Tenths(at.Y);
-    page << "\" r=\"2\"/>";
+    page << "\"/>";
     WritePointLabel(page, at, ClockText(mark.Point->Time));
   }
   page << "</svg><figcaption>";

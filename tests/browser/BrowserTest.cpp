@@ -1,7 +1,8 @@
 // The page in a real browser: Debian's headless Chromium opens a written
 // page, shows its DOM, its console and a screenshot. Skipped, with the way to
 // install one, where no browser is on PATH. ZEN_BROWSER names another binary;
-// ZEN_SCREENSHOT=FILE keeps the light screenshot (the README's picture).
+// ZEN_SCREENSHOT=FILE keeps a picture of the sample data's page (the
+// README's): its heading and first timeline above the first sky plots.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -244,10 +246,6 @@ TEST_F(BrowserPage, ScreenshotsAreNotBlankInLightAndDarkMode) {
   // The page's background follows the colour scheme.
   EXPECT_GT(Luminance(lightPicture, 2, 2), 200.0);
   EXPECT_LT(Luminance(darkPicture, 2, 2), 60.0);
-
-  if (const char* keep = std::getenv("ZEN_SCREENSHOT"); keep && *keep) {
-    fs::copy_file(light, keep, fs::copy_options::overwrite_existing);
-  }
 }
 
 TEST_F(BrowserPage, PrintsEachSiteOnItsOwnPages) {
@@ -264,6 +262,98 @@ TEST_F(BrowserPage, PrintsEachSiteOnItsOwnPages) {
   }
   // The heading with the first site, then the second site from a page of its own.
   EXPECT_GE(pages, 2u);
+}
+
+// The page the real zenplan writes over the sample data, with its CSV.
+class SampleBrowserPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    browser = FindBrowser();
+    if (browser.empty()) {
+      GTEST_SKIP() << "no chromium-headless-shell or chromium on PATH: "
+                      "install one with ZEN_WANT_BROWSER=1 bash scripts/setup.sh";
+    }
+    std::string error;
+    ASSERT_EQ(RunOnSample(dir.Path(), {"--visible", "--format", "html", "--output", "sample.html"}, error), 0)
+        << error;
+    ASSERT_EQ(RunOnSample(dir.Path(), {"--visible", "--format", "csv", "--output", "sample.csv"}, error), 0)
+        << error;
+    std::string csv = dir.Read("sample.csv");
+    passes = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) - 1;  // less the heading
+    page = dir.Path() / "sample.html";
+  }
+  TempWorkDir dir;
+  std::string browser;
+  fs::path page;
+  std::size_t passes = 0;
+};
+
+// The rows of a picture from first, as many as count (fewer at its end).
+void AppendRows(const Picture& from, unsigned first, unsigned count, Picture& to) {
+  first = std::min(first, from.Height);
+  count = std::min(count, from.Height - first);
+  to.Width = from.Width;
+  to.Height += count;
+  auto begin = from.Rgb.begin() + static_cast<std::ptrdiff_t>(3ull * from.Width * first);
+  to.Rgb.insert(to.Rgb.end(), begin, begin + static_cast<std::ptrdiff_t>(3ull * from.Width * count));
+}
+
+// The first row from `from` on that holds the colour rgb, or the height.
+unsigned FirstRowWith(const Picture& p, unsigned rgb, unsigned from = 0) {
+  for (unsigned y = from; y < p.Height; ++y) {
+    for (unsigned x = 0; x < p.Width; ++x) {
+      const unsigned char* c = &p.Rgb[3 * (std::size_t(y) * p.Width + x)];
+      if ((unsigned(c[0]) << 16 | unsigned(c[1]) << 8 | c[2]) == rgb) return y;
+    }
+  }
+  return p.Height;
+}
+// The light page's colours of the table headings and of the sky plots.
+constexpr unsigned HeadingRowColour = 0xf3f5f8, SkyColour = 0xf4f7fb;
+
+TEST_F(SampleBrowserPage, DomHoldsEveryPassTheConsoleNoErrorAndTheScreenIsNotBlank) {
+  ASSERT_GT(passes, 100u);
+  BrowserRun run = RunBrowser(browser, dir.Path(), page, {"--dump-dom"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Log;
+  ParsedPage dom(run.Out);
+  ASSERT_TRUE(dom.Ok());
+  EXPECT_EQ(dom.Select("//tr[@class='pass']").size(), passes);
+  EXPECT_EQ(dom.Select("//svg[@class='sky']//polyline[@class='track']").size(), passes);
+  EXPECT_EQ(dom.Select("//section[@class='site']").size(), 3u);
+  EXPECT_EQ(dom.Select("//script").size(), 1u);
+  std::vector<std::string> errors = ConsoleErrors(run.Log);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+
+  // Tall enough to reach below the first site's table to its sky plots.
+  fs::path shot = dir.Path() / "sample.png";
+  run = RunBrowser(browser, dir.Path(), page,
+                   {"--window-size=800,2600", "--hide-scrollbars", "--screenshot=" + shot.string()});
+  ASSERT_EQ(run.ExitCode, 0) << run.Log;
+  errors = ConsoleErrors(run.Log);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  Picture picture;
+  ASSERT_TRUE(ReadPng(shot, picture));
+  double differing;
+  std::size_t colours;
+  Coverage(picture, differing, colours);
+  EXPECT_GT(differing, 0.05);
+  EXPECT_GT(colours, 64u);
+  const unsigned table = FirstRowWith(picture, HeadingRowColour);
+  const unsigned skies = FirstRowWith(picture, SkyColour, table);
+  EXPECT_LT(skies, picture.Height);  // the plots are drawn below the table
+
+  if (const char* keep = std::getenv("ZEN_SCREENSHOT"); keep && *keep) {
+    // The heading and the first timeline, then two rows of sky plots.
+    Picture kept;
+    AppendRows(picture, 0, table >= 4 ? table - 4 : 0, kept);
+    AppendRows(picture, skies >= 14 ? skies - 14 : 0, 530, kept);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kept.Width;
+    image.height = kept.Height;
+    image.format = PNG_FORMAT_RGB;
+    EXPECT_TRUE(png_image_write_to_file(&image, keep, 0, kept.Rgb.data(), 0, nullptr)) << keep;
+  }
 }
 
 }  // namespace

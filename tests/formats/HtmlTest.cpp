@@ -23,11 +23,6 @@ constexpr double HalfDegree = 0.5;
 // degree of elevation); this covers that rounding.
 constexpr double PlotRounding = 0.08;
 
-double AzimuthDifference(double a, double b) {
-  double d = std::fmod(std::fabs(a - b), 360.0);
-  return d > 180.0 ? 360.0 - d : d;
-}
-
 std::string RoundedIso(double julianDate) { return IsoSecondText(julianDate); }
 
 // (site index, catalogue, rise text) of a fixture pass, as the hooks carry
@@ -316,19 +311,8 @@ TEST_P(NightPage, FileTextShowsAsTextAndNothingRunsButTheSortScript) {
 }
 
 TEST_P(NightPage, NoUrlOfAnotherHostAndEveryLinkInsideThePage) {
-  for (const char* pattern : {"://", "url(", "@import", " src=", "srcset", "xlink:href", "//www"}) {
-    EXPECT_EQ(html.find(pattern), std::string::npos) << pattern;
-  }
-  std::set<std::string> ids;
-  for (xmlNodePtr node : page.Select("//*[@id]")) ids.insert(AttributeOf(node, "id"));
-  std::vector<xmlNodePtr> links = page.Select("//*[@href]");
-  EXPECT_GE(links.size(), 2 * fixture.PassCount());  // from the rows and from the timelines
-  for (xmlNodePtr link : links) {
-    std::string href = AttributeOf(link, "href");
-    ASSERT_FALSE(href.empty());
-    EXPECT_EQ(href[0], '#') << href;
-    EXPECT_EQ(ids.count(href.substr(1)), 1u) << href;
-  }
+  EXPECT_EQ(OutsideReferences(html, page), std::vector<std::string>{});
+  EXPECT_GE(page.Select("//*[@href]").size(), 2 * fixture.PassCount());  // from the rows and from the timelines
   // The policy lets nothing load or run but the page's own script.
   EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
 }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
+
+#include "tests/ProgramRun.h"
 
 namespace {
 
@@ -214,14 +217,23 @@ std::string TextOf(xmlNodePtr node) {
 }
 
 std::vector<PlotXY> PointsOf(const std::string& points) {
-  std::vector<PlotXY> result;
-  std::istringstream in(points);
-  std::string pair;
-  while (in >> pair) {
-    std::size_t comma = pair.find(',');
-    if (comma == std::string::npos) continue;
-    result.push_back({std::strtod(pair.c_str(), nullptr), std::strtod(pair.c_str() + comma + 1, nullptr)});
+  // SVG's list of points: pairs apart by a comma or blanks, or by the next
+  // number's minus sign alone.
+  std::vector<double> numbers;
+  const char* at = points.c_str();
+  while (*at) {
+    if (*at == ',' || *at == ' ' || *at == '\t' || *at == '\n' || *at == '\r') {
+      ++at;
+      continue;
+    }
+    char* end = nullptr;
+    double value = std::strtod(at, &end);
+    if (end == at) return {};  // not a list of numbers
+    numbers.push_back(value);
+    at = end;
   }
+  std::vector<PlotXY> result;
+  for (std::size_t k = 0; k + 1 < numbers.size(); k += 2) result.push_back({numbers[k], numbers[k + 1]});
   return result;
 }
 
@@ -231,4 +243,40 @@ void PlotDirection(const PlotXY& p, double& azimuthDeg, double& elevationDeg) {
   // North is up (negative y), east to the right.
   azimuthDeg = std::atan2(p.X, -p.Y) / DegreesToRadians;
   if (azimuthDeg < 0.0) azimuthDeg += 360.0;
+}
+
+double AzimuthDifference(double a, double b) {
+  double d = std::fmod(std::fabs(a - b), 360.0);
+  return d > 180.0 ? 360.0 - d : d;
+}
+
+std::vector<std::string> OutsideReferences(const std::string& html, const ParsedPage& page) {
+  std::vector<std::string> found;
+  for (const char* pattern : {"://", "url(", "@import", " src=", "srcset", "xlink:href", "//www"}) {
+    if (html.find(pattern) != std::string::npos) found.push_back(pattern);
+  }
+  std::set<std::string> ids;
+  for (xmlNodePtr node : page.Select("//*[@id]")) ids.insert(AttributeOf(node, "id"));
+  for (xmlNodePtr link : page.Select("//*[@href]")) {
+    std::string href = AttributeOf(link, "href");
+    if (href.empty() || href[0] != '#' || ids.count(href.substr(1)) != 1) found.push_back("href=" + href);
+  }
+  return found;
+}
+
+int RunOnSample(const std::filesystem::path& directory, const std::vector<std::string>& more,
+                std::string& error) {
+  // From the source tree, so that the page names the files as the README's
+  // command does; the output goes to directory.
+  std::vector<std::string> arguments = {
+      "--batch", "--sites", "sample/SITES.OBS", "--elements", "sample/LOW.TLE", "--elements", "sample/HIGH.TLE",
+      "--elements", "sample/SUNSYNC.TLE", "--start", "2026-12-24T00:00", "--stop", "2026-12-25T00:00",
+      "--mask", "5"};
+  for (std::size_t k = 0; k < more.size(); ++k) {
+    bool output = k > 0 && more[k - 1] == "--output";
+    arguments.push_back(output ? (directory / more[k]).string() : more[k]);
+  }
+  ProgramResult run = RunProgram(ZENPLAN_BINARY, arguments, ZEN_SOURCE_DIR);
+  error = run.Err;
+  return run.ExitCode;
 }

@@ -4,6 +4,7 @@
 // the pass's rise, closest approach and set agree exactly. Also a small
 // wrapper over libxml2's HTML parser for reading pages back.
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,3 +88,18 @@ struct PlotXY {
 std::vector<PlotXY> PointsOf(const std::string& points);
 // Azimuth (degrees, 0..360) and elevation (degrees) of a sky-plot point.
 void PlotDirection(const PlotXY& p, double& azimuthDeg, double& elevationDeg);
+
+// Degrees between two azimuths (degrees), 0..180.
+double AzimuthDifference(double a, double b);
+
+// Everything in a page that points outside it: texts that name another host
+// or load something (a scheme, url(), @import, src ...) and links not to an
+// element of the page itself. Empty for a page that stands alone.
+std::vector<std::string> OutsideReferences(const std::string& html, const ParsedPage& page);
+
+// zenplan --batch over the bundled sample data (every site, the three
+// element files, 2026-12-24 from midnight for a day, mask 5) with more
+// options; an --output FILE is written in directory. The exit code;
+// standard error in error.
+int RunOnSample(const std::filesystem::path& directory, const std::vector<std::string>& more,
+                std::string& error);
