@@ -48,7 +48,7 @@ TEST_F(UpdaterRun, SessionRewritesTheAnsweredFileAndKeepsItsBackup) {
       {"No change...  Delete? ", "n"},          // 11111
       {"Replace? ", "y"},                       // 25544
       {"Checksum(s) bad!", "x\r"},              // 33333: only Enter goes on
-      {"", "n"},                                // 99999: "Replace? " again
+      {"Replace? ", "n"},                       // 99999
       {"Update BETA.TLE? ", "n"},
       {"<Processing complete>", ""},
   };
