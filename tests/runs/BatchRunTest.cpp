@@ -114,8 +114,8 @@ std::vector<ReportLine> PassLinesOf(const std::string& report) {
     pass.Rise = line.substr(28, 6);
     pass.Closest = line.substr(43, 6);
     pass.Set = line.substr(58, 6);
-    const int at[6] = {35, 39, 50, 54, 65, 69};
-    const int width[6] = {3, 2, 3, 2, 3, 2};
+    const std::size_t at[6] = {35, 39, 50, 54, 65, 69};
+    const std::size_t width[6] = {3, 2, 3, 2, 3, 2};
     for (int k = 0; k < 6; ++k) pass.Angles[k] = std::stoi(line.substr(at[k], width[k]));
     pass.Note = line.substr(73, 3);
     lines.push_back(pass);

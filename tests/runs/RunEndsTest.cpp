@@ -72,13 +72,13 @@ std::vector<std::string> ReportLines(const std::string& report) {
 void ExpectPromptOnAFreshLine(const PtyResult& run, const std::string& lastText) {
   int last = 0;
   for (int line = 1; line <= static_cast<int>(run.Screen.size()); ++line)
-    if (run.Screen[line - 1].find(lastText) != std::string::npos) last = line;
+    if (run.Screen[static_cast<std::size_t>(line - 1)].find(lastText) != std::string::npos) last = line;
   ASSERT_GT(last, 0) << "\"" << lastText << "\" not on the screen:\n" << run.ScreenText();
   EXPECT_GT(run.CursorLine, last) << run.ScreenText();
   EXPECT_EQ(run.CursorColumn, 1);
   ASSERT_LE(run.CursorLine, static_cast<int>(run.Screen.size()));
   for (int line = run.CursorLine; line <= static_cast<int>(run.Screen.size()); ++line)
-    EXPECT_EQ(run.Screen[line - 1], "") << "line " << line << "\n" << run.ScreenText();
+    EXPECT_EQ(run.Screen[static_cast<std::size_t>(line - 1)], "") << "line " << line << "\n" << run.ScreenText();
 }
 
 // The parameters of every SGR sequence (ESC [ ... m) in the output.
@@ -324,7 +324,7 @@ TEST(RunEnds, LocaleWithoutUtf8GetsTheBoxInAscii) {
                                    {locale}, -1, 0);
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
     EXPECT_EQ(run.ExitCode, 0);
-    for (unsigned char byte : run.Raw) ASSERT_LT(byte, 0x80) << "a byte beyond ASCII";
+    for (char byte : run.Raw) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << "a byte beyond ASCII";
     EXPECT_EQ(run.Screen[0], "+==================+");
     EXPECT_EQ(run.Screen[1].substr(0, 20), "|     Zenplan      |");
     EXPECT_EQ(run.Screen[2], "+==================+");

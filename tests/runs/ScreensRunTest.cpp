@@ -20,7 +20,7 @@ const std::string CursorLeft = "\x1b[D", CursorRight = "\x1b[C", CursorDown = "\
 
 // Line n (from 1) of the final screen, "" where the screen has none.
 std::string Line(const PtyResult& run, int line) {
-  return line >= 1 && line <= static_cast<int>(run.Screen.size()) ? run.Screen[line - 1] : "";
+  return line >= 1 && line <= static_cast<int>(run.Screen.size()) ? run.Screen[static_cast<std::size_t>(line - 1)] : "";
 }
 
 std::string Repeated(const std::string& keys, int times) {

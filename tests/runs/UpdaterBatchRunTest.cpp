@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Updated 3, unchanged 3, replaced 0, deleted 2, not found 1, bad checksums 1", 4},
         PolicyCase{"Both", {"--replace=yes", "--delete=yes"}, "UDDUKUU",
                    "Updated 3, unchanged 1, replaced 2, deleted 2, not found 1, bad checksums 1", 6}),
-    [](const ::testing::TestParamInfo<PolicyCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<PolicyCase>& testInfo) { return testInfo.param.Name; });
 
 TEST(UpdaterBatchRun, FilesChosenByListAndRefusedOnesNamed) {
   TempWorkDir dir;
@@ -258,8 +258,8 @@ TEST_P(KilledBatch, LosesNoEntry) {
 // the rewrite of BIG.TLE.
 INSTANTIATE_TEST_SUITE_P(UpdaterBatchRun, KilledBatch,
                          ::testing::Values(0, 2, 5, 10, 20, 40, 80, 160),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return "KilledAfter" + std::to_string(info.param) + "ms";
+                         [](const ::testing::TestParamInfo<int>& testInfo) {
+                           return "KilledAfter" + std::to_string(testInfo.param) + "ms";
                          });
 
 }  // namespace

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Spelling{"DirectoryInTheName", "DATA\\", "./MASTER.TLE", "MASTER.TLE", ""},
                       Spelling{"LinkUnderAnotherName", "DATA\\", "M.TLE", "MASTER.TLE", "M.TLE"},
                       Spelling{"BackupName", ".\\DATA\\", "DATA\\MASTER.BAK", "MASTER.BAK", ""}),
-    [](const ::testing::TestParamInfo<Spelling>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<Spelling>& testInfo) { return testInfo.param.Name; });
 
 TEST_F(GuardRun, TwoRunsStartedTogetherOneIsRefusedAndNoEntryIsLost) {
   WriteWholeFile(data / "TWO.TLE", one);
