@@ -69,7 +69,7 @@ std::string FindProgramFile(const std::string& directory, std::string_view fileN
     struct stat info;
     if (::lstat(asWritten.c_str(), &info) == 0) return asWritten;
     for (const auto& entry : entries)
-      if (SameNameCaseAside(entry, name)) return directory + "/" + entry;
+      if (SameNameCaseAside(entry, name)) return directory + '/' += entry;
     return {};
   };
   std::string found = find(fileName);
