@@ -16,6 +16,7 @@
 #include "tests/ProgramRun.h"
 #include "tests/PtyRunner.h"
 #include "tests/TestSupport.h"
+#include "tests/runs/ZenplanScript.h"
 
 namespace {
 
@@ -66,20 +67,12 @@ TEST(BatchRun, ReportEqualsTheScreensScheduleByteForByte) {
 TEST(BatchRun, SameFileAsTheScreensOnTheSampleData) {
   TempWorkDir dir;
   fs::copy(fs::path(ZEN_SOURCE_DIR) / "sample", dir.Path(), fs::copy_options::recursive);
-  const std::vector<PtyStep> steps = {
-      {"<Press any key to continue>", " "},
-      {"<Cursor keys to position, CR to select>", "\r"},
-      {"SITES.OBS selected", ""},
-      {"Update satellite databases? ", "N"},
-      {"SUNSYNC.TLE", "\r"},
-      {"LOW.TLE selected", ""},
-      {"[ESC]=Exit>", " \r"},   // the first two entries: HST and ISS
-      {"generation:   2", "\x1b", 300},
-      {"Specify time interval of interest", "220000dec2026\r"},
-      {"Finish:", "230600dec2026\r"},
-      {"Specify observing conditions", "\r\r\r"},
-      {"<Calculations complete>", ""},
-  };
+  ZenplanScript script;
+  script.Marks = " \r";   // the first two entries: HST and ISS
+  script.Marked = "generation:   2";
+  script.Finish = "230600dec2026";
+  std::vector<PtyStep> steps = StepsToSchedule(script);
+  steps.push_back({"<Calculations complete>", ""});
   PtyResult screens = RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
   ASSERT_FALSE(screens.TimedOut) << screens.ScreenText();
   const std::string interactive = dir.Read("SCHEDULE.OUT");

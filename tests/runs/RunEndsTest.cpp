@@ -16,6 +16,7 @@
 
 #include "tests/PtyRunner.h"
 #include "tests/TestSupport.h"
+#include "tests/runs/ZenplanScript.h"
 
 namespace {
 
@@ -39,19 +40,12 @@ void CopySample(const TempWorkDir& dir) {
 // The sample data with the three satellites of LOW.TLE marked, over the
 // window given as typed.
 std::vector<PtyStep> SampleRunSteps(const std::string& start, const std::string& stop) {
-  return {
-      {KeyWait, " "},
-      {Picker, "\r"},
-      {"SITES.OBS selected", ""},
-      {"Update satellite databases? ", "N"},
-      {"SUNSYNC.TLE", "\r"},
-      {"LOW.TLE selected", ""},
-      {"[ESC]=Exit>", "   "},
-      {"generation:   3", "\x1b", 300},
-      {"Specify time interval of interest", start + "\r"},
-      {"Finish:", stop + "\r"},
-      {"Specify observing conditions", "\r\r\r"},
-  };
+  ZenplanScript script;
+  script.Marks = "   ";
+  script.Marked = "generation:   3";
+  script.Start = start;
+  script.Finish = stop;
+  return StepsToSchedule(script);
 }
 
 // The lines of a schedule file as the screen shows them: no form feeds, no
