@@ -18,6 +18,7 @@
 #include "formats/PassFields.h"
 #include "formats/TextFormat.h"
 #include "elements/Omm.h"
+#include "host/Descriptor.h"
 #include "host/Fetch.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
@@ -69,18 +70,9 @@ int WriteReplacing(const std::string& path, const std::string& bytes, std::strin
   if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
   ::fchmod(descriptor, mode);
   int code = 0;
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0 && code == 0) {
-    ssize_t n = ::write(descriptor, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = std::strerror(errno);
-      code = ErrDiskWrite;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (int failed = WriteFileBytes(descriptor, bytes.data(), bytes.size())) {
+    reason = std::strerror(failed);
+    code = ErrDiskWrite;
   }
   if (code == 0 && ::fsync(descriptor) != 0) {
     reason = std::strerror(errno);
@@ -90,7 +82,7 @@ int WriteReplacing(const std::string& path, const std::string& bytes, std::strin
     reason = std::strerror(errno);
     code = ErrDiskWrite;
   }
-  if (code == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (code == 0 && RenameFile(temporary.c_str(), path.c_str()) != 0) {
     reason = std::strerror(errno);
     code = DosErrorFromErrno(errno, true);
   }

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/Descriptor.h"
 #include "host/Host.h"
 #include "host/Files.h"
 #include "host/SelfPath.h"
@@ -94,19 +95,10 @@ int WriteNewFile(const fs::path& target, const std::string& bytes, int& savedErr
     savedErrno = errno;
     return DosErrorFromErrno(errno, true);
   }
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
   int code = 0;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      savedErrno = errno;
-      code = DosErrorFromErrno(errno, true);
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (int failed = WriteFileBytes(fd, bytes.data(), bytes.size())) {
+    savedErrno = failed;
+    code = DosErrorFromErrno(failed, true);
   }
   if (::close(fd) != 0 && code == 0) {
     savedErrno = errno;

@@ -2,16 +2,11 @@
 
 #include "console/ConsoleHelpers.h"
 #include "host/Console.h"
+#include "host/KeyCodes.h"
 
 namespace {
 
-constexpr std::uint8_t KeyBackspace = 8;
-constexpr std::uint8_t KeyEnter = 13;
-constexpr std::uint8_t KeyEscape = 27;
-constexpr std::uint8_t KeyBlank = 32;
-constexpr std::uint8_t KeyPoint = 46;
-constexpr std::uint8_t ScanLeft = 75;
-constexpr std::uint8_t ScanRight = 77;
+constexpr std::uint8_t KeyPoint = '.';
 
 // ASCII only: codes of code page 437 above 127 are left as they are.
 std::uint8_t UpperCase(std::uint8_t code) {
@@ -25,7 +20,7 @@ bool IsDigit(std::uint8_t code) { return code >= '0' && code <= '9'; }
 bool IsLetter(std::uint8_t code) { return code >= 'A' && code <= 'Z'; }
 
 bool KeyOfInterest(std::uint8_t code) {
-  return code == KeyBackspace || code == KeyEnter || code == KeyEscape || code == KeyBlank ||
+  return code == KeyBackspace || code == KeyEnter || code == KeyEscape || code == KeySpace ||
          code == KeyPoint || IsDigit(code) || IsLetter(code);
 }
 
@@ -105,7 +100,7 @@ void EditField(std::uint8_t line, std::string_view prompt, std::string_view fiel
   for (;;) {
     std::uint8_t code = UpperCase(ReadKey());
     bool extended = false;
-    if (code == 0) {
+    if (code == KeyExtended) {
       code = UpperCase(ReadKey());
       extended = true;
     }

@@ -7,6 +7,7 @@
 #include "console/ConsoleHelpers.h"
 #include "host/Console.h"
 #include "host/Files.h"
+#include "host/KeyCodes.h"
 #include "host/Host.h"
 
 namespace {
@@ -15,14 +16,6 @@ constexpr std::int16_t PickerCapacity = 48;
 constexpr int PromptLine = 24;
 constexpr int MessageColumn = 41;
 constexpr int MessageLine = 2;
-
-// Key codes; the cursor keys arrive as 0 and then one of these scan codes,
-// and the letters H, P, K and M typed as such have the same codes.
-constexpr std::uint8_t KeyEnter = 13;
-constexpr std::uint8_t KeyUp = 72;
-constexpr std::uint8_t KeyDown = 80;
-constexpr std::uint8_t KeyLeft = 75;
-constexpr std::uint8_t KeyRight = 77;
 
 struct PickerEntries {
   FixedText<30> Name[PickerCapacity + 1];  // 1..Count
@@ -95,10 +88,10 @@ void PickFile(std::string_view pattern, std::string_view directory, FixedText<30
     code = ReadKey();
     DrawEntry(entries, selected, LightGrey);
     switch (code) {
-      case KeyUp: selected = LargerOf(1, static_cast<std::int16_t>(selected - 4)); break;
-      case KeyDown: selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 4)); break;
-      case KeyLeft: selected = LargerOf(1, static_cast<std::int16_t>(selected - 1)); break;
-      case KeyRight: selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 1)); break;
+      case ScanUp: selected = LargerOf(1, static_cast<std::int16_t>(selected - 4)); break;
+      case ScanDown: selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 4)); break;
+      case ScanLeft: selected = LargerOf(1, static_cast<std::int16_t>(selected - 1)); break;
+      case ScanRight: selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 1)); break;
       default: break;
     }
   } while (code != KeyEnter);

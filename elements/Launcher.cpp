@@ -7,6 +7,7 @@
 #include "console/ConsoleHelpers.h"
 #include "elements/Catalogue.h"
 #include "host/Host.h"
+#include "host/KeyCodes.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void OfferUpdate() {
   HideCursor();
   // An extended key is one key press: take its scan code too, so that it
   // does not reach the file picker as a cursor move.
-  if (ReadKey() == 0) ReadKey();
+  if (ReadKey() == KeyExtended) ReadKey();
 
   ClearScreen();
   WriteCatalogueTitle();

@@ -7,13 +7,12 @@
 
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
+#include "host/KeyCodes.h"
 #include "host/Host.h"
 #include "elements/CatalogueState.h"
 
 namespace {
 
-constexpr std::uint8_t KeyUp = 72, KeyDown = 80, KeyLeft = 75, KeyRight = 77;
-constexpr std::uint8_t KeyEnter = 13, KeySpace = 32, KeyEscape = 27;
 
 const char* const Prompt = "<Cursor keys to position, CR to toggle selection, [ESC]=Exit>";
 
@@ -58,17 +57,17 @@ std::int16_t MoveCursor(std::uint8_t key, std::int16_t cursor) {
   const std::int16_t last = static_cast<std::int16_t>(first + Selection.PageEntryCount);
   const std::int16_t rows = Selection.RowsPerColumn;
   switch (key) {
-    case KeyUp:
+    case ScanUp:
       return LargerOf(static_cast<std::int16_t>(first + 1), static_cast<std::int16_t>(cursor - 1));
-    case KeyDown:
+    case ScanDown:
       return SmallerOf(static_cast<std::int16_t>(cursor + 1), last);
-    case KeyLeft:
+    case ScanLeft:
       if (cursor == first + 1 && first > 0) {
         TurnPage(-1);
         return static_cast<std::int16_t>(Selection.PageFirstIndex + SelectionPageSize);
       }
       return LargerOf(static_cast<std::int16_t>(first + 1), static_cast<std::int16_t>(cursor - rows));
-    default:  // KeyRight
+    default:  // ScanRight
       if (cursor == first + SelectionPageSize && cursor < Catalogue.CatalogueCount) {
         TurnPage(+1);
         return static_cast<std::int16_t>(Selection.PageFirstIndex + 1);
@@ -141,7 +140,7 @@ void SelectSatellites() {
     // The code after an extended-key prefix decides like any other, so the
     // letters H, P, K and M move the cursor too.
     std::uint8_t key = UpperCase(ReadKey());
-    if (key == 0) key = UpperCase(ReadKey());
+    if (key == KeyExtended) key = UpperCase(ReadKey());
 
     if (key == KeyEscape) {
       WriteText("Exiting");
@@ -149,7 +148,7 @@ void SelectSatellites() {
     }
     if (!anyEntry) continue;
 
-    if (key == KeyUp || key == KeyDown || key == KeyLeft || key == KeyRight) {
+    if (key == ScanUp || key == ScanDown || key == ScanLeft || key == ScanRight) {
       DrawSelectionRow(cursor, false);
       cursor = MoveCursor(key, cursor);
       DrawSelectionRow(cursor, true);

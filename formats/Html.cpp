@@ -344,7 +344,7 @@ std::vector<TrackStop> PlanTrack(const ScheduledPass& pass, bool withVisibleSpan
   // Steps of at most the wanted length (a thousandth of a second of
   // rounding in the pass's length does not add a point).
   double wanted = std::ceil(seconds / TrackStepSeconds - 1e-4) + 1.0;
-  int evenCount = static_cast<int>(std::min<double>(wanted, TrackMaximumPoints - inner.size()));
+  int evenCount = static_cast<int>(std::min<double>(wanted, static_cast<double>(TrackMaximumPoints - inner.size())));
   evenCount = std::max(evenCount, TrackMinimumPoints);
   // An even point within a millisecond of an exact one gives way to it; any
   // further one stays, so that no step grows.
@@ -588,7 +588,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     ++number;
     const ScheduledPass& pass = entry.Pass;
     double left = x(pass.Rise.Time), right = std::max(x(pass.Set.Time), left + 1.0);
-    double labelRight = left + LabelUnitsPerChar * Utf8Length(TextsOf(sets, pass.ElementSet).ShortName);
+    double labelRight = left + LabelUnitsPerChar * static_cast<double>(Utf8Length(TextsOf(sets, pass.ElementSet).ShortName));
     double end = std::max(right, labelRight) + 3.0;
     std::size_t lane = 0;
     while (lane < laneEnds.size() && laneEnds[lane] > left) ++lane;

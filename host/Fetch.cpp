@@ -15,6 +15,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "host/Descriptor.h"
+
 namespace {
 
 // ---- The cache file ----
@@ -33,8 +35,8 @@ constexpr std::string_view CacheMagic = "zenplan cache 1";
 // URL, so two URLs of one hash never take each other's body.
 std::string CacheFileName(const std::string& url) {
   std::uint64_t hash = 1469598103934665603ull;
-  for (unsigned char c : url) {
-    hash ^= c;
+  for (char c : url) {
+    hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ull;
   }
   char buffer[32];
@@ -100,21 +102,11 @@ bool WriteCache(const std::filesystem::path& file, const std::string& url, const
     error = "cannot write the cache " + file.parent_path().string() + ": " + std::strerror(errno);
     return false;
   }
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  bool ok = WriteFileBytes(fd, data.data(), data.size()) == 0;
   int savedErrno = errno;
   if (ok && fsync(fd) != 0) ok = false, savedErrno = errno;
   if (close(fd) != 0 && ok) ok = false, savedErrno = errno;
-  if (ok && std::rename(temporary.c_str(), file.c_str()) != 0) ok = false, savedErrno = errno;
+  if (ok && RenameFile(temporary.c_str(), file.c_str()) != 0) ok = false, savedErrno = errno;
   if (!ok) {
     unlink(temporary.c_str());
     error = "cannot write the cache " + file.parent_path().string() + ": " + std::strerror(savedErrno);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/Descriptor.h"
 #include "host/Host.h"
 
 namespace {
@@ -153,16 +154,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 // ---- low-level reads and writes ----
 
 void WriteAll(int descriptor, const char* bytes, std::size_t size, int& error) {
-  while (size > 0) {
-    ssize_t n = ::write(descriptor, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  if (int failed = WriteFileBytes(descriptor, bytes, size)) error = failed;
 }
 
 // The temporaries being written, so that a program that ends before they
@@ -422,7 +414,7 @@ int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath) {
   ::close(input);
   if (code == 0 && ::fsync(output) != 0) code = ErrDiskWrite;
   if (::close(output) != 0 && code == 0) code = ErrDiskWrite;
-  if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = DosErrorFromErrno(errno, true);
+  if (code == 0 && RenameFile(temporary.c_str(), target.c_str()) != 0) code = DosErrorFromErrno(errno, true);
   if (code != 0) ::unlink(temporary.c_str());
   ForgetTemporary(temporary);
   if (code != 0) return code;
@@ -650,7 +642,7 @@ void CloseText(TextFile& file) {
   file.Descriptor = -1;
   file.Mode = FileMode::Closed;
   if (replacing) {
-    if (!failed && ::rename(file.TemporaryName.c_str(), file.HostName.c_str()) != 0) failed = true;
+    if (!failed && RenameFile(file.TemporaryName.c_str(), file.HostName.c_str()) != 0) failed = true;
     if (failed) ::unlink(file.TemporaryName.c_str());
     else FsyncDirectoryOf(file.HostName);
     ForgetTemporary(file.TemporaryName);

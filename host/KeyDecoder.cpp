@@ -5,15 +5,12 @@
 #include <string_view>
 
 #include "host/Cp437.h"
+#include "host/KeyCodes.h"
 
 namespace {
 
 constexpr std::uint8_t Esc = 0x1B;
 
-// Scan codes of the PC keyboard.
-constexpr std::uint8_t ScanUp = 72, ScanDown = 80, ScanLeft = 75, ScanRight = 77;
-constexpr std::uint8_t ScanHome = 71, ScanEnd = 79, ScanPageUp = 73, ScanPageDown = 81;
-constexpr std::uint8_t ScanInsert = 82, ScanDelete = 83, ScanF1 = 59;
 
 void Emit(KeyDecoder& d, std::uint8_t code) {
   if (d.ReadyCount == sizeof d.Ready) return;  // typed far ahead: the excess is lost
@@ -23,13 +20,13 @@ void Emit(KeyDecoder& d, std::uint8_t code) {
 
 void EmitExtended(KeyDecoder& d, std::uint8_t scan) {
   if (d.ReadyCount + 2 > sizeof d.Ready) return;
-  Emit(d, 0);
+  Emit(d, KeyExtended);
   Emit(d, scan);
 }
 
 void EmitPlain(KeyDecoder& d, std::uint8_t byte) {
   switch (byte) {
-    case '\r': case '\n': Emit(d, 13); break;
+    case '\r': case '\n': Emit(d, KeyEnter); break;
     case 0x7F: case 0x08: Emit(d, 8); break;
     case 0: break;  // would read as the start of an extended key
     default: Emit(d, byte);
@@ -145,7 +142,7 @@ void FeedKeyByte(KeyDecoder& d, std::uint8_t b) {
     }
     // ESC before anything else is the Escape key, then that byte on its own.
     d.PendingCount = 0;
-    Emit(d, 27);
+    Emit(d, KeyEscape);
     FeedKeyByte(d, b);
     return;
   }
@@ -176,7 +173,7 @@ void KeyInputPaused(KeyDecoder& d) {
     std::uint8_t rest[sizeof d.Pending];
     for (std::size_t i = 1; i < count; ++i) rest[i - 1] = d.Pending[i];
     d.PendingCount = 0;
-    Emit(d, 27);
+    Emit(d, KeyEscape);
     Refeed(d, rest, count - 1);  // introducer and parameters: plain bytes
     return;
   }

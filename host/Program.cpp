@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "host/Backend.h"
+#include "host/Descriptor.h"
 #include "host/Files.h"
 #include "host/SelfPath.h"
 
@@ -47,17 +48,7 @@ std::string_view WordsFor(int code) {
 // Writes the line to standard error whole, whatever stdio buffering is set.
 void WriteErrorLine(const std::string& line) {
   std::string out = line + "\n";
-  const char* p = out.data();
-  std::size_t left = out.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  WriteAllBytes(STDERR_FILENO, out.data(), out.size());
 }
 
 // The program file to start, in the given host directory: the name as
@@ -78,7 +69,7 @@ std::string FindProgramFile(const std::string& directory, std::string_view fileN
     struct stat info;
     if (::lstat(asWritten.c_str(), &info) == 0) return asWritten;
     for (const auto& entry : entries)
-      if (SameNameCaseAside(entry, name)) return directory + "/" + entry;
+      if (SameNameCaseAside(entry, name)) return directory + '/' += entry;
     return {};
   };
   std::string found = find(fileName);

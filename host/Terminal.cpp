@@ -19,6 +19,7 @@
 
 #include "host/Backend.h"
 #include "host/Cp437.h"
+#include "host/Descriptor.h"
 #include "host/Files.h"
 #include "host/KeyDecoder.h"
 
@@ -87,17 +88,8 @@ long long NowMs() {
 
 // ---- async-signal-safe pieces ----
 
-void WriteRaw(const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(OutputFd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // a terminal that is gone takes nothing more
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
+// A terminal that is gone takes nothing more: a failure is dropped.
+void WriteRaw(const char* bytes, std::size_t size) { WriteAllBytes(OutputFd, bytes, size); }
 
 void AppendRaw(char* buffer, std::size_t& n, const char* text) {
   while (*text) buffer[n++] = *text++;

@@ -16,7 +16,8 @@ struct SiteValues {
 extern SiteValues SiteGeometry;
 
 void ObserverPosition(double julianDate, Vector4& site);
-void LookAngles(Vector4 satellite, Vector4 site, double& azimuth, double& elevation, double& range);
+void LookAngles(Vector4 satellite, Vector4 site, double& azimuthRadians, double& elevationRadians,
+                double& rangeKm);
 
 // The same computations over values the caller owns. A site is prepared
 // once: its distance from the polar axis and its height over the equator
@@ -29,7 +30,8 @@ struct ObserverSite {
   double AxisDistance = 0.0;     // km from the polar axis
   double EquatorHeight = 0.0;    // km above the equator plane
 };
-ObserverSite PrepareObserverSite(double longitude, double heightKm, double latitudeSine, double latitudeCosine);
+ObserverSite PrepareObserverSite(double longitudeRadians, double heightKm, double latitudeSine,
+                                 double latitudeCosine);
 
 // Where the site stands at t, the Earth turned from a set's epoch and its
 // sidereal angle there; the sine and cosine of the local sidereal angle go
@@ -39,7 +41,8 @@ struct SiteAt {
   double SiderealSine = 0.0;
   double SiderealCosine = 1.0;
 };
-SiteAt ObserverPositionAt(const ObserverSite& site, double epochJulian, double epochGreenwichAngle, double julianDate);
+SiteAt ObserverPositionAt(const ObserverSite& site, double epochJulianDate,
+                          double epochGreenwichAngleRadians, double julianDate);
 
 // The look from the site: elevation at once, and the south and east
 // components from which AzimuthFrom gives the azimuth where it is wanted.
@@ -50,7 +53,7 @@ struct LookComponents {
   double Range = 0.0;      // km
 };
 LookComponents LookFrom(const ObserverSite& site, const SiteAt& at, const Vector4& satellite);
-double AzimuthFrom(double south, double east);
+double AzimuthFrom(double south, double east);   // radians, [0, 2pi) from north through east
 
 // Puts the model's records back to their start values (tests).
 void ResetModelState();

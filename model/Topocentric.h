@@ -9,7 +9,7 @@
 // The Greenwich angle ObserverPosition turns the Earth by at julianDate
 // (radians, not yet reduced to one turn): carried at the model's sidereal
 // rate from the prepared element set's epoch and its sidereal angle.
-double GreenwichAngleFromEpoch(double julianDate, double epochJulian, double epochGreenwichAngle);
+double GreenwichAngleFromEpoch(double julianDate, double epochJulianDate, double epochGreenwichAngleRadians);
 
 // Greenwich mean sidereal angle at a Julian date (UTC), radians in [0, 2pi):
 // the same polynomial as GreenwichAngleAtEpoch, from 0h UTC of the date.
@@ -18,7 +18,7 @@ double MeanSiderealAngleAt(double julianDate);
 // A copy of the site with its sidereal fields set for the Greenwich angle
 // (radians): the local angle is reduced to [0, 2pi) after adding the
 // site's longitude.
-SiteValues TurnSite(SiteValues site, double greenwichAngle);
+SiteValues TurnSite(SiteValues site, double greenwichAngleRadians);
 
 // The turned site's position in the inertial frame (km), magnitude set.
 Vector4 SitePositionOf(const SiteValues& turnedSite);
@@ -26,5 +26,5 @@ Vector4 SitePositionOf(const SiteValues& turnedSite);
 // Azimuth (radians, [0, 2pi) from north through east), elevation (radians)
 // and range (km) of the satellite seen from the site position of the same
 // turned site.
-void LookAnglesFrom(const SiteValues& turnedSite, Vector4 satellite, Vector4 site, double& azimuth,
-                    double& elevation, double& range);
+void LookAnglesFrom(const SiteValues& turnedSite, Vector4 satellite, Vector4 site,
+                    double& azimuthRadians, double& elevationRadians, double& rangeKm);

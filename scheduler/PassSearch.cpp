@@ -185,7 +185,7 @@ void ScheduleSite() {
   std::int16_t shown = -1;
   auto showSpinner = [&](std::uint64_t iterations) {
     if (iterations == 0) return;
-    auto face = static_cast<std::int16_t>((startPhase + iterations - 1) % 4);
+    auto face = static_cast<std::int16_t>((static_cast<std::uint64_t>(startPhase) + iterations - 1) % 4);
     if (face == shown) return;
     shown = face;
     WriteText(SpinnerFaces[face]);
@@ -194,7 +194,7 @@ void ScheduleSite() {
   SiteSearchTotals totals;
   SiteSchedule schedule = SearchSite(request, sets, 0, pool, showSpinner, &totals);
   showSpinner(totals.Iterations);
-  Progress.SpinnerPhase = static_cast<std::int16_t>((startPhase + totals.Iterations) % 4);
+  Progress.SpinnerPhase = static_cast<std::int16_t>((static_cast<std::uint64_t>(startPhase) + totals.Iterations) % 4);
   ElevationEvaluations += totals.Evaluations;
 
   for (const ScheduleEntry& entry : schedule.Entries) {

@@ -5,9 +5,12 @@
 
 // Elevation objective, minimiser and root finder over the prepared satellite.
 double ElevationAt(double julianDate);
-double Brent(double ax, double bx, double cx, double tol, double& xmin);
-void FindClosestApproach(double a, double b, double& T, double& A, double& E);
-double ZBrent(double x1, double x2, double tol);
+// Times are Julian dates, tolerances days, angles radians.
+double Brent(double lowJulianDate, double middleJulianDate, double highJulianDate, double toleranceDays,
+             double& bestJulianDate);
+void FindClosestApproach(double riseJulianDate, double setJulianDate, double& closestJulianDate,
+                         double& azimuthRadians, double& elevationRadians);
+double ZBrent(double fromJulianDate, double toJulianDate, double toleranceDays);
 void TurnSpinner();
 
 // The pass search of one site, in rise-time order, through WritePassLine.
@@ -25,6 +28,7 @@ extern std::uint64_t ElevationEvaluations;
 
 // Where the drain hands each pass: WritePassLine, unless a test records the
 // passes in its place.
-using PassWriter = void (*)(int i, double riseTime, double closestTime, double closestAzimuth,
-                            double closestElevation, double setTime);
+using PassWriter = void (*)(int i, double riseJulianDate, double closestJulianDate,
+                            double closestAzimuthRadians, double closestElevationRadians,
+                            double setJulianDate);
 extern PassWriter PassLineWriter;

@@ -5,6 +5,7 @@
 
 #include "console/ConsoleHelpers.h"
 #include "host/Host.h"
+#include "host/KeyCodes.h"
 #include "scheduler/ScheduleState.h"
 
 namespace {
@@ -145,7 +146,7 @@ void StartProgram() {
   WriteText("<Press any key to continue>");
   // An arrow or function key is one press of two codes: both are taken, so
   // the second cannot move the file picker that follows.
-  if (ReadKey() == 0) ReadKey();
+  if (ReadKey() == KeyExtended) ReadKey();
 
   TextFile configFile;
   if (!TryOpenText(configFile, ConfigFileName)) ReportConfigMissing();

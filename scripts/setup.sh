@@ -2,7 +2,8 @@
 # Installs what the build needs when it is missing: apt-get when run as root,
 # otherwise the missing packages are named and the script stops.
 # ZEN_PROGRAMS_ONLY=1: only what the two programs need (no test or
-# benchmark libraries); ZEN_WANT_CLANG=1: clang and libFuzzer as well.
+# benchmark libraries); ZEN_WANT_CLANG=1: clang and libFuzzer as well;
+# ZEN_WANT_LINT=1: clang-format and clang-tidy.
 set -euo pipefail
 
 missing=()
@@ -38,6 +39,11 @@ fi
 # The comparison of the visibility with PyEphem's (scripts/compare-ephem.py).
 if [ "${ZEN_WANT_COMPARE:-0}" = 1 ]; then
   /usr/bin/python3 -c 'import ephem' >/dev/null 2>&1 || missing+=(python3-ephem)
+fi
+# The format and lint checks of CI.
+if [ "${ZEN_WANT_LINT:-0}" = 1 ]; then
+  command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
+  command -v clang-tidy >/dev/null 2>&1 || missing+=(clang-tidy)
 fi
 if [ "${ZEN_WANT_CLANG:-0}" = 1 ]; then
   command -v clang++ >/dev/null 2>&1 || missing+=(clang)

@@ -9,6 +9,7 @@
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
+#include "host/KeyCodes.h"
 #include "host/Host.h"
 #include "updater/UpdaterProgram.h"
 #include "updater/UpdaterState.h"
@@ -270,7 +271,7 @@ class ScreenMergeFrontEnd final : public MergeFrontEnd {
     WriteLine("Checksum(s) bad!");
     LowBeep();
     LowBeep();
-    while (ReadKey() != 13) {
+    while (ReadKey() != KeyEnter) {
     }
   }
   void WritingUpdated() override {

@@ -30,7 +30,7 @@ const option Options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-UpdaterCommand Failure(std::string what) {
+UpdaterCommand Failure(const std::string& what) {
   UpdaterCommand command;
   command.Kind = UpdaterCommandKind::Error;
   command.Error = "zenrenew: " + what + " (see zenrenew --help)";

@@ -191,7 +191,7 @@ TEST_F(BrowserPage, DomShowsEveryPassAndTheConsoleNoError) {
   EXPECT_EQ(dom.Select("//script").size(), 1u);
   std::size_t shown = 0;
   for (xmlNodePtr cell : dom.Select("//tr[@class='pass']/td[1]")) {
-    shown += TextOf(cell) == "<script>alert(1)</script>" ? 1 : 0;
+    shown += TextOf(cell) == "<script>alert(1)</script>" ? 1u : 0u;
   }
   EXPECT_EQ(shown, 2u);
   std::vector<std::string> errors = ConsoleErrors(run.Log);
@@ -258,7 +258,7 @@ TEST_F(BrowserPage, PrintsEachSiteOnItsOwnPages) {
   // Page objects: "/Type /Page" not followed by "s".
   std::size_t pages = 0;
   for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1)) {
-    pages += bytes.compare(at, 12, "/Type /Pages") != 0 ? 1 : 0;
+    pages += bytes.compare(at, 12, "/Type /Pages") != 0 ? 1u : 0u;
   }
   // The heading with the first site, then the second site from a page of its own.
   EXPECT_GE(pages, 2u);

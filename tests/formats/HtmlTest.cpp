@@ -50,7 +50,7 @@ class NightPage : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Visibility, NightPage, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "On" : "Off"; });
+                         [](const auto& testInfo) { return testInfo.param ? "On" : "Off"; });
 
 TEST_P(NightPage, OneRowAndOnePlotPerPassWithTheSameHooks) {
   ASSERT_TRUE(page.Ok());
@@ -462,8 +462,10 @@ TEST(HtmlPage, ManyPassesComeOutWholeThroughTheStream) {
   std::size_t set = f.AddSet("DEBRIS", "40001", "26357.50000000", "all.tle");
   const std::size_t passes = 1500;
   for (std::size_t k = 0; k < passes; ++k) {
-    f.AddPass(site, set, 2461399.25 + k * (23.5 / 24.0) / passes, 8.0 + k % 7, (k * 37) % 360, 12.0 + k % 70,
-              0.3 + 0.05 * (k % 8), 0.25, 0.5);
+    const double n = static_cast<double>(k);
+    f.AddPass(site, set, 2461399.25 + n * (23.5 / 24.0) / static_cast<double>(passes),
+              8.0 + static_cast<double>(k % 7), static_cast<double>((k * 37) % 360),
+              12.0 + static_cast<double>(k % 70), 0.3 + 0.05 * static_cast<double>(k % 8), 0.25, 0.5);
   }
   std::string html = f.Page();
   EXPECT_GT(html.size(), 2u << 20);

@@ -111,9 +111,9 @@ class SamplePage : public ::testing::TestWithParam<std::vector<std::string>> {};
 INSTANTIATE_TEST_SUITE_P(Choices, SamplePage,
                          ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--visible"},
                                            std::vector<std::string>{"--model", "sgp4"}),
-                         [](const auto& info) {
-                           return info.param.empty() ? std::string("Plain")
-                                                     : info.param[0] == "--visible" ? "Visible" : "Sgp4";
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& choice) {
+                           return choice.param.empty() ? std::string("Plain")
+                                                       : choice.param[0] == "--visible" ? "Visible" : "Sgp4";
                          });
 
 TEST_P(SamplePage, EveryPassOfTheCsvHasItsRowAndItsPlotWithItsTrack) {
@@ -210,7 +210,7 @@ TEST(SamplePageNames, NamesFromTheFilesShowAsTextThroughTheRealProgram) {
   ASSERT_FALSE(rows.empty());
   for (xmlNodePtr row : rows) {
     EXPECT_EQ(AttributeOf(row, "data-site"), "Tom & Jerry <Obs>");
-    shown += TextOf(page.Select("./td[1]", row)[0]) == "<script>alert(1)</script>" ? 1 : 0;
+    shown += TextOf(page.Select("./td[1]", row)[0]) == "<script>alert(1)</script>" ? 1u : 0u;
   }
   EXPECT_GT(shown, 0u);  // the hostile set passes over the site that day
   std::vector<xmlNodePtr> heading = page.Select("//section[@class='site']/h2");

@@ -122,9 +122,9 @@ TEST_F(FilesTest, CopyIsByteForByteAndAFailedOneLeavesTheTargetAsItWas) {
   if (::geteuid() != 0) {
     EXPECT_EQ(code, ErrAccessDenied);
   }
-  std::size_t entries = std::distance(std::filesystem::directory_iterator(dir.Path() / "data"),
-                                      std::filesystem::directory_iterator());
-  EXPECT_EQ(entries, ::geteuid() != 0 ? 2u : 3u);
+  auto entries = std::distance(std::filesystem::directory_iterator(dir.Path() / "data"),
+                               std::filesystem::directory_iterator());
+  EXPECT_EQ(entries, ::geteuid() != 0 ? 2 : 3);
 }
 
 TEST_F(FilesTest, FailuresEndTheProgramWithTheRunTimeErrorLineAndCode) {

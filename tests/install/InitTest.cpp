@@ -164,7 +164,7 @@ TEST(Init, ZenplanRunsInTheNewDirectoryOnItsData) {
                             {"Select Observer Database", "\r"},
                             {"SITES.OBS selected", ""},
                             {"Update satellite databases? ", "n"},
-                            {"Select Satellite Database", "\r"},
+                            {"<Cursor keys to position, CR to select>", "\r"},   // the satellite files
                             {"LOW.TLE selected", ""},
                             {"[ESC]=Exit>", "\x03"}});
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();

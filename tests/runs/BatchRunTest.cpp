@@ -16,6 +16,7 @@
 #include "tests/ProgramRun.h"
 #include "tests/PtyRunner.h"
 #include "tests/TestSupport.h"
+#include "tests/runs/ZenplanScript.h"
 
 namespace {
 
@@ -66,20 +67,12 @@ TEST(BatchRun, ReportEqualsTheScreensScheduleByteForByte) {
 TEST(BatchRun, SameFileAsTheScreensOnTheSampleData) {
   TempWorkDir dir;
   fs::copy(fs::path(ZEN_SOURCE_DIR) / "sample", dir.Path(), fs::copy_options::recursive);
-  const std::vector<PtyStep> steps = {
-      {"<Press any key to continue>", " "},
-      {"<Cursor keys to position, CR to select>", "\r"},
-      {"SITES.OBS selected", ""},
-      {"Update satellite databases? ", "N"},
-      {"SUNSYNC.TLE", "\r"},
-      {"LOW.TLE selected", ""},
-      {"[ESC]=Exit>", " \r"},   // the first two entries: HST and ISS
-      {"generation:   2", "\x1b", 300},
-      {"Specify time interval of interest", "220000dec2026\r"},
-      {"Finish:", "230600dec2026\r"},
-      {"Specify observing conditions", "\r\r\r"},
-      {"<Calculations complete>", ""},
-  };
+  ZenplanScript script;
+  script.Marks = " \r";   // the first two entries: HST and ISS
+  script.Marked = "generation:   2";
+  script.Finish = "230600dec2026";
+  std::vector<PtyStep> steps = StepsToSchedule(script);
+  steps.push_back({"<Calculations complete>", ""});
   PtyResult screens = RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
   ASSERT_FALSE(screens.TimedOut) << screens.ScreenText();
   const std::string interactive = dir.Read("SCHEDULE.OUT");
@@ -114,8 +107,8 @@ std::vector<ReportLine> PassLinesOf(const std::string& report) {
     pass.Rise = line.substr(28, 6);
     pass.Closest = line.substr(43, 6);
     pass.Set = line.substr(58, 6);
-    const int at[6] = {35, 39, 50, 54, 65, 69};
-    const int width[6] = {3, 2, 3, 2, 3, 2};
+    const std::size_t at[6] = {35, 39, 50, 54, 65, 69};
+    const std::size_t width[6] = {3, 2, 3, 2, 3, 2};
     for (int k = 0; k < 6; ++k) pass.Angles[k] = std::stoi(line.substr(at[k], width[k]));
     pass.Note = line.substr(73, 3);
     lines.push_back(pass);
@@ -251,7 +244,7 @@ TEST(BatchRun, VisibilityFieldsAndOptionsOnTheSampleData) {
     const auto& r = rows[k];
     SCOPED_TRACE(r[2] + " " + r[3]);
     ASSERT_EQ(r.size(), 20u);
-    for (int flag : {14, 15, 16}) EXPECT_TRUE(r[flag] == "0" || r[flag] == "1") << r[flag];
+    for (std::size_t flag : {14u, 15u, 16u}) EXPECT_TRUE(r[flag] == "0" || r[flag] == "1") << r[flag];
     const double sun = std::stod(r[17]);
     EXPECT_EQ(r[17].size() - r[17].find('.'), 3u) << r[17];   // two decimals
     EXPECT_LE(std::fabs(sun), 90.0);

@@ -20,6 +20,7 @@
 
 #include "tests/PtyRunner.h"
 #include "tests/TestSupport.h"
+#include "tests/runs/ZenplanScript.h"
 
 namespace {
 
@@ -84,18 +85,14 @@ TEST(FaultRun, RunEndedMidSearchKeepsThePreviousSchedule) {
     std::string many;  // a full page of satellites: a search of some seconds
     for (int k = 0; k < 18; ++k) many += dir.Read("LOW.TLE");
     dir.Write("LOW.TLE", many);
-    const std::vector<PtyStep> steps = {
-        {"<Press any key to continue>", " "},
-        {"<Cursor keys to position, CR to select>", "\r"},
-        {"Update satellite databases? ", "N"},
-        {"SUNSYNC.TLE", "\r"},
-        {"[ESC]=Exit>", std::string(54, ' ')},
-        {"generation:  54", "\x1b", 300},
-        {"Specify time interval of interest", "010000dec2026\r"},
-        {"Finish:", "310000dec2026\r"},
-        {"Specify observing conditions", "\r\r\r"},
-        {"Observing Site:  Royal Obs Greenwich", c.key, 200},
-    };
+    ZenplanScript script;
+    script.ObserverSelected = script.SatellitesSelected = "";
+    script.Marks = std::string(54, ' ');
+    script.Marked = "generation:  54";
+    script.Start = "010000dec2026";
+    script.Finish = "310000dec2026";
+    std::vector<PtyStep> steps = StepsToSchedule(script);
+    steps.push_back({"Observing Site:  Royal Obs Greenwich", c.key, 200});
     PtyResult run = c.signal ? RunInPtyKilledAfter(ZENPLAN_BINARY, dir.Path().string(), steps, 0, c.signal, 60)
                              : RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
@@ -174,9 +171,9 @@ TEST(FaultRun, UnwritableDataDirectoryLeavesEveryFileAsItWas) {
 // The updater killed at a point of its run over two element files that are
 // both updated without a question. BIG.TLE has a name line of some
 // megabytes, so that its backup copy takes a moment.
-class KilledUpdater : public ::testing::TestWithParam<int> {};
+class KilledUpdater : public ::testing::TestWithParam<const char*> {};
 
-constexpr int NotKilled = -1;
+constexpr const char* NotKilled = "";
 
 TEST_P(KilledUpdater, LeavesEachFileUnchangedOrRewrittenWithItsBackupComplete) {
   TempWorkDir dir;
@@ -193,22 +190,22 @@ TEST_P(KilledUpdater, LeavesEachFileUnchangedOrRewrittenWithItsBackupComplete) {
   // the second file's question.
   const std::vector<PtyStep> steps = {{"<Press any key to continue>", " "},
                                       {"Update BIG.TLE? ", "yy"}};
-  const int killAfter = GetParam();
+  const std::string stopAt = GetParam();
+  const bool killed = stopAt != NotKilled;
+  if (killed && !HaveStopHooks()) GTEST_SKIP() << "a build without the stop-at hook";
   const std::string work = dir.Path().string();
-  PtyResult run = killAfter == NotKilled
-                      ? RunInPty(ZENRENEW_BINARY, work, steps, 30)
-                      : RunInPtyKilledAfter(ZENRENEW_BINARY, work, steps, killAfter, SIGKILL);
+  PtyResult run = killed ? RunInPtyStoppedAt(ZENRENEW_BINARY, work, steps, stopAt, SIGKILL)
+                         : RunInPty(ZENRENEW_BINARY, work, steps, 30);
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
-  if (killAfter == NotKilled) {
-    EXPECT_EQ(run.ExitCode, 0);
-  }
+  // A stop past the last step leaves the run to its end.
+  EXPECT_EQ(run.ExitCode, killed && stopAt != "write:100000" ? 128 + SIGKILL : 0);
 
   const fs::path data = dir.Path() / "DATA";
   for (const auto& [name, old] : before) {
     SCOPED_TRACE(name);
     std::string now = ReadWholeFile(data / name);
     std::string rewritten = ReadWholeFile(Fixtures() / "killed-expected" / name);
-    if (killAfter == NotKilled) {
+    if (run.ExitCode == 0) {
       EXPECT_EQ(now, rewritten);
     } else {
       EXPECT_TRUE(now == old || now == rewritten) << now.size() << " bytes";
@@ -235,13 +232,20 @@ TEST_P(KilledUpdater, LeavesEachFileUnchangedOrRewrittenWithItsBackupComplete) {
   }
 }
 
-// Milliseconds after the first question shows, which is followed by a beep
-// and a pause: before the first backup, around and during its copy (from
-// about 1.08 s, some 15 ms), with the new file half made, around its rename
-// (about 1.95 s), in the second file, and a run left to its end (about 4 s).
+// Killed just before a file step: the first write of the first backup, in
+// the middle of its copy, the renames of the backups and of the new files
+// (the fourth step of each kind falls in the second file), past every step,
+// and a run left to its end.
 INSTANTIATE_TEST_SUITE_P(FaultRun, KilledUpdater,
-                         ::testing::Values(0, 1080, 1090, 1100, 1140, 1500, 1960, 1990, 3100,
-                                           NotKilled));
+                         ::testing::Values("write:1", "write:2", "write:10", "write:20", "write:40",
+                                           "rename:1", "rename:2", "rename:3", "rename:4",
+                                           "write:100000", NotKilled),
+                         [](const ::testing::TestParamInfo<const char*>& testInfo) {
+                           std::string name = *testInfo.param ? testInfo.param : "NotKilled";
+                           for (char& c : name)
+                             if (c == ':') c = '_';
+                           return name;
+                         });
 
 }  // namespace
 

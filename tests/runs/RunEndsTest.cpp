@@ -16,6 +16,7 @@
 
 #include "tests/PtyRunner.h"
 #include "tests/TestSupport.h"
+#include "tests/runs/ZenplanScript.h"
 
 namespace {
 
@@ -39,19 +40,12 @@ void CopySample(const TempWorkDir& dir) {
 // The sample data with the three satellites of LOW.TLE marked, over the
 // window given as typed.
 std::vector<PtyStep> SampleRunSteps(const std::string& start, const std::string& stop) {
-  return {
-      {KeyWait, " "},
-      {Picker, "\r"},
-      {"SITES.OBS selected", ""},
-      {"Update satellite databases? ", "N"},
-      {"SUNSYNC.TLE", "\r"},
-      {"LOW.TLE selected", ""},
-      {"[ESC]=Exit>", "   "},
-      {"generation:   3", "\x1b", 300},
-      {"Specify time interval of interest", start + "\r"},
-      {"Finish:", stop + "\r"},
-      {"Specify observing conditions", "\r\r\r"},
-  };
+  ZenplanScript script;
+  script.Marks = "   ";
+  script.Marked = "generation:   3";
+  script.Start = start;
+  script.Finish = stop;
+  return StepsToSchedule(script);
 }
 
 // The lines of a schedule file as the screen shows them: no form feeds, no
@@ -72,13 +66,13 @@ std::vector<std::string> ReportLines(const std::string& report) {
 void ExpectPromptOnAFreshLine(const PtyResult& run, const std::string& lastText) {
   int last = 0;
   for (int line = 1; line <= static_cast<int>(run.Screen.size()); ++line)
-    if (run.Screen[line - 1].find(lastText) != std::string::npos) last = line;
+    if (run.Screen[static_cast<std::size_t>(line - 1)].find(lastText) != std::string::npos) last = line;
   ASSERT_GT(last, 0) << "\"" << lastText << "\" not on the screen:\n" << run.ScreenText();
   EXPECT_GT(run.CursorLine, last) << run.ScreenText();
   EXPECT_EQ(run.CursorColumn, 1);
   ASSERT_LE(run.CursorLine, static_cast<int>(run.Screen.size()));
   for (int line = run.CursorLine; line <= static_cast<int>(run.Screen.size()); ++line)
-    EXPECT_EQ(run.Screen[line - 1], "") << "line " << line << "\n" << run.ScreenText();
+    EXPECT_EQ(run.Screen[static_cast<std::size_t>(line - 1)], "") << "line " << line << "\n" << run.ScreenText();
 }
 
 // The parameters of every SGR sequence (ESC [ ... m) in the output.
@@ -324,7 +318,7 @@ TEST(RunEnds, LocaleWithoutUtf8GetsTheBoxInAscii) {
                                    {locale}, -1, 0);
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
     EXPECT_EQ(run.ExitCode, 0);
-    for (unsigned char byte : run.Raw) ASSERT_LT(byte, 0x80) << "a byte beyond ASCII";
+    for (char byte : run.Raw) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << "a byte beyond ASCII";
     EXPECT_EQ(run.Screen[0], "+==================+");
     EXPECT_EQ(run.Screen[1].substr(0, 20), "|     Zenplan      |");
     EXPECT_EQ(run.Screen[2], "+==================+");

@@ -13,6 +13,7 @@
 
 #include "tests/PtyRunner.h"
 #include "tests/TestSupport.h"
+#include "tests/runs/ZenplanScript.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const std::string CursorLeft = "\x1b[D", CursorRight = "\x1b[C", CursorDown = "\
 
 // Line n (from 1) of the final screen, "" where the screen has none.
 std::string Line(const PtyResult& run, int line) {
-  return line >= 1 && line <= static_cast<int>(run.Screen.size()) ? run.Screen[line - 1] : "";
+  return line >= 1 && line <= static_cast<int>(run.Screen.size()) ? run.Screen[static_cast<std::size_t>(line - 1)] : "";
 }
 
 std::string Repeated(const std::string& keys, int times) {
@@ -89,20 +90,11 @@ TEST(ScreensRunOnSample, FromTheStartUpBoxToTheScheduleOfEverySite) {
   TempWorkDir dir;
   std::filesystem::copy(std::filesystem::path(ZEN_SOURCE_DIR) / "sample", dir.Path(),
                         std::filesystem::copy_options::recursive);
-  const std::vector<PtyStep> steps = {
-      {"<Press any key to continue>", " "},
-      {"<Cursor keys to position, CR to select>", "\r"},
-      {"SITES.OBS selected", ""},
-      {"Update satellite databases? ", "N"},
-      {"SUNSYNC.TLE", "\r"},
-      {"LOW.TLE selected", ""},
-      {"[ESC]=Exit>", " \r"},
-      {"generation:   2", "\x1b", 300},
-      {"Specify time interval of interest", "220000dec2026\r"},
-      {"Finish:", "220600dec2026\r"},
-      {"Specify observing conditions", "\r\r\r"},
-      {"<Calculations complete>", ""},
-  };
+  ZenplanScript script;
+  script.Marks = " \r";
+  script.Marked = "generation:   2";
+  std::vector<PtyStep> steps = StepsToSchedule(script);
+  steps.push_back({"<Calculations complete>", ""});
 
   PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
 

@@ -11,7 +11,7 @@
 namespace {
 
 std::string Line(const PtyResult& run, int line) {
-  return line >= 1 && line <= static_cast<int>(run.Screen.size()) ? run.Screen[line - 1] : "";
+  return line >= 1 && line <= static_cast<int>(run.Screen.size()) ? run.Screen[static_cast<std::size_t>(line - 1)] : "";
 }
 
 TEST(StartupRun, MissingConfigurationLeavesTheBoxAndEndsWithCodeZero) {

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tests/CommandRunner.h"
+#include "tests/PtyRunner.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -48,9 +50,19 @@ std::vector<std::vector<std::string>> Entries(const std::string& bytes) {
   return entries;
 }
 
-CommandResult Batch(const fs::path& work, std::vector<std::string> options, int killAfterMs = -1) {
+CommandResult Batch(const fs::path& work, std::vector<std::string> options) {
   options.insert(options.begin(), ZENRENEW_BINARY);
-  return RunCommand(options, work.string(), killAfterMs);
+  return RunCommand(options, work.string());
+}
+
+// As Batch, the program stopped by SIGKILL just before the given file step
+// (ZEN_TEST_STOP_AT of test builds: "write:N" or "rename:N").
+CommandResult BatchStoppedAt(const fs::path& work, const std::vector<std::string>& options,
+                             const std::string& stopAt) {
+  ::setenv("ZEN_TEST_STOP_AT", (stopAt + ":" + std::to_string(SIGKILL)).c_str(), 1);
+  CommandResult run = Batch(work, options);
+  ::unsetenv("ZEN_TEST_STOP_AT");
+  return run;
 }
 
 struct PolicyCase {
@@ -139,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Updated 3, unchanged 3, replaced 0, deleted 2, not found 1, bad checksums 1", 4},
         PolicyCase{"Both", {"--replace=yes", "--delete=yes"}, "UDDUKUU",
                    "Updated 3, unchanged 1, replaced 2, deleted 2, not found 1, bad checksums 1", 6}),
-    [](const ::testing::TestParamInfo<PolicyCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<PolicyCase>& testInfo) { return testInfo.param.Name; });
 
 TEST(UpdaterBatchRun, FilesChosenByListAndRefusedOnesNamed) {
   TempWorkDir dir;
@@ -218,9 +230,10 @@ TEST(UpdaterBatchRun, HelpVersionAndUsageErrors) {
 // some megabytes so that its copy and rewrite take a moment: each file is
 // as it was or as a whole run leaves it, its backup whole whenever it has
 // changed, and a later run clears what was left half-written.
-class KilledBatch : public ::testing::TestWithParam<int> {};
+class KilledBatch : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KilledBatch, LosesNoEntry) {
+  if (!HaveStopHooks()) GTEST_SKIP() << "a build without the stop-at hook";
   TempWorkDir dir;
   fs::copy(Fixtures() / "faults" / "killed", dir.Path(), fs::copy_options::recursive);
   const fs::path data = dir.Path() / "DATA";
@@ -232,7 +245,8 @@ TEST_P(KilledBatch, LosesNoEntry) {
       {"BIG.TLE", big}, {"SMALL.TLE", ReadWholeFile(data / "SMALL.TLE")}};
   const std::vector<std::string> options = {"--batch", "--dir", "DATA", "--master",
                                             "DATA/MASTER.TLE"};
-  CommandResult run = Batch(dir.Path(), options, GetParam());
+  CommandResult run = BatchStoppedAt(dir.Path(), options, GetParam());
+  EXPECT_EQ(run.ExitCode, 128 + SIGKILL) << run.Err;
   for (const auto& [name, old] : before) {
     SCOPED_TRACE(name);
     std::string now = ReadWholeFile(data / name);
@@ -254,12 +268,18 @@ TEST_P(KilledBatch, LosesNoEntry) {
             ReadWholeFile(Fixtures() / "faults" / "killed" / "DATA" / "MASTER.TLE"));
 }
 
-// Milliseconds after the start: before, during and after the copy and
-// the rewrite of BIG.TLE.
+// Just before a file step: the first writes of BIG.TLE's backup, the middle
+// of its copy and of its rewrite, and each rename (the backups and the new
+// files of both).
 INSTANTIATE_TEST_SUITE_P(UpdaterBatchRun, KilledBatch,
-                         ::testing::Values(0, 2, 5, 10, 20, 40, 80, 160),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return "KilledAfter" + std::to_string(info.param) + "ms";
+                         ::testing::Values("write:1", "write:2", "write:20", "write:100",
+                                           "write:200", "rename:1", "rename:2", "rename:3",
+                                           "rename:4"),
+                         [](const ::testing::TestParamInfo<const char*>& testInfo) {
+                           std::string name = std::string("StoppedAt_") + testInfo.param;
+                           for (char& c : name)
+                             if (c == ':') c = '_';
+                           return name;
                          });
 
 }  // namespace

@@ -220,6 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"BodyCutShort", "/short", ": body cut short"},
                       FailureCase{"EmptyBody", "/empty", "empty body"},
                       FailureCase{"BadChecksums", "/file", "no element set with good checksums", true}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<FailureCase>& testInfo) { return testInfo.param.Name; });
 
 }  // namespace

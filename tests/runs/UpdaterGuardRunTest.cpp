@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Spelling{"DirectoryInTheName", "DATA\\", "./MASTER.TLE", "MASTER.TLE", ""},
                       Spelling{"LinkUnderAnotherName", "DATA\\", "M.TLE", "MASTER.TLE", "M.TLE"},
                       Spelling{"BackupName", ".\\DATA\\", "DATA\\MASTER.BAK", "MASTER.BAK", ""}),
-    [](const ::testing::TestParamInfo<Spelling>& info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<Spelling>& testInfo) { return testInfo.param.Name; });
 
 TEST_F(GuardRun, TwoRunsStartedTogetherOneIsRefusedAndNoEntryIsLost) {
   WriteWholeFile(data / "TWO.TLE", one);
@@ -171,12 +171,12 @@ TEST_F(GuardRun, LeftoversOfAKilledRunAreClearedByTheNext) {
   std::size_t nameEnd = entry.find("\r\n");
   WriteWholeFile(data / "BIG.TLE",
                  entry.substr(0, nameEnd) + std::string(16 << 20, ' ') + entry.substr(nameEnd));
-  // Killed while the first file is copied or rewritten.
-  PtyResult killed = RunInPtyKilledAfter(ZENRENEW_BINARY, dir.Path().string(),
-                                         {{"<Press any key to continue>", " "},
-                                          {"Update BIG.TLE? ", "y"},
-                                          {"Updating ", ""}},
-                                         800, SIGKILL);
+  if (!HaveStopHooks()) GTEST_SKIP() << "a build without the stop-at hook";
+  // Killed while the first file is copied.
+  PtyResult killed = RunInPtyStoppedAt(ZENRENEW_BINARY, dir.Path().string(),
+                                       {{"<Press any key to continue>", " "},
+                                        {"Update BIG.TLE? ", "y"}},
+                                       "write:3", SIGKILL);
   ASSERT_FALSE(killed.TimedOut) << killed.ScreenText();
   EXPECT_EQ(killed.ExitCode, 128 + SIGKILL);
   // Whatever the kill left, and one more of each kind to be sure.

@@ -48,7 +48,7 @@ TEST_F(UpdaterRun, SessionRewritesTheAnsweredFileAndKeepsItsBackup) {
       {"No change...  Delete? ", "n"},          // 11111
       {"Replace? ", "y"},                       // 25544
       {"Checksum(s) bad!", "x\r"},              // 33333: only Enter goes on
-      {"", "n"},                                // 99999: "Replace? " again
+      {"Replace? ", "n"},                       // 99999
       {"Update BETA.TLE? ", "n"},
       {"<Processing complete>", ""},
   };
@@ -73,17 +73,17 @@ TEST_F(UpdaterRun, SessionRewritesTheAnsweredFileAndKeepsItsBackup) {
 TEST_F(UpdaterRun, CutOffInTheMiddleOfAFileLeavesItWholeAndTheBackupComplete) {
   CopyFixture("long");
   const std::string before = dir.Read("DATA/MANY.TLE");
-  // Eight entries of 750 ms each: the signal comes while the third is shown.
-  PtyResult run = RunInPtyKilledAfter(ZENRENEW_BINARY, dir.Path().string(),
-                                      {{"<Press any key to continue>", " "},
-                                       {"Update MANY.TLE? ", "y"},
-                                       {"Writing updated element set...", ""}},
-                                      1200, SIGTERM);
+  if (!HaveStopHooks()) GTEST_SKIP() << "a build without the stop-at hook";
+  // The signal comes just before the whole new file would take the old
+  // one's place (the first rename is the backup's).
+  PtyResult run = RunInPtyStoppedAt(ZENRENEW_BINARY, dir.Path().string(),
+                                    {{"<Press any key to continue>", " "},
+                                     {"Update MANY.TLE? ", "y"}},
+                                    "rename:2", SIGTERM, 60);
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
-  EXPECT_NE(run.ExitCode, 0);
+  EXPECT_EQ(run.ExitCode, 128 + SIGTERM);
   EXPECT_TRUE(run.TerminalRestored);
-  std::string after = dir.Read("DATA/MANY.TLE");
-  EXPECT_TRUE(after == before || after == Fixture("long-expected/MANY.TLE"));
+  EXPECT_EQ(dir.Read("DATA/MANY.TLE"), before);
   EXPECT_EQ(dir.Read("DATA/MANY.BAK"), before);
   // The half-written new file goes with the program.
   EXPECT_EQ(DataNames(), (std::vector<std::string>{"MANY.BAK", "MANY.TLE", "MASTER.TLE"}));

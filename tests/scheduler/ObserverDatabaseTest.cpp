@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0, "51 30 15 N", ""},
         SiteCase{"SixtyCharacters", SiteLine("51 30 15 N", "000 10 05 W", " 120") + "9999999999",
                  51.504167, WestOfGreenwich, 120, "51 30 15 N", "000 10 05 W"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Label); });
 
 class SiteRecordTest : public MemoryScreenTest {};
 

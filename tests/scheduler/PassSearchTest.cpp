@@ -130,7 +130,7 @@ TEST_F(PassSearchTest, EqualRiseTimesPutTheHigherCatalogueIndexFirst) {
   // The first scan chains 1 then 2 at one rise time: 2 is written first.
   // Each refill then goes in front of the other's equal pass.
   const int expected[] = {2, 1, 1, 2};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(passes[k].Index, expected[k]) << k;
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(passes[k].Index, expected[k]) << k;
   EXPECT_EQ(passes[0].Rise, passes[1].Rise);
   EXPECT_EQ(passes[2].Rise, passes[3].Rise);
 }
@@ -411,7 +411,7 @@ TEST_F(PassSearchTest, CheckedRunScheduleAgreesWithTheIndependentScan) {
       if (line.substr(15, 11) != std::string(11, ' ')) date = line.substr(15, 11);
       const double midnight = WindowTextToJulian(date.substr(0, 2) + "/0000 " + date.substr(3));
       const double times[] = {pass.Rise, pass.Closest, pass.Set};
-      const int columns[] = {28, 43, 58};
+      const std::size_t columns[] = {28, 43, 58};
       PrepareElements(i);
       for (int n = 0; n < 3; ++n) {
         double shown = midnight + secondOfDay(line.substr(columns[n], 6)) / 86400.0;

@@ -155,11 +155,11 @@ TEST_F(ReportTest, PassLineHasEveryColumnInPlace) {
   DirectionAt(rise + 0.0072, setAz, setEl);
   ASSERT_LT(std::fabs(RadiansToDegrees(riseEl)), 0.5);
   ASSERT_LT(std::fabs(RadiansToDegrees(setEl)), 5.0);
-  auto whole = [](double radians, int width) {
+  auto whole = [](double radians, std::size_t width) {
     std::string digits = std::to_string(static_cast<long>(std::nearbyint(RadiansToDegrees(radians))));
     return std::string(width - digits.size(), ' ') + digits;
   };
-  struct Column { int First, Width; std::string Text; };
+  struct Column { std::size_t First, Width; std::string Text; };
   const Column columns[] = {
       {1, 2, "  "},           {3, 11, "ISS (ZARYA)"},      {14, 2, "  "},
       {16, 13, "21 Dec 2026  "}, {29, 6, "071144"},          {35, 1, " "},

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"CarryIntoNextMonths", 2026, 12, 24, 18 + 1000, "04/1000 Feb 2027"},
         DefaultCase{"LargestOffsetForward", 2026, 12, 24, 18 + 9999, "14/0900 Feb 2028"},
         DefaultCase{"LargestOffsetBack", 2026, 12, 24, 18 - 9999, "03/0300 Nov 2025"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Label); });
 
 struct JulianCase {
   const char* Text;
@@ -255,6 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
         ConditionsCase{"MaskAboveElevation", "05\r99\r\x1b", 5, 99, 0,
                        "     Minimum elevation:  05 degrees", "            Mask angle:  99 degrees",
                        "      Minimum duration:  00 minutes"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Label); });
 
 }  // namespace

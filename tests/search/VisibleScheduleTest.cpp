@@ -153,9 +153,10 @@ TEST(VisibleSchedule, MarkedAndKeptThroughTheReport) {
   std::size_t line = 0, marks = 0;
   for (const SiteSchedule& schedule : all) {
     // The page's header lines, then one line per pass.
-    line = std::find_if(expected.begin() + static_cast<std::ptrdiff_t>(line), expected.end(),
-                        [](const std::string& text) { return text.find("Satellite    Date") != std::string::npos; }) -
-           expected.begin() + 2;
+    line = static_cast<std::size_t>(
+        std::find_if(expected.begin() + static_cast<std::ptrdiff_t>(line), expected.end(),
+                     [](const std::string& text) { return text.find("Satellite    Date") != std::string::npos; }) -
+        expected.begin() + 2);
     for (const ScheduledPass& pass : PassesOf(schedule)) {
       ASSERT_LT(line, expected.size());
       if (pass.Visibility.Visible && pass.Note == "   ") {

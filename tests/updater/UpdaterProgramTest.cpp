@@ -302,7 +302,7 @@ TEST_F(UpdaterTest, BeepsAreThreeTonesEach) {
   LowBeep();
   const auto& tones = RecordedTones();
   ASSERT_EQ(tones.size(), 6u);
-  for (int i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(tones[i].Hertz, i < 3 ? 1500 : 500);
     EXPECT_EQ(tones[i].StopMs - tones[i].StartMs, 100);
     if (i > 0) {

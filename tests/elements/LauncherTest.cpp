@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, LauncherFailureTest,
                                            FailureCase{8, "Not enough memory!"},
                                            FailureCase{5, "Unknown error 5 -- report!"},
                                            FailureCase{152, "Unknown error 152 -- report!"}),
-                         [](const auto& info) { return std::to_string(info.param.Code); });
+                         [](const auto& testInfo) { return std::to_string(testInfo.param.Code); });
 
 TEST_F(LauncherTest, StartedUpdaterLeavesNoMessageAndKeyRedrawsTheBox) {
   StartWithCode(0);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/Cp437.h"
+#include "base/Cp437.h"
 
 namespace {
 

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"OtherTemplateCharacterStopsButRefuses", "Id:", "#-#", "1-2",
                  {'3', '4', Extended, Right, '5', Enter}, "3-5", 8},
         EditCase{"UnknownCodesIgnored", "Id:", "##", "12", {0x84, 9, '!', Enter}, "12", 6}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Label); });
 
 TEST_F(FieldEditorTest, FieldEditorShowsAndHidesTheCursor) {
   SetCursorVisible(false);

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Names are opened letter case aside, so they are found so too.
         MoveCase{"DefaultDifferingInCaseOnly", 6, "c.obs", {}, "C.OBS"},
         MoveCase{"EmptyDefault", 6, "", {0, Right}, "B.OBS"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Label); });
 
 TEST_F(FilePickerTest, DrawsTheGridAndTheSelectedLine) {
   MakeFiles(SixFiles);
@@ -216,6 +216,6 @@ TEST_P(FilePickerNothingFound, EndsTheRunWithTheMessage) {
 INSTANTIATE_TEST_SUITE_P(Search, FilePickerNothingFound,
                          ::testing::Values(MissingCase{"NoMatch", ""},
                                            MissingCase{"NoSuchDirectory", "MISSING/"}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.Label); });
 
 }  // namespace

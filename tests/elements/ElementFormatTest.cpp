@@ -14,7 +14,7 @@ const char* const IssLine1 = "1 25544U 98067A   26356.50000000  .00016717  00000
 const char* const IssLine2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50000000    00";
 
 TEST(DayOfYearTest, Cases) {
-  struct Case { int Year, Month, Day, Expected; };
+  struct Case { std::int16_t Year, Month, Day; int Expected; };
   const Case cases[] = {
       {1992, 3, 1, 61}, {1991, 3, 1, 60}, {1992, 2, 29, 60}, {1990, 12, 31, 365},
       {1990, 1, 1, 1},  {2024, 12, 31, 366}, {2026, 12, 22, 356}, {2000, 3, 1, 61},

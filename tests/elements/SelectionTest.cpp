@@ -55,7 +55,7 @@ int HighlightedEntry() {
   for (int line = 1; line <= ScreenLines; ++line)
     for (int column = 1; column <= ScreenColumns; ++column)
       if (CellAt(column, line).Background == Blue) {
-        if (blueCells++ == 0) found = std::stoi(LineText(line).substr(column - 1, 5));
+        if (blueCells++ == 0) found = std::stoi(LineText(line).substr(static_cast<std::size_t>(column - 1), 5));
       }
   // Number, blank, 11-character name, two blanks, element set number.
   return blueCells == 22 ? found : (blueCells == 0 ? 0 : -blueCells);
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"SecondPageToThird", 162, ToEntry54 + "R" + ToEntry54 + "R", 109, 2},
         MoveCase{"ThirdPageBackToSecond", 162, ToEntry54 + "R" + ToEntry54 + "RL", 108, 1},
         MoveCase{"LeftInsideSecondPage", 110, ToEntry54 + "RDL", 55, 1}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& testInfo) { return std::string(testInfo.param.Label); });
 
 TEST_F(SelectionTest, TenEntriesInFourRows) {
   Run(10, "");
@@ -154,7 +154,7 @@ TEST_F(SelectionTest, TenEntriesInFourRows) {
   for (int n = 1; n <= 10; ++n) {
     Place at = PlaceOf(n, 4);
     SCOPED_TRACE(n);
-    EXPECT_EQ(LineText(at.Line).substr(at.Column - 1, 25), RowText(n, false));
+    EXPECT_EQ(LineText(at.Line).substr(static_cast<std::size_t>(at.Column - 1), 25), RowText(n, false));
     EXPECT_EQ(CellAt(at.Column, at.Line).Colour, EntryColours[n % 4]);
     EXPECT_EQ(CellAt(at.Column + 21, at.Line).Colour, EntryColours[n % 4]);
     EXPECT_EQ(CellAt(at.Column + 24, at.Line).Colour, LightGrey);   // the closing bar

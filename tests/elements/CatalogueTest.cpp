@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A five-character name line (LF ends, no trailing
                       // blanks) is padded to its 11 columns.
                       LoadCase{"WIDE.TLE", 1, "METEO      ", 69}),
-    [](const auto& info) {
-      std::string name = info.param.File;
+    [](const auto& testInfo) {
+      std::string name = testInfo.param.File;
       name = name.substr(0, name.find('.'));
       if (name.find('-') != std::string::npos) name.replace(name.find('-'), 1, "_");
       return name;
