@@ -78,3 +78,11 @@ void MemoryScreenTest::SetUp() {
   ResetModelState();
   AskYesNoStyle = YesNoStyle::PauseAfterAnswer;
 }
+
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
+  return files;
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ class TempWorkDir {
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path);
+// Every file of a directory tree with its bytes, by path from the root.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 // Joins lines with CR LF after each.
 std::string DosLines(std::initializer_list<std::string_view> lines);

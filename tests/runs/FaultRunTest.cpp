@@ -32,15 +32,6 @@ void CopyFixture(const std::string& name, const fs::path& to) {
   fs::copy(Fixtures() / name, to, fs::copy_options::recursive);
 }
 
-// Every file of a directory tree with its bytes, by path from the root.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
-  return files;
-}
-
 TEST(FaultRun, ReportOnAFullDeviceEndsWithRunTimeError101) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TempWorkDir dir;

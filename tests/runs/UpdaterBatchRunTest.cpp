@@ -25,15 +25,6 @@ namespace fs = std::filesystem;
 
 fs::path Fixtures() { return ZEN_FIXTURES_DIR; }
 
-// Every file of a directory tree with its bytes, by path from the root.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
-  return files;
-}
-
 // The three-line entries of a file, by position.
 std::vector<std::vector<std::string>> Entries(const std::string& bytes) {
   std::vector<std::string> lines;

@@ -20,6 +20,7 @@
 
 #include "host/Fetch.h"
 #include "tests/CommandRunner.h"
+#include "tests/LoopbackServer.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -28,80 +29,11 @@ namespace fs = std::filesystem;
 
 fs::path Fixtures() { return ZEN_FIXTURES_DIR; }
 
-// The server script, started for one test (serving file at /file) and
-// stopped by its process id.
-class MasterServer {
+// The loopback server serving one file at /file.
+class MasterServer : public LoopbackServer {
  public:
-  explicit MasterServer(const fs::path& file) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> args = {"python3", std::string(ZEN_SOURCE_DIR) + "/tests/fetch_server.py",
-                                     "--lifetime", "60", "--file", file.string()};
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp("python3", argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    // The first line is the port; reading it waits until the server listens.
-    FILE* in = fdopen(out[0], "r");
-    char line[32] = {};
-    if (in && std::fgets(line, sizeof line, in)) port_ = std::atoi(line);
-    if (in) std::fclose(in);
-  }
-  ~MasterServer() { Stop(); }
-  MasterServer(const MasterServer&) = delete;
-  MasterServer& operator=(const MasterServer&) = delete;
-
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  int Port() const { return port_; }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  int Requests(const std::string& path) const {
-    FetchOptions options;
-    options.UseCache = false;
-    FetchResult r = FetchUrl(Url("/count" + path), options);
-    return r.Ok ? std::atoi(r.Body.c_str()) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
+  explicit MasterServer(const fs::path& file) : LoopbackServer({"--file", file.string()}) {}
 };
-
-// A loopback port with nothing listening on it.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
-  return files;
-}
 
 // The updater's session fixture with its master moved out of the data
 // directory, so that a local and a fetched master meet the same files.
