@@ -303,17 +303,26 @@ void ResetForOpen(TextFile& file, std::string_view dosPath) {
   file.Pending.clear();
 }
 
-// Opens for reading; 0 or the DOS code of the failure.
-int OpenForReading(TextFile& file, std::string_view dosPath) {
-  ResetForOpen(file, dosPath);
-  std::string host = HostPath(dosPath);
-  int descriptor = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens a host file for reading, a directory refused as DOS refuses it:
+// 0 with the descriptor, or the DOS code of the failure.
+int OpenHostForReading(const std::string& host, int& descriptor) {
+  descriptor = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return OpenErrorCode(errno, host, false);
   struct stat info;
   if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(descriptor);
+    descriptor = -1;
     return ErrAccessDenied;
   }
+  return 0;
+}
+
+// Opens for reading; 0 or the DOS code of the failure.
+int OpenForReading(TextFile& file, std::string_view dosPath) {
+  ResetForOpen(file, dosPath);
+  std::string host = HostPath(dosPath);
+  int descriptor = -1;
+  if (int code = OpenHostForReading(host, descriptor)) return code;
   file.Descriptor = descriptor;
   file.Mode = FileMode::Reading;
   file.HostName = host;
@@ -439,13 +448,8 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 int ReadFileBytes(std::string_view dosPath, std::string& bytes) {
   bytes.clear();
   std::string host = HostPath(dosPath);
-  int descriptor = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return OpenErrorCode(errno, host, false);
-  struct stat info;
-  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(descriptor);
-    return ErrAccessDenied;
-  }
+  int descriptor = -1;
+  if (int code = OpenHostForReading(host, descriptor)) return code;
   char block[65536];
   for (;;) {
     ssize_t n = ::read(descriptor, block, sizeof block);
