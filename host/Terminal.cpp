@@ -59,6 +59,9 @@ volatile sig_atomic_t Drawing = 0;        // the screen is drawn: the cursor is 
 volatile sig_atomic_t SpinnerShown = 0;   // a cell only shows that work goes on:
 volatile sig_atomic_t SpinnerLine = 0;    //   this one
 volatile sig_atomic_t SpinnerColumn = 0;
+// The last cells written: one cell with the cursor left on it is a spinner
+// face, even before the spinner has said so.
+volatile sig_atomic_t LastChangeLine = 0, LastChangeFrom = 0, LastChangeTo = 0;
 int WakeRead = -1, WakeWrite = -1;        // a handler's wake-up for a wait on keys
 
 // Every signal whose default action ends the program (the faults excepted,
@@ -145,12 +148,29 @@ void RestoreTerminalNow() {
   // it goes back where it stood, below the size message.
   AppendRaw(sequence, n, Drawing ? "\x18\x1b[0m\x1b[r" : "\x18\x1b[0m\x1b" "7\x1b[r\x1b" "8");
   if (Drawing) {
-    // A spinner face is no part of what the program shows.
-    if (SpinnerShown && SpinnerLine >= 1 && SpinnerLine <= ScreenLines && SpinnerColumn >= 1 &&
-        SpinnerColumn <= ScreenColumns) {
+    // A spinner face is no part of what the program shows: the one it has
+    // flagged, or one just written under the cursor that it had no time to.
+    int faceLine = SpinnerLine, faceColumn = SpinnerColumn;
+    bool spinner = SpinnerShown;
+    if (!spinner && LastChangeLine == Screen.CursorLine && LastChangeFrom == Screen.CursorColumn &&
+        LastChangeTo == Screen.CursorColumn && Screen.CursorLine >= 1 && Screen.CursorLine <= ScreenLines &&
+        Screen.CursorColumn >= 1 && Screen.CursorColumn <= ScreenColumns) {
+      char face = static_cast<char>(Screen.Cells[Screen.CursorLine - 1][Screen.CursorColumn - 1].Char);
+      if (face == '-' || face == '\\' || face == '|' || face == '/') {
+        spinner = true;
+        faceLine = Screen.CursorLine;
+        faceColumn = Screen.CursorColumn;
+      }
+    }
+    // A face already on the terminal whose cell the program has since
+    // blanked (a report line's leading blanks) but not yet drawn.
+    if (!spinner && faceLine >= 1 && faceLine <= ScreenLines && faceColumn >= 1 && faceColumn <= ScreenColumns &&
+        Screen.Cells[faceLine - 1][faceColumn - 1].Char == ' ')
+      spinner = true;
+    if (spinner && faceLine >= 1 && faceLine <= ScreenLines && faceColumn >= 1 && faceColumn <= ScreenColumns) {
       SpinnerShown = 0;
-      Screen.Cells[SpinnerLine - 1][SpinnerColumn - 1].Char = ' ';
-      AppendRawMove(sequence, n, SpinnerLine, SpinnerColumn);
+      Screen.Cells[faceLine - 1][faceColumn - 1].Char = ' ';
+      AppendRawMove(sequence, n, faceLine, faceColumn);
       AppendRaw(sequence, n, " ");
     }
     // The shell's prompt goes on a fresh line below the last text.
@@ -508,10 +528,6 @@ bool ReadKeyByte(int waitMs) {
 }  // namespace
 
 namespace hostimpl {
-
-namespace {
-int LastChangeLine = 0, LastChangeFrom = 0, LastChangeTo = 0;  // the last cells written
-}  // namespace
 
 void TerminalCellsChanged(int line, int fromColumn, int toColumn) {
   LastChangeLine = line;

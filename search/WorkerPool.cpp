@@ -1,5 +1,8 @@
 #include "search/WorkerPool.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +22,15 @@ WorkerPool::WorkerPool(int threads) {
   if (threads < 1) threads = 1;
   if (threads > MostJobs) threads = MostJobs;
   workers_.reserve(static_cast<std::size_t>(threads));
+  // The workers take no signal sent to the program (Ctrl-C, a terminal's
+  // resize, ...): its handlers then always run on the thread that draws the
+  // screen, never beside it. Faults of a worker's own still reach it.
+  sigset_t asynchronous, before;
+  sigfillset(&asynchronous);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&asynchronous, fault);
+  pthread_sigmask(SIG_BLOCK, &asynchronous, &before);
   for (int k = 0; k < threads; ++k) workers_.emplace_back([this] { Work(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 WorkerPool::~WorkerPool() {
