@@ -45,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckValue(Config.ElementFileName);
   if (Config.ReportToFile) {
     FUZZ_CHECK(ReportFile.Mode == FileMode::Writing, "report not open");
-    FUZZ_CHECK(report.empty(), "old report kept");
+    // The old report stays until the new one is complete.
+    FUZZ_CHECK(report == "an old report\r\n", "old report lost before the new one is complete");
+    CloseText(ReportFile);
+    FUZZ_CHECK(fuzzsupport::ReadFileBytes("SCHEDULE.OUT", report) && report.empty(),
+               "the closed new report did not replace the old one");
+    return 0;
   } else {
     FUZZ_CHECK(ReportFile.Mode == FileMode::Closed, "report open without the flag");
     FUZZ_CHECK(report == "an old report\r\n", "report touched without the flag");
