@@ -1,6 +1,7 @@
 // The pass search of one site: 162 varied near-Earth sets for a day and for
-// a week on one thread, with SGP and with SGP4 and with the visibility of every pass, and a synthetic catalogue of 12,000 sets for a day
-// on one thread and on every core. The floor is the evaluations the search
+// a week on one thread (also with the visibility of every pass), and a
+// synthetic catalogue of 12,000 sets for a day on one thread and on every
+// core (also with SGP4). The floor is the evaluations the search
 // made times the cost of one evaluation, timed in the same run.
 #include <benchmark/benchmark.h>
 
@@ -140,7 +141,16 @@ void BM_ScheduleSite(benchmark::State& state) {
 }
 BENCHMARK(BM_ScheduleSite)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
 
-// a week on one thread, with SGP and with SGP4 and with the visibility of every pass, and a synthetic catalogue of 12,000 sets for a day
+// The same with each listed pass's lit flags and visible span: the extra
+// cost against BM_ScheduleSite of the same days.
+void BM_ScheduleSiteVisibility(benchmark::State& state) {
+  const int days = static_cast<int>(state.range(0));
+  ScheduleRequest request = BaseRequest(days);
+  request.ElementSets = VariedSets();
+  request.Visibility = true;
+  Measure(state, request, 1, days);
+}
+BENCHMARK(BM_ScheduleSiteVisibility)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
 
 void BM_ScheduleCatalogue(benchmark::State& state) {
   ScheduleRequest request = BaseRequest(1);

@@ -52,6 +52,11 @@ struct Look {
   double South = std::numeric_limits<double>::quiet_NaN();  // NaN: no direction known
   double East = 0.0;
   int Notes = 0;           // the model's messages at this evaluation
+  // The satellite's place at this evaluation, km in the model's frame, kept
+  // so the pass's visibility need not place it again at rise, closest
+  // approach and set.
+  bool Placed = false;
+  double SatelliteKm[3] = {0.0, 0.0, 0.0};
   bool HasDirection() const { return !std::isnan(South); }
   double Azimuth() const { return AzimuthFrom(South, East); }
 };
@@ -275,6 +280,7 @@ inline bool CandidateAccepted(const Candidate& c, const SearchWindow& window) {
 // One candidate of a satellite's sequence, as the merge needs it.
 struct SatelliteCandidate {
   ScheduledPass Pass;             // ElementSet and Visibility are the caller's to fill
+  PassPlaces Places;              // the satellite at the pass's three points, where the search placed it
   bool Accepted = false;
   int LineNotes = 0;              // model messages of the line's rise and set directions
   std::vector<std::string> Messages;  // written by the search that found it, before it
@@ -321,6 +327,10 @@ struct ModelObjective {
     look.Elevation = c.Elevation;
     look.South = c.South;
     look.East = c.East;
+    look.Placed = true;
+    look.SatelliteKm[0] = satellite.x;
+    look.SatelliteKm[1] = satellite.y;
+    look.SatelliteKm[2] = satellite.z;
     Repeat(look);
     return look;
   }
@@ -343,6 +353,11 @@ inline LookPoint PointOf(double time, const Look& look) {
   p.Azimuth = look.Azimuth();
   p.Elevation = look.Elevation;
   return p;
+}
+
+inline void KeepPlace(const Look& look, SatellitePlace& place) {
+  place.Known = look.Placed;
+  for (int i = 0; i < 3; ++i) place.Km[i] = look.SatelliteKm[i];
 }
 
 // Every candidate of one satellite through the window, in the order found:
@@ -372,6 +387,9 @@ void SearchSatellite(const Model& model, const ObserverSite& site, const SearchW
     kept.Pass.Closest = PointOf(c.ClosestTime, c.AtClosest);
     kept.Pass.Set = PointOf(c.SetTime, c.AtSet);
     kept.Pass.Note = c.RootNotBracketed ? "NRS" : "   ";
+    KeepPlace(c.AtRise, kept.Places.Rise);
+    KeepPlace(c.AtClosest, kept.Places.Closest);
+    KeepPlace(c.AtSet, kept.Places.Set);
     kept.LineNotes = c.AtRise.Notes + c.AtSet.Notes;
     kept.Messages.swap(pending);
     if (!kept.Accepted && searchStart >= window.WindowStop) break;

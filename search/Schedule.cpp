@@ -82,7 +82,8 @@ void FillVisibility(const Model& model, const SkyAsk& sky, SatelliteSearch& sear
     if (!candidate.Accepted) continue;
     ScheduledPass& pass = candidate.Pass;
     pass.Visibility =
-        FindPassVisibility(pass.Rise, pass.Closest, pass.Set, sky.Site, sky.TwilightLimit, position);
+        FindPassVisibility(pass.Rise, pass.Closest, pass.Set, sky.Site, sky.TwilightLimit, position,
+                           &candidate.Places);
   }
 }
 

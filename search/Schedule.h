@@ -57,6 +57,16 @@ struct PassVisibility {
   double VisibleEnd = 0.0;
 };
 
+// The satellite's place at a point of a pass, km from the Earth's centre in
+// the model's inertial frame, when the search has it.
+struct SatellitePlace {
+  bool Known = false;
+  double Km[3] = {0.0, 0.0, 0.0};
+};
+struct PassPlaces {
+  SatellitePlace Rise, Closest, Set;
+};
+
 struct ScheduledPass {
   std::size_t ElementSet = 0;   // index into ScheduleRequest::ElementSets
   LookPoint Rise, Closest, Set;

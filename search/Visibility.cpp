@@ -9,8 +9,11 @@
 namespace {
 
 struct Moment {
-  bool Lit = false;           // known when asked for, or when the sky is dark
   double SunElevation = 0.0;  // radians
+  bool Dark = false;
+  bool Placed = false;        // the satellite was placed: Lit and Margin are known
+  bool Lit = false;
+  double Margin = 0.0;        // UmbraMargin; not a number where the model failed
   bool Visible = false;
 };
 
@@ -27,6 +30,13 @@ constexpr double SunChordDays = 1.0;
 constexpr double UmbraPassDays = 20.0 / 1440.0;
 // The rate of the mean sidereal angle, radians per day of UTC.
 constexpr double SiderealRadiansPerDay = 2.0 * Pi * 86636.555366976 / 86400.0;
+// The Sun's elevation changes no faster than its direction turns in the
+// site's sky: the sidereal rate (0.2507 degree a minute) plus its own
+// motion (under 0.001 degree a minute), on the chord as well. A bound
+// with room to spare, radians per day, and the room left for the chord's
+// own departure from the Sun's place.
+constexpr double SunElevationRate = 0.26 * 1440.0 * Pi / 180.0;
+constexpr double SunElevationRoom = 1e-4;
 
 struct Evaluator {
   const SiteValues& Site;
@@ -65,55 +75,136 @@ struct Evaluator {
     return std::asin(up / range);
   }
 
-  // wantLit: the satellite's lit flag whatever the sky; elsewhere it is
-  // only placed where the sky is dark. exactSun: the Sun's full computation
-  // (the elevation the pass reports) rather than the chord.
-  Moment At(double julianDate, bool wantLit = false, bool exactSun = false) const {
-    Moment m;
-    double sunKm[3];
+  // The Sun's elevation (and place) at a moment; exactSun: the full
+  // computation (the elevation the pass reports) rather than the chord.
+  double SunAt(double julianDate, double sunKm[3], bool exactSun = false) const {
     if (exactSun || !Chord) {
       SunPositionKm(julianDate, sunKm);
-      m.SunElevation = SunElevation(julianDate, Site, sunKm);
-    } else {
-      m.SunElevation = ChordSunElevation(julianDate, sunKm);
+      return SunElevation(julianDate, Site, sunKm);
     }
-    bool dark = m.SunElevation < TwilightLimit;
-    if (dark || wantLit) {
+    return ChordSunElevation(julianDate, sunKm);
+  }
+
+  // wantLit: the satellite's lit flag whatever the sky; elsewhere it is
+  // only placed where the sky is dark. known: its place there, when the
+  // search has it already.
+  Moment At(double julianDate, bool wantLit = false, bool exactSun = false,
+            const SatellitePlace* known = nullptr) const {
+    Moment m;
+    double sunKm[3];
+    m.SunElevation = SunAt(julianDate, sunKm, exactSun);
+    m.Dark = m.SunElevation < TwilightLimit;
+    if (m.Dark || wantLit) {
+      m.Placed = true;
       double satKm[3] = {0.0, 0.0, 0.0};
-      if (Position(julianDate, satKm)) m.Lit = IsLit(EarthShadow(satKm, sunKm));
+      bool placed = false;
+      if (known && known->Known) {
+        for (int i = 0; i < 3; ++i) satKm[i] = known->Km[i];
+        placed = true;
+      } else {
+        placed = Position(julianDate, satKm);
+      }
+      // Outside the umbra exactly where the margin is not negative (the
+      // same comparison as the shadow's own).
+      m.Margin = placed ? UmbraMargin(satKm, sunKm) : std::nan("");
+      m.Lit = m.Margin >= 0.0;
     }
-    m.Visible = m.Lit && dark;
+    m.Visible = m.Lit && m.Dark;
     return m;
   }
 };
 
-// The moment where visibility changes between a (visible as given) and b
-// (the other way): halves the bracket until it is within the tolerance and
-// returns its visible end, so the time handed back is itself visible.
-double Boundary(const Evaluator& evaluator, double a, bool visibleAtA, double b) {
+// Where a smooth quantity crosses between a (inside, value fa) and b
+// (outside, fb): false position towards the crossing, each estimate
+// followed by a probe just past it, which closes the bracket in one or two
+// rounds; a round that does not halve the bracket makes the next one a
+// halving. probe(t, value) says whether t is inside. Returns the inside end
+// of a bracket within the tolerance, so the time handed back is inside.
+template <class Probe>
+double Crossing(const Probe& probe, double a, double fa, double b, double fb) {
+  const double closing = 0.9 * VisibilityToleranceDays;
+  bool halve = false;
   while (std::fabs(b - a) > VisibilityToleranceDays) {
-    double middle = 0.5 * (a + b);
-    if (evaluator.At(middle).Visible == visibleAtA)
-      a = middle;
-    else
-      b = middle;
+    const double width = std::fabs(b - a);
+    double x = 0.5 * (a + b);
+    if (!halve && std::isfinite(fa) && std::isfinite(fb) && fa != fb) {
+      double s = fa / (fa - fb);
+      if (s > 0.0 && s < 1.0) x = a + s * (b - a);
+    }
+    // Keep clear of the ends, so each probe moves one of them.
+    const double room = 0.25 * closing;
+    const double low = std::fmin(a, b) + room, high = std::fmax(a, b) - room;
+    x = std::fmin(std::fmax(x, low), high);
+    double fx = 0.0;
+    bool inside = probe(x, fx);
+    if (inside) {
+      a = x;
+      fa = fx;
+    } else {
+      b = x;
+      fb = fx;
+    }
+    // The probe just past the estimate, on the side of the crossing.
+    if (std::fabs(b - a) > closing) {
+      double y = inside ? a + std::copysign(closing, b - a) : b - std::copysign(closing, b - a);
+      double fy = 0.0;
+      if (probe(y, fy)) {
+        a = y;
+        fa = fy;
+      } else {
+        b = y;
+        fb = fy;
+      }
+    }
+    halve = std::fabs(b - a) > 0.5 * width;
   }
-  return visibleAtA ? a : b;
+  return a;
+}
+
+// The moment where visibility changes between a (visible) and b (not):
+// within the tolerance on its visible side. A sky that turns bright is
+// found from the Sun alone; the satellite is placed only where the shadow
+// is sought.
+double Boundary(const Evaluator& evaluator, double a, const Moment& atA, double b, Moment atB) {
+  if (!atB.Dark) {
+    auto sky = [&](double t, double& value) {
+      double sunKm[3];
+      value = evaluator.SunAt(t, sunKm) - evaluator.TwilightLimit;
+      return value < 0.0;
+    };
+    double t = Crossing(sky, a, atA.SunElevation - evaluator.TwilightLimit, b,
+                        atB.SunElevation - evaluator.TwilightLimit);
+    Moment atT = evaluator.At(t, true);
+    if (atT.Visible) return t;
+    // The satellite met the shadow before the sky turned bright.
+    b = t;
+    atB = atT;
+  }
+  if (!atB.Placed) atB = evaluator.At(b, true);
+  auto shadow = [&](double t, double& value) {
+    Moment m = evaluator.At(t, true);
+    value = m.Margin;
+    return m.Visible;
+  };
+  return Crossing(shadow, a, atA.Margin, b, atB.Margin);
 }
 
 }  // namespace
 
 PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closest,
                                   const LookPoint& set, const SiteValues& site,
-                                  double twilightLimitDegrees, const SatellitePosition& position) {
+                                  double twilightLimitDegrees, const SatellitePosition& position,
+                                  const PassPlaces* places) {
   const Evaluator evaluator(site, DegreesToRadians(twilightLimitDegrees), position, rise.Time, set.Time);
   PassVisibility result;
+  const PassPlaces none;
+  const PassPlaces& known = places ? *places : none;
 
   // The chord's ends are the Sun's own places at rise and set.
-  Moment atRise = evaluator.At(rise.Time, true);
-  Moment atClosest = evaluator.At(closest.Time, true, true);
+  Moment atRise = evaluator.At(rise.Time, true, false, &known.Rise);
+  Moment atClosest = evaluator.At(closest.Time, true, true, &known.Closest);
   double duration = set.Time - rise.Time;  // days
-  Moment atSet = duration > 0.0 ? evaluator.At(set.Time, true) : atRise;
+  Moment atSet = duration > 0.0 ? evaluator.At(set.Time, true, false, &known.Set) : atRise;
   result.RiseLit = atRise.Lit;
   result.ClosestLit = atClosest.Lit;
   result.SetLit = atSet.Lit;
@@ -128,30 +219,50 @@ PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closes
   // In the umbra at all three points of a short pass: no lit stretch between.
   if (!result.RiseLit && !result.ClosestLit && !result.SetLit && duration <= UmbraPassDays) return result;
 
+  // The sky bright throughout: from each pair of neighbouring points the
+  // Sun can sink no lower than where their bounds meet.
+  auto lowest = [](const Moment& p, const Moment& q, double days) {
+    return 0.5 * (p.SunElevation + q.SunElevation) - 0.5 * SunElevationRate * days;
+  };
+  double low = std::fmin(lowest(atRise, atClosest, closest.Time - rise.Time),
+                         lowest(atClosest, atSet, set.Time - closest.Time));
+  if (closest.Time >= rise.Time && closest.Time <= set.Time &&
+      low > evaluator.TwilightLimit + SunElevationRoom)
+    return result;
+
   int steps = static_cast<int>(std::ceil(duration / VisibilityStepDays));
   if (steps < VisibilityMinimumSteps) steps = VisibilityMinimumSteps;
   const double step = duration / steps;
   auto stepTime = [&](int i) { return i == steps ? set.Time : rise.Time + i * step; };
 
-  auto visibleAtStep = [&](int i) {
-    if (i == 0) return atRise.Visible;
-    if (i == steps) return atSet.Visible;
-    return evaluator.At(stepTime(i)).Visible;
+  auto atStep = [&](int i) {
+    if (i == 0) return atRise;
+    if (i == steps) return atSet;
+    return evaluator.At(stepTime(i));
   };
 
   // Forwards to the first visible step time, then back to its boundary.
   int first = 0;
-  while (first <= steps && !visibleAtStep(first)) ++first;
-  if (first > steps) return result;
+  Moment before, atFirst = atStep(0);
+  while (!atFirst.Visible) {
+    if (++first > steps) return result;
+    before = atFirst;
+    atFirst = atStep(first);
+  }
   result.Visible = true;
   result.VisibleStart =
-      first == 0 ? rise.Time : Boundary(evaluator, stepTime(first), true, stepTime(first - 1));
+      first == 0 ? rise.Time : Boundary(evaluator, stepTime(first), atFirst, stepTime(first - 1), before);
 
   // Backwards from the set to the last visible step time; none later than
   // the first means the span ends in the first one's step.
   int last = steps;
-  while (last > first && !visibleAtStep(last)) --last;
+  Moment after, atLast = atSet;
+  while (last > first && !atLast.Visible) {
+    after = atLast;
+    --last;
+    atLast = last == first ? atFirst : atStep(last);
+  }
   result.VisibleEnd =
-      last == steps ? set.Time : Boundary(evaluator, stepTime(last), true, stepTime(last + 1));
+      last == steps ? set.Time : Boundary(evaluator, stepTime(last), atLast, stepTime(last + 1), after);
   return result;
 }

@@ -24,7 +24,9 @@ inline constexpr double VisibilityToleranceDays = 0.5 / 86400.0;
 // the site; a moment where the position callable fails counts as not lit.
 // The span runs from the first to the last visible moment found, both within
 // [rise, set]; a visible stretch shorter than the coarse step that touches
-// no step time may be missed.
+// no step time may be missed. places: the satellite at rise, closest
+// approach and set where the search has it, so it is not placed again.
 PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closest,
                                   const LookPoint& set, const SiteValues& site,
-                                  double twilightLimitDegrees, const SatellitePosition& position);
+                                  double twilightLimitDegrees, const SatellitePosition& position,
+                                  const PassPlaces* places = nullptr);

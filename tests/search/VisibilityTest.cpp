@@ -291,4 +291,35 @@ TEST(VisibilitySgpTest, SpansOfTheSgpModelHoldTheirBounds) {
   EXPECT_GT(shadowed, 0);
 }
 
+TEST_F(VisibilityTest, PlacesTheSearchKeptDecideTheFlagsWithoutTheModel) {
+  // The model says umbra throughout; the places handed in say lit, and the
+  // three flags follow them, with the model asked only between the points.
+  ShadowTrack inside(DarkEvening, 1000.0);
+  int asked = 0;
+  const SatellitePosition counted = [&, position = inside.Position()](double julianDate, double km[3]) {
+    ++asked;
+    return position(julianDate, km);
+  };
+  PassPlaces places;
+  for (SatellitePlace* place : {&places.Rise, &places.Closest, &places.Set}) {
+    place->Known = true;
+    Sunward(DarkEvening, place->Km);
+  }
+  const LookPoint rise = At(DarkEvening), closest = At(DarkEvening + 0.002), set = At(DarkEvening + 0.004);
+  PassVisibility v = FindPassVisibility(rise, closest, set, Greenwich, -6.0, counted, &places);
+  EXPECT_TRUE(v.RiseLit && v.ClosestLit && v.SetLit);
+  EXPECT_TRUE(v.Visible);
+  EXPECT_EQ(v.VisibleStart, rise.Time);
+  EXPECT_EQ(v.VisibleEnd, set.Time);
+  EXPECT_EQ(asked, 0);  // lit and dark at both ends: nothing between to place
+
+  // Under a sky bright throughout (local noon) only the flags are worked
+  // out, from the places alone.
+  const double noon = 2460300.5 + 12.0 / 24.0;
+  v = FindPassVisibility(At(noon), At(noon + 0.002), At(noon + 0.004), Greenwich, -6.0, counted, &places);
+  EXPECT_TRUE(v.RiseLit && v.ClosestLit && v.SetLit);
+  EXPECT_FALSE(v.Visible);
+  EXPECT_EQ(asked, 0);
+}
+
 }  // namespace
