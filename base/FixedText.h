@@ -18,7 +18,9 @@ struct FixedText {
   FixedText(std::string_view text) { Assign(text); }  // NOLINT: implicit on purpose
   FixedText(const char* text) { Assign(std::string_view(text)); }
   template <std::size_t M>
-  FixedText(const FixedText<M>& other) { Assign(other.View()); }
+  FixedText(const FixedText<M>& other) {
+    Assign(other.View());
+  }
 
   void Assign(std::string_view text) {
     std::size_t n = text.size() < N ? text.size() : N;
@@ -26,10 +28,19 @@ struct FixedText {
     Length = static_cast<std::uint16_t>(n);
     Chars[n] = '\0';
   }
-  FixedText& operator=(std::string_view text) { Assign(text); return *this; }
-  FixedText& operator=(const char* text) { Assign(std::string_view(text)); return *this; }
+  FixedText& operator=(std::string_view text) {
+    Assign(text);
+    return *this;
+  }
+  FixedText& operator=(const char* text) {
+    Assign(std::string_view(text));
+    return *this;
+  }
   template <std::size_t M>
-  FixedText& operator=(const FixedText<M>& other) { Assign(other.View()); return *this; }
+  FixedText& operator=(const FixedText<M>& other) {
+    Assign(other.View());
+    return *this;
+  }
 
   // Appending keeps the first N characters of the joined text.
   void Append(std::string_view text) {
@@ -43,9 +54,15 @@ struct FixedText {
 
   // Cuts the text to its first n characters (no-op when it is shorter).
   void Cut(std::size_t n) {
-    if (n < Length) { Length = static_cast<std::uint16_t>(n); Chars[n] = '\0'; }
+    if (n < Length) {
+      Length = static_cast<std::uint16_t>(n);
+      Chars[n] = '\0';
+    }
   }
-  void Clear() { Length = 0; Chars[0] = '\0'; }
+  void Clear() {
+    Length = 0;
+    Chars[0] = '\0';
+  }
 
   std::string_view View() const { return std::string_view(Chars, Length); }
   operator std::string_view() const { return View(); }  // NOLINT
@@ -79,8 +96,14 @@ int CompareTexts(const FixedText<N>& a, const FixedText<M>& b) {
   return a.View().compare(b.View());
 }
 template <std::size_t N, std::size_t M>
-bool operator==(const FixedText<N>& a, const FixedText<M>& b) { return a.View() == b.View(); }
+bool operator==(const FixedText<N>& a, const FixedText<M>& b) {
+  return a.View() == b.View();
+}
 template <std::size_t N>
-bool operator==(const FixedText<N>& a, std::string_view b) { return a.View() == b; }
+bool operator==(const FixedText<N>& a, std::string_view b) {
+  return a.View() == b;
+}
 template <std::size_t N>
-bool operator==(const FixedText<N>& a, const char* b) { return a.View() == std::string_view(b); }
+bool operator==(const FixedText<N>& a, const char* b) {
+  return a.View() == std::string_view(b);
+}

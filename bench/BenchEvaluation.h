@@ -19,16 +19,17 @@ inline double EvaluateElevation(const SgpElements& elements, const ObserverSite&
   Vector4 position;
   int notes = 0;
   SgpPosition(elements, t, position, notes);
-  SiteAt at = ObserverPositionAt(site, elements.Set.EpochJulian, elements.Set.EpochGreenwichAngle, t);
+  SiteAt at =
+      ObserverPositionAt(site, elements.Set.EpochJulian, elements.Set.EpochGreenwichAngle, t);
   return LookFrom(site, at, position).Elevation;
 }
 
 // Nanoseconds of one evaluation of a near-Earth set, timed over a few
 // hundred thousand calls a minute apart.
 inline double EvaluationNanoseconds() {
-  const SgpElements elements = PrepareSgp(ReadElementLines(
-      "1 25544U 98067A   26356.50000000  .00016717  00000-0  10270-3 0  9992",
-      "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50000000    00"));
+  const SgpElements elements = PrepareSgp(
+      ReadElementLines("1 25544U 98067A   26356.50000000  .00016717  00000-0  10270-3 0  9992",
+                       "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50000000    00"));
   const ObserverSite site = BenchSite();
   constexpr int Calls = 400000;
   double t = elements.Set.EpochJulian, sum = 0.0;

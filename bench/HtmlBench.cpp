@@ -45,7 +45,8 @@ struct SyntheticDay {
 // same number of times).
 void Direction(const ScheduledPass& pass, double t, double& azimuth, double& elevation) {
   double f = (t - pass.Rise.Time) / (pass.Set.Time - pass.Rise.Time);
-  azimuth = std::fmod(pass.Rise.Azimuth + f * (pass.Set.Azimuth - pass.Rise.Azimuth) + 2.0 * Pi, 2.0 * Pi);
+  azimuth = std::fmod(pass.Rise.Azimuth + f * (pass.Set.Azimuth - pass.Rise.Azimuth) + 2.0 * Pi,
+                      2.0 * Pi);
   elevation = pass.Closest.Elevation * std::sin(Pi * f);
 }
 
@@ -69,14 +70,16 @@ SyntheticDay MakeDay(int setCount, bool visibility) {
     set.Name = "OBJECT " + std::to_string(40000 + i);
     set.ReportName = set.Name;
     set.Catalogue = std::to_string(40000 + i);
-    set.Line1 = "1 " + set.Catalogue + "U 98067A   26358.50000000  .00016717  00000-0  10270-3 0  9005";
+    set.Line1 =
+        "1 " + set.Catalogue + "U 98067A   26358.50000000  .00016717  00000-0  10270-3 0  9005";
     set.SourceFile = "catalogue.tle";
     r.ElementSets.push_back(set);
 
     int kind = i % 20;  // 16 low, 3 medium or high, 1 geostationary of 20
     int passes = kind < 16 ? 5 : (kind < 19 ? 2 : 1);
     for (int k = 0; k < passes; ++k) {
-      double minutes = kind < 16 ? 4.0 + (i * 7 + k * 3) % 11 : (kind < 19 ? 120.0 + (i % 5) * 60.0 : 1439.0);
+      double minutes =
+          kind < 16 ? 4.0 + (i * 7 + k * 3) % 11 : (kind < 19 ? 120.0 + (i % 5) * 60.0 : 1439.0);
       double rise = DayStart + (kind < 19 ? ((i * 131 + k * 4271) % 1380) / 1440.0 : 0.0);
       ScheduleEntry entry;
       ScheduledPass& p = entry.Pass;
@@ -95,7 +98,9 @@ SyntheticDay MakeDay(int setCount, bool visibility) {
     }
   }
   std::stable_sort(schedule.Entries.begin(), schedule.Entries.end(),
-                   [](const ScheduleEntry& a, const ScheduleEntry& b) { return a.Pass.Rise.Time < b.Pass.Rise.Time; });
+                   [](const ScheduleEntry& a, const ScheduleEntry& b) {
+                     return a.Pass.Rise.Time < b.Pass.Rise.Time;
+                   });
   day.Schedules.push_back(std::move(schedule));
   return day;
 }
@@ -105,8 +110,10 @@ void BM_HtmlPageOfADay(benchmark::State& state) {
   const SiteSchedule& schedule = day.Schedules[0];
   // Passes of one set are found by their index into the site's entries.
   std::vector<std::vector<std::size_t>> bySet(day.Request.ElementSets.size());
-  for (std::size_t k = 0; k < schedule.Entries.size(); ++k) bySet[schedule.Entries[k].Pass.ElementSet].push_back(k);
-  TrackSource track = [&](std::size_t set, std::size_t, double t, double& azimuth, double& elevation) {
+  for (std::size_t k = 0; k < schedule.Entries.size(); ++k)
+    bySet[schedule.Entries[k].Pass.ElementSet].push_back(k);
+  TrackSource track = [&](std::size_t set, std::size_t, double t, double& azimuth,
+                          double& elevation) {
     for (std::size_t k : bySet[set]) {
       const ScheduledPass& p = schedule.Entries[k].Pass;
       if (t >= p.Rise.Time && t <= p.Set.Time) {

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/BenchEvaluation.h"
 #include "elements/ElementNumbers.h"
 #include "model/Numeric.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"
 #include "model/Sgp4.h"
-#include "bench/BenchEvaluation.h"
 
 namespace {
 

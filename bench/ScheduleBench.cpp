@@ -36,10 +36,12 @@ char Checksum(const std::string& line) {
 
 RequestElementSet SetOf(const Orbit& o) {
   char line1[96], line2[96];
-  std::snprintf(line1, sizeof line1, "1 %05dU 26001A   26354.50000000  .%08ld  00000-0  10000-3 0  999",
+  std::snprintf(line1, sizeof line1,
+                "1 %05dU 26001A   26354.50000000  .%08ld  00000-0  10000-3 0  999",
                 o.Number % 100000, static_cast<long>(o.HalfRate * 1e8 + 0.5));
-  std::snprintf(line2, sizeof line2, "2 %05d %8.4f %8.4f %07ld %8.4f %8.4f %11.8f%5d", o.Number % 100000,
-                o.Inclination, o.Node, static_cast<long>(o.Eccentricity * 1e7 + 0.5), o.Perigee, o.MeanAnomaly,
+  std::snprintf(line2, sizeof line2, "2 %05d %8.4f %8.4f %07ld %8.4f %8.4f %11.8f%5d",
+                o.Number % 100000, o.Inclination, o.Node,
+                static_cast<long>(o.Eccentricity * 1e7 + 0.5), o.Perigee, o.MeanAnomaly,
                 o.RevsPerDay, 1234);
   std::string l1(line1), l2(line2);
   l1 += Checksum(l1);
@@ -48,7 +50,8 @@ RequestElementSet SetOf(const Orbit& o) {
   set.ReportName = "BENCH";
   set.Line1 = l1;
   set.Line2 = l2;
-  MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers);  // what SGP4 is prepared from
+  MeanElementsFromLines(set.Line1.View(), set.Line2.View(),
+                        set.Numbers);  // what SGP4 is prepared from
   return set;
 }
 
@@ -70,10 +73,10 @@ ScheduleRequest BaseRequest(int days) {
 std::vector<RequestElementSet> VariedSets() {
   std::vector<RequestElementSet> sets;
   for (int i = 1; i <= 162; ++i)
-    sets.push_back(SetOf({40000 + i, static_cast<double>((i * 37) % 101), static_cast<double>((i * 113) % 360),
-                          ((i * 13) % 200) * 1e-4, static_cast<double>((i * 71) % 360),
-                          static_cast<double>((i * 29) % 360), 11.0 + ((i * 7) % 55) * 0.1,
-                          ((i * 3) % 10) * 1e-5}));
+    sets.push_back(SetOf({40000 + i, static_cast<double>((i * 37) % 101),
+                          static_cast<double>((i * 113) % 360), ((i * 13) % 200) * 1e-4,
+                          static_cast<double>((i * 71) % 360), static_cast<double>((i * 29) % 360),
+                          11.0 + ((i * 7) % 55) * 0.1, ((i * 3) % 10) * 1e-5}));
   return sets;
 }
 
@@ -89,18 +92,38 @@ std::vector<RequestElementSet> SyntheticCatalogue(int count) {
   for (int i = 0; i < count; ++i) {
     Orbit o{10000 + i, 0, next(0, 360), 0, next(0, 360), next(0, 360), 0, 0};
     switch (i % 10) {
-      case 0: case 1: case 2: case 3:  // low
-        o.Inclination = next(30, 100); o.Eccentricity = next(0, 0.01); o.RevsPerDay = next(14.8, 15.9);
-        o.HalfRate = next(0, 0.0002); break;
-      case 4: case 5: case 6:  // sun-synchronous
-        o.Inclination = next(97, 99.5); o.Eccentricity = next(0, 0.002); o.RevsPerDay = next(14.1, 15.2);
-        o.HalfRate = next(0, 0.00002); break;
+      case 0:
+      case 1:
+      case 2:
+      case 3:  // low
+        o.Inclination = next(30, 100);
+        o.Eccentricity = next(0, 0.01);
+        o.RevsPerDay = next(14.8, 15.9);
+        o.HalfRate = next(0, 0.0002);
+        break;
+      case 4:
+      case 5:
+      case 6:  // sun-synchronous
+        o.Inclination = next(97, 99.5);
+        o.Eccentricity = next(0, 0.002);
+        o.RevsPerDay = next(14.1, 15.2);
+        o.HalfRate = next(0, 0.00002);
+        break;
       case 7:  // medium: navigation orbits
-        o.Inclination = next(52, 65); o.Eccentricity = next(0, 0.01); o.RevsPerDay = next(1.7, 2.2); break;
+        o.Inclination = next(52, 65);
+        o.Eccentricity = next(0, 0.01);
+        o.RevsPerDay = next(1.7, 2.2);
+        break;
       case 8:  // geostationary
-        o.Inclination = next(0, 0.1); o.Eccentricity = next(0, 0.0005); o.RevsPerDay = next(1.0026, 1.0028); break;
+        o.Inclination = next(0, 0.1);
+        o.Eccentricity = next(0, 0.0005);
+        o.RevsPerDay = next(1.0026, 1.0028);
+        break;
       default:  // eccentric: Molniya and transfer orbits
-        o.Inclination = next(7, 65); o.Eccentricity = next(0.6, 0.73); o.RevsPerDay = next(2.0, 2.3); break;
+        o.Inclination = next(7, 65);
+        o.Eccentricity = next(0.6, 0.73);
+        o.RevsPerDay = next(2.0, 2.3);
+        break;
     }
     sets.push_back(SetOf(o));
   }
@@ -125,9 +148,11 @@ void Measure(benchmark::State& state, const ScheduleRequest& request, int thread
   const double satelliteDays = static_cast<double>(request.ElementSets.size()) * days;
   const double evaluations = static_cast<double>(totals.Evaluations);
   state.counters["us_per_satellite_day"] = seconds * 1e6 / (runs * satelliteDays);
-  state.counters["evaluations_per_pass"] = totals.Passes ? evaluations / static_cast<double>(totals.Passes) : 0.0;
+  state.counters["evaluations_per_pass"] =
+      totals.Passes ? evaluations / static_cast<double>(totals.Passes) : 0.0;
   // On N threads the floor is the evaluations shared out over them.
-  state.counters["floor_ratio"] = evaluations > 0 ? seconds * 1e9 * threads / (evaluations * evaluationNs) : 0.0;
+  state.counters["floor_ratio"] =
+      evaluations > 0 ? seconds * 1e9 * threads / (evaluations * evaluationNs) : 0.0;
   state.counters["ns_per_evaluation"] = evaluationNs;
   state.counters["passes"] = static_cast<double>(totals.Passes) / runs;
   state.counters["threads"] = threads;
@@ -160,7 +185,8 @@ void BM_ScheduleCatalogue(benchmark::State& state) {
 BENCHMARK(BM_ScheduleCatalogue)
     ->ArgName("threads")
     ->Arg(1)
-    ->Arg(static_cast<int>(std::thread::hardware_concurrency() ? std::thread::hardware_concurrency() : 1))
+    ->Arg(static_cast<int>(std::thread::hardware_concurrency() ? std::thread::hardware_concurrency()
+                                                               : 1))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -171,6 +197,10 @@ void BM_ScheduleCatalogue_SGP4(benchmark::State& state) {
   request.Model = OrbitModel::Sgp4;
   Measure(state, request, static_cast<int>(state.range(0)), 1.0);
 }
-BENCHMARK(BM_ScheduleCatalogue_SGP4)->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScheduleCatalogue_SGP4)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

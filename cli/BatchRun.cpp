@@ -12,25 +12,25 @@
 
 #include "cli/InputFiles.h"
 #include "cli/WindowTimes.h"
+#include "elements/Omm.h"
 #include "formats/CsvFormat.h"
 #include "formats/Html.h"
 #include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
+#include "formats/Report.h"
 #include "formats/TextFormat.h"
-#include "elements/Omm.h"
 #include "host/Descriptor.h"
 #include "host/Fetch.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
 #include "search/Track.h"
-#include "formats/Report.h"
 
 namespace {
 
 constexpr int ExitUsage = 2;
 constexpr int ExitUnreadableSite = ErrInvalidNumeric;
-constexpr int ExitServiceUnavailable = 69;   // EX_UNAVAILABLE: an element service failed
-constexpr int ExitInternal = 70;             // EX_SOFTWARE: a model this build lacks
+constexpr int ExitServiceUnavailable = 69;  // EX_UNAVAILABLE: an element service failed
+constexpr int ExitInternal = 70;            // EX_SOFTWARE: a model this build lacks
 
 // The output's temporary while it is written, for the signal handler: a
 // plain array, since the handler may read it at any moment.
@@ -61,7 +61,8 @@ int WriteReplacing(const std::string& path, const std::string& bytes, std::strin
     reason = std::strerror(errno);
     return DosErrorFromErrno(errno, true);
   }
-  if (temporary.size() < sizeof PendingTemporary) std::memcpy(PendingTemporary, temporary.c_str(), temporary.size() + 1);
+  if (temporary.size() < sizeof PendingTemporary)
+    std::memcpy(PendingTemporary, temporary.c_str(), temporary.size() + 1);
   // A file that is replaced keeps its permission bits; a new one gets the usual.
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -115,13 +116,18 @@ void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
       }
       break;
     }
-    case OutputFormat::Csv: WriteCsv(request, schedules, out); break;
-    case OutputFormat::Json: WriteJson(request, schedules, out); break;
+    case OutputFormat::Csv:
+      WriteCsv(request, schedules, out);
+      break;
+    case OutputFormat::Json:
+      WriteJson(request, schedules, out);
+      break;
     case OutputFormat::Html: {
       TrackHandle track = PrepareTrack(request);
       WriteHtmlPage(
           request, schedules,
-          [&track](std::size_t set, std::size_t site, double julianDate, double& azimuth, double& elevation) {
+          [&track](std::size_t set, std::size_t site, double julianDate, double& azimuth,
+                   double& elevation) {
             return TrackLook(*track, set, site, julianDate, azimuth, elevation);
           },
           out);
@@ -132,7 +138,8 @@ void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
 
 }  // namespace
 
-int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output, std::ostream& errors) {
+int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output,
+             std::ostream& errors) {
   auto fail = [&](int code, const std::string& line) {
     errors << "zenplan: " << line << '\n';
     return code;
@@ -168,9 +175,11 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
   SiteLineError siteError;
   if (!SitesFromText(bytes, request.Sites, siteError)) {
-    if (siteError.LineNumber == 0) return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
-    return fail(ExitUnreadableSite, options.SitesFile + " line " + std::to_string(siteError.LineNumber) +
-                                        ": the " + std::string(siteError.Field) + " cannot be read");
+    if (siteError.LineNumber == 0)
+      return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
+    return fail(ExitUnreadableSite, options.SitesFile + " line " +
+                                        std::to_string(siteError.LineNumber) + ": the " +
+                                        std::string(siteError.Field) + " cannot be read");
   }
 
   // Every source is read (or fetched) before anything is searched or
@@ -186,15 +195,18 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
       // sign-in page or an error text served with 200 is a failed fetch.
       fetch.Accept = ElementTextUsable;
       FetchResult fetched = FetchUrl(source, fetch);
-      if (!fetched.Ok) return fail(ExitServiceUnavailable, "cannot fetch " + source + ": " + fetched.Reason);
-      if (!fetched.Warning.empty()) errors << "zenplan: warning: " << source << ": " << fetched.Warning << '\n';
+      if (!fetched.Ok)
+        return fail(ExitServiceUnavailable, "cannot fetch " + source + ": " + fetched.Reason);
+      if (!fetched.Warning.empty())
+        errors << "zenplan: warning: " << source << ": " << fetched.Warning << '\n';
       bytes = std::move(fetched.Body);
     } else if (!ReadInputFile(source, bytes, fileError)) {
       return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
     }
     ElementSourceRead read = ElementSetsFromSource(bytes, source, all);
     anyOmm = anyOmm || read.FromOmm;
-    for (const std::string& error : read.Errors) errors << "zenplan: warning: " << error << "; left out\n";
+    for (const std::string& error : read.Errors)
+      errors << "zenplan: warning: " << error << "; left out\n";
   }
   std::string unmatched;
   if (!SelectElementSets(all, options.Select, request.ElementSets, unmatched))
@@ -219,8 +231,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   request.Model = options.ModelGiven ? options.Model : anyOmm ? OrbitModel::Sgp4 : OrbitModel::Sgp;
   // The tables always carry the visibility; the report, text and page only
   // when asked.
-  request.Visibility = options.Visible || options.VisibleOnly || options.Format == OutputFormat::Csv ||
-                       options.Format == OutputFormat::Json;
+  request.Visibility = options.Visible || options.VisibleOnly ||
+                       options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;
   request.MarkVisible = options.Visible;
   request.VisibleOnly = options.VisibleOnly;
   request.TwilightLimit = options.TwilightDegrees;
@@ -243,8 +255,9 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     }
   for (const SearchWarning* warning : firstFailure)
     if (warning)
-      errors << "zenplan: warning: " << EntryName(request.ElementSets.at(warning->ElementSet)) << ": "
-             << warning->Reason << " at " << IsoTimeText(warning->Time) << "; its search ended there\n";
+      errors << "zenplan: warning: " << EntryName(request.ElementSets.at(warning->ElementSet))
+             << ": " << warning->Reason << " at " << IsoTimeText(warning->Time)
+             << "; its search ended there\n";
   for (const SiteSchedule& schedule : schedules) {
     // The report lines carry the search's messages; the tables have no place for them.
     if (options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json)

@@ -9,5 +9,5 @@
 // Messages go to errors, the schedule to output (or to options.OutputFile,
 // which is replaced only once complete). utcNow stands in for the clock
 // (the default window). Returns the exit code.
-int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output, std::ostream& errors);
-
+int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output,
+             std::ostream& errors);

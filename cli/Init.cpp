@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "host/Descriptor.h"
-#include "host/Host.h"
 #include "host/Files.h"
+#include "host/Host.h"
 #include "host/SelfPath.h"
 
 namespace fs = std::filesystem;
@@ -72,13 +72,14 @@ bool SameFileName(const std::string& a, const char* b) { return SameNameCaseAsid
 
 // A path as a shell reads it back: plain where it is safe, else quoted.
 std::string ShellWord(const std::string& text) {
-  const char* safe =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./-+:@%,=";
+  const char* safe = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./-+:@%,=";
   if (!text.empty() && text.find_first_not_of(safe) == std::string::npos) return text;
   std::string quoted = "'";
   for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
   }
   return quoted + "'";
 }
@@ -148,8 +149,9 @@ int InitDirectoryFrom(const std::string& sampleDir, const std::string& dir, std:
     if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
   if (ec) return Fail(err, sampleDir, "sample data not found", ErrFileNotFound);
   std::sort(names.begin(), names.end());
-  bool haveConfig = std::any_of(names.begin(), names.end(),
-                                [](const std::string& n) { return SameFileName(n, "ZENPLAN.CFG"); });
+  bool haveConfig = std::any_of(names.begin(), names.end(), [](const std::string& n) {
+    return SameFileName(n, "ZENPLAN.CFG");
+  });
   if (!haveConfig)
     return Fail(err, fs::path(sampleDir) / "ZENPLAN.CFG", "file not found", ErrFileNotFound);
 
@@ -158,8 +160,10 @@ int InitDirectoryFrom(const std::string& sampleDir, const std::string& dir, std:
     int code = 0;
     std::string bytes = ReadBytes(fs::path(sampleDir) / name, code);
     if (code != 0) return Fail(err, fs::path(sampleDir) / name, std::strerror(errno), code);
-    if (SameFileName(name, "ZENPLAN.CFG")) bytes = WithBlankLines(bytes, {4, 5});
-    else if (SameFileName(name, "ZENRENEW.CFG")) bytes = WithBlankLines(bytes, {1, 2});
+    if (SameFileName(name, "ZENPLAN.CFG"))
+      bytes = WithBlankLines(bytes, {4, 5});
+    else if (SameFileName(name, "ZENRENEW.CFG"))
+      bytes = WithBlankLines(bytes, {1, 2});
     planned.push_back({target / name, std::move(bytes)});
   }
 
@@ -193,7 +197,7 @@ int InitDirectoryFrom(const std::string& sampleDir, const std::string& dir, std:
     written.push_back(file.Target);
   }
 
-  out << "Sample sites and element sets are in " << target.string()
-      << "; start with: cd " << ShellWord(target.string()) << " && zenplan\n";
+  out << "Sample sites and element sets are in " << target.string() << "; start with: cd "
+      << ShellWord(target.string()) << " && zenplan\n";
   return 0;
 }

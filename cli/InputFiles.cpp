@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "elements/ElementFormat.h"
-#include "elements/Omm.h"
 #include "elements/ElementNumbers.h"
+#include "elements/Omm.h"
 #include "host/Host.h"
 #include "model/Numeric.h"
 #include "model/SiteLine.h"
@@ -18,7 +18,9 @@
 
 namespace {
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 std::string_view Trimmed(std::string_view text) {
   std::size_t first = text.find_first_not_of(' ');
@@ -49,7 +51,7 @@ std::string_view Unpadded(std::string_view number) {
 std::int64_t CatalogueNumberOf(std::string_view columns) {
   columns = Trimmed(columns);
   if (columns.empty()) return 0;
-  if (columns.size() > 10) return -1;   // past any catalogue number (nine digits)
+  if (columns.size() > 10) return -1;  // past any catalogue number (nine digits)
   std::int64_t value = 0;
   std::size_t i = 0;
   char first = columns[0];
@@ -78,7 +80,8 @@ std::int64_t ItemNumber(std::string_view item) {
   std::string text(Trimmed(item));
   if (text.empty()) return -1;
   if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  if (text[0] >= 'A' && text[0] <= 'Z' && text.size() != 5) return -1;   // Alpha-5 fills five columns
+  if (text[0] >= 'A' && text[0] <= 'Z' && text.size() != 5)
+    return -1;  // Alpha-5 fills five columns
   return CatalogueNumberOf(text);
 }
 
@@ -196,12 +199,14 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
                                         std::vector<RequestElementSet>& sets) {
   ElementSourceRead read;
   ElementTextKind kind = RecogniseElementText(bytes);
-  if (kind == ElementTextKind::OmmCsv || kind == ElementTextKind::OmmXml || kind == ElementTextKind::OmmJson) {
+  if (kind == ElementTextKind::OmmCsv || kind == ElementTextKind::OmmXml ||
+      kind == ElementTextKind::OmmJson) {
     ElementReadResult omm = ReadElementText(bytes, sourceName);
     read.FromOmm = true;
     read.Added = omm.Sets.size();
     for (RequestElementSet& set : omm.Sets) sets.push_back(std::move(set));
-    for (const ElementReadError& error : omm.Errors) read.Errors.push_back(DescribeReadError(error, sourceName));
+    for (const ElementReadError& error : omm.Errors)
+      read.Errors.push_back(DescribeReadError(error, sourceName));
     return read;
   }
   std::size_t before = sets.size();
@@ -213,7 +218,8 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
   // them, would otherwise be taken apart one line off.
   bool misplaced = false;
   for (std::size_t k = before; k < sets.size(); ++k)
-    misplaced = misplaced || sets[k].Line1.View().substr(0, 2) != "1 " || sets[k].Line2.View().substr(0, 2) != "2 ";
+    misplaced = misplaced || sets[k].Line1.View().substr(0, 2) != "1 " ||
+                sets[k].Line2.View().substr(0, 2) != "2 ";
   if (misplaced && kind == ElementTextKind::TwoLine) {
     ElementReadResult pairs = ReadElementText(bytes, sourceName);
     if (!pairs.Sets.empty() && pairs.Errors.empty()) {
@@ -231,7 +237,8 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
   return read;
 }
 
-bool SelectElementSets(const std::vector<RequestElementSet>& all, const std::vector<std::string>& items,
+bool SelectElementSets(const std::vector<RequestElementSet>& all,
+                       const std::vector<std::string>& items,
                        std::vector<RequestElementSet>& chosen, std::string& unmatched) {
   chosen.clear();
   if (items.empty()) {
@@ -243,7 +250,8 @@ bool SelectElementSets(const std::vector<RequestElementSet>& all, const std::vec
     bool take = false;
     for (std::size_t k = 0; k < items.size(); ++k) {
       std::string_view item = items[k];
-      bool number = !Trimmed(set.Catalogue).empty() && SameCaseAside(Unpadded(item), Unpadded(set.Catalogue));
+      bool number =
+          !Trimmed(set.Catalogue).empty() && SameCaseAside(Unpadded(item), Unpadded(set.Catalogue));
       if (!number) {
         std::int64_t asked = ItemNumber(item);
         number = asked >= 0 && asked == SetNumber(set);

@@ -9,8 +9,8 @@
 #include "search/Schedule.h"
 
 struct FileError {
-  int Code = 0;         // the run-time error number: 2 not found, 5 access denied, ...
-  std::string Reason;   // as the system words it
+  int Code = 0;        // the run-time error number: 2 not found, 5 access denied, ...
+  std::string Reason;  // as the system words it
 };
 
 // The whole file; false with the error when it cannot be opened or read.
@@ -20,8 +20,8 @@ bool ReadInputFile(const std::string& path, std::string& bytes, FileError& error
 std::vector<std::string_view> TextLines(std::string_view bytes);
 
 struct SiteLineError {
-  int LineNumber = 0;       // 1-based; 0: the file holds no site line at all
-  std::string_view Field;   // what cannot be read
+  int LineNumber = 0;      // 1-based; 0: the file holds no site line at all
+  std::string_view Field;  // what cannot be read
 };
 // Every site line in file order; blank lines are no sites. False at the
 // first line that cannot be read, or when there is no site at all.
@@ -34,9 +34,9 @@ void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
                          std::vector<RequestElementSet>& sets);
 // What one element source (a file, or a fetched body) gave.
 struct ElementSourceRead {
-  std::size_t Added = 0;             // sets appended
-  bool FromOmm = false;              // the source is OMM (CSV, XML or JSON)
-  std::vector<std::string> Errors;   // objects left out: "SOURCE: line 3: NAME (5): no EPOCH"
+  std::size_t Added = 0;            // sets appended
+  bool FromOmm = false;             // the source is OMM (CSV, XML or JSON)
+  std::vector<std::string> Errors;  // objects left out: "SOURCE: line 3: NAME (5): no EPOCH"
 };
 // Element sets from the bytes of one source, in the format their content
 // shows (never the name): OMM CSV, XML or JSON object by object, where one
@@ -52,7 +52,8 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
 // its set in either form, "A0001" and "100001" alike) or names (the whole name line, letter case
 // aside). The sets any item names, in file order; an empty list chooses
 // every set. False with the first item that names none.
-bool SelectElementSets(const std::vector<RequestElementSet>& all, const std::vector<std::string>& items,
+bool SelectElementSets(const std::vector<RequestElementSet>& all,
+                       const std::vector<std::string>& items,
                        std::vector<RequestElementSet>& chosen, std::string& unmatched);
 // True when the set's element lines fail their checksum test.
 bool ChecksumFails(const RequestElementSet& set);

@@ -38,7 +38,7 @@ enum OptionId : int {
 struct OptionSpec {
   const char* Name;
   OptionId Id;
-  const char* Value;   // the value's name in the usage; nullptr: takes none
+  const char* Value;  // the value's name in the usage; nullptr: takes none
   const char* Help;
 };
 
@@ -50,23 +50,32 @@ const OptionSpec Options[] = {
     {"init", OptInit, "DIR", "make DIR a working directory with the sample data, then end"},
     {"sites", OptSites, "FILE", "observer database (.OBS): every site line, in file order"},
     {"elements", OptElements, "FILE|URL",
-     "element sets: a two-line (.TLE) or OMM (CSV, XML, JSON) file, or an http(s) URL; repeat for more, read in order"},
-    {"select", OptSelect, "LIST", "catalogue numbers or names, comma-separated (default: every entry)"},
-    {"start", OptStart, "TIME", "window start, UTC: 2026-12-24T18:00 (Z allowed) or \"24/1800 Dec 2026\""},
+     "element sets: a two-line (.TLE) or OMM (CSV, XML, JSON) file, or an http(s) URL; repeat for "
+     "more, read in order"},
+    {"select", OptSelect, "LIST",
+     "catalogue numbers or names, comma-separated (default: every entry)"},
+    {"start", OptStart, "TIME",
+     "window start, UTC: 2026-12-24T18:00 (Z allowed) or \"24/1800 Dec 2026\""},
     {"stop", OptStop, "TIME", "window stop, the same forms (default: a day after the start)"},
     {"min-elevation", OptMinElevation, "DEG", "minimum elevation of a pass, 0-99 (default 10)"},
     {"mask", OptMask, "DEG", "mask angle of rise and set, 0-99 (default 0)"},
-    {"min-duration", OptMinDuration, "MIN", "minimum duration of a pass in minutes, 0-99 (default 0)"},
+    {"min-duration", OptMinDuration, "MIN",
+     "minimum duration of a pass in minutes, 0-99 (default 0)"},
     {"list-element-sets", OptListElementSets, nullptr, "list the element sets in each site header"},
-    {"format", OptFormat, "FORMAT", "report (code page 437, CR LF), text, csv, json or html (default report)"},
-    {"output", OptOutput, "FILE", "write to FILE, replaced only when complete (default standard output)"},
+    {"format", OptFormat, "FORMAT",
+     "report (code page 437, CR LF), text, csv, json or html (default report)"},
+    {"output", OptOutput, "FILE",
+     "write to FILE, replaced only when complete (default standard output)"},
     {"jobs", OptJobs, "N", "worker threads (default: every core)"},
-    {"model", OptModel, "MODEL", "orbit model: sgp or sgp4 (default sgp; sgp4 when an input is OMM)"},
+    {"model", OptModel, "MODEL",
+     "orbit model: sgp or sgp4 (default sgp; sgp4 when an input is OMM)"},
     {"visible", OptVisible, nullptr, "add whether each pass is lit and the sky dark"},
     {"visible-only", OptVisibleOnly, nullptr, "keep only the passes that can be seen"},
     {"twilight", OptTwilight, "DEG", "Sun elevation that ends twilight, -90 to 0 (default -6)"},
-    {"cache", OptCache, "DIR", "keep fetched element sets in DIR (default $XDG_CACHE_HOME/zenplan or ~/.cache/zenplan)"},
-    {"refresh", OptRefresh, nullptr, "fetch a URL again even if it was fetched less than 2 hours ago"},
+    {"cache", OptCache, "DIR",
+     "keep fetched element sets in DIR (default $XDG_CACHE_HOME/zenplan or ~/.cache/zenplan)"},
+    {"refresh", OptRefresh, nullptr,
+     "fetch a URL again even if it was fetched less than 2 hours ago"},
 };
 
 std::string OptionName(int id) {
@@ -107,10 +116,12 @@ std::vector<std::string> SplitList(std::string_view list) {
   std::size_t from = 0;
   for (;;) {
     std::size_t comma = list.find(',', from);
-    std::string_view item = list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
+    std::string_view item =
+        list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
     std::size_t first = item.find_first_not_of(' ');
     std::size_t last = item.find_last_not_of(' ');
-    items.emplace_back(first == std::string_view::npos ? std::string_view() : item.substr(first, last - first + 1));
+    items.emplace_back(first == std::string_view::npos ? std::string_view()
+                                                       : item.substr(first, last - first + 1));
     if (comma == std::string_view::npos) break;
     from = comma + 1;
   }
@@ -134,7 +145,8 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
 
   std::vector<option> longOptions;
   for (const OptionSpec& spec : Options)
-    longOptions.push_back({spec.Name, spec.Value ? required_argument : no_argument, nullptr, spec.Id});
+    longOptions.push_back(
+        {spec.Name, spec.Value ? required_argument : no_argument, nullptr, spec.Id});
   longOptions.push_back({nullptr, 0, nullptr, 0});
 
   // getopt keeps its place in globals: start it afresh for every parse, and
@@ -142,7 +154,7 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
   optind = 0;
   opterr = 0;
   bool help = false, version = false, batch = false, init = false;
-  std::vector<std::string> batchOnly;   // batch options given, for the check below
+  std::vector<std::string> batchOnly;  // batch options given, for the check below
   BatchOptions& b = command.Batch;
   for (;;) {
     int index = -1;
@@ -162,26 +174,46 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
         std::string given = optopt != 0 ? OptionName(optopt) : argv[optind - 1];
         return Failed(given + ": a value is needed");
       }
-      case OptHelp: help = true; break;
-      case OptVersion: version = true; break;
-      case OptBatch: batch = true; break;
-      case OptInit: init = true; command.InitDirectory = value; break;
-      default: batchOnly.push_back(OptionName(id)); break;
+      case OptHelp:
+        help = true;
+        break;
+      case OptVersion:
+        version = true;
+        break;
+      case OptBatch:
+        batch = true;
+        break;
+      case OptInit:
+        init = true;
+        command.InitDirectory = value;
+        break;
+      default:
+        batchOnly.push_back(OptionName(id));
+        break;
     }
     switch (id) {
-      case OptSites: b.SitesFile = value; break;
-      case OptElements: b.ElementFiles.emplace_back(value); break;
+      case OptSites:
+        b.SitesFile = value;
+        break;
+      case OptElements:
+        b.ElementFiles.emplace_back(value);
+        break;
       case OptSelect:
         for (std::string& item : SplitList(value)) {
           if (item.empty()) return Failed("--select: " + Quoted(value) + " has an empty item");
           b.Select.push_back(std::move(item));
         }
         break;
-      case OptStart: b.StartText = value; break;
-      case OptStop: b.StopText = value; break;
+      case OptStart:
+        b.StartText = value;
+        break;
+      case OptStop:
+        b.StopText = value;
+        break;
       case OptMinElevation:
         if (!ConditionNumber(value, b.MinimumElevationDegrees))
-          return Failed("--min-elevation: " + Quoted(value) + " is not a whole number from 0 to 99");
+          return Failed("--min-elevation: " + Quoted(value) +
+                        " is not a whole number from 0 to 99");
         break;
       case OptMask:
         if (!ConditionNumber(value, b.MaskDegrees))
@@ -191,15 +223,24 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
         if (!ConditionNumber(value, b.MinimumDurationMinutes))
           return Failed("--min-duration: " + Quoted(value) + " is not a whole number from 0 to 99");
         break;
-      case OptListElementSets: b.ListElementSets = true; break;
+      case OptListElementSets:
+        b.ListElementSets = true;
+        break;
       case OptFormat: {
         std::string_view format(value);
-        if (format == "report") b.Format = OutputFormat::Report;
-        else if (format == "text") b.Format = OutputFormat::Text;
-        else if (format == "csv") b.Format = OutputFormat::Csv;
-        else if (format == "json") b.Format = OutputFormat::Json;
-        else if (format == "html") b.Format = OutputFormat::Html;
-        else return Failed("--format: " + Quoted(value) + " is not one of report, text, csv, json, html");
+        if (format == "report")
+          b.Format = OutputFormat::Report;
+        else if (format == "text")
+          b.Format = OutputFormat::Text;
+        else if (format == "csv")
+          b.Format = OutputFormat::Csv;
+        else if (format == "json")
+          b.Format = OutputFormat::Json;
+        else if (format == "html")
+          b.Format = OutputFormat::Html;
+        else
+          return Failed("--format: " + Quoted(value) +
+                        " is not one of report, text, csv, json, html");
         break;
       }
       case OptOutput:
@@ -207,40 +248,55 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
         b.OutputFile = value;
         break;
       case OptJobs:
-        if (!JobsNumber(value, b.Jobs)) return Failed("--jobs: " + Quoted(value) + " is not a whole number from 1 to 9999");
+        if (!JobsNumber(value, b.Jobs))
+          return Failed("--jobs: " + Quoted(value) + " is not a whole number from 1 to 9999");
         break;
       case OptModel: {
         std::string_view model(value);
-        if (model == "sgp") b.Model = OrbitModel::Sgp;
-        else if (model == "sgp4") b.Model = OrbitModel::Sgp4;
-        else return Failed("--model: " + Quoted(value) + " is not one of sgp, sgp4");
+        if (model == "sgp")
+          b.Model = OrbitModel::Sgp;
+        else if (model == "sgp4")
+          b.Model = OrbitModel::Sgp4;
+        else
+          return Failed("--model: " + Quoted(value) + " is not one of sgp, sgp4");
         b.ModelGiven = true;
         break;
       }
-      case OptVisible: b.Visible = true; break;
-      case OptVisibleOnly: b.VisibleOnly = true; break;
+      case OptVisible:
+        b.Visible = true;
+        break;
+      case OptVisibleOnly:
+        b.VisibleOnly = true;
+        break;
       case OptTwilight:
         if (!TwilightNumber(value, b.TwilightDegrees))
-          return Failed("--twilight: " + Quoted(value) + " is not a number of degrees from -90 to 0");
+          return Failed("--twilight: " + Quoted(value) +
+                        " is not a number of degrees from -90 to 0");
         break;
       case OptCache:
         if (*value == '\0') return Failed("--cache: the directory name is empty");
         b.CacheDirectory = value;
         break;
-      case OptRefresh: b.Refresh = true; break;
-      default: break;
+      case OptRefresh:
+        b.Refresh = true;
+        break;
+      default:
+        break;
     }
   }
   if (optind < argc) return Failed(Quoted(argv[optind]) + ": unexpected argument");
 
-  if (help) command.Kind = CommandKind::Help;
-  else if (version) command.Kind = CommandKind::Version;
+  if (help)
+    command.Kind = CommandKind::Help;
+  else if (version)
+    command.Kind = CommandKind::Version;
   else if (init) {
     if (batch || !batchOnly.empty()) return Failed("--init: takes no other option");
     if (command.InitDirectory.empty()) return Failed("--init: the directory name is empty");
     command.Kind = CommandKind::Init;
-  }
-  else if (!batch) return Failed(batchOnly.empty() ? "no option given" : batchOnly.front() + ": only with --batch");
+  } else if (!batch)
+    return Failed(batchOnly.empty() ? "no option given"
+                                    : batchOnly.front() + ": only with --batch");
   else {
     if (b.SitesFile.empty()) return Failed("--batch: --sites FILE is needed");
     if (b.ElementFiles.empty()) return Failed("--batch: --elements FILE is needed");
@@ -260,8 +316,10 @@ std::string ZenplanUsage() {
   for (const OptionSpec& spec : Options) {
     std::string left = std::string("  --") + spec.Name;
     if (spec.Value) left += std::string(" ") + spec.Value;
-    if (left.size() < 26) left.resize(26, ' ');
-    else left += "\n" + std::string(26, ' ');
+    if (left.size() < 26)
+      left.resize(26, ' ');
+    else
+      left += "\n" + std::string(26, ' ');
     text += left + spec.Help + "\n";
   }
   text +=
@@ -283,9 +341,7 @@ std::string ZenplanUsage() {
   return text;
 }
 
-std::string ZenplanVersion() {
-  return "zenplan " + std::string(ZenVersionText()) + "\n";
-}
+std::string ZenplanVersion() { return "zenplan " + std::string(ZenVersionText()) + "\n"; }
 
 std::string UsageErrorLine(const std::string& error) {
   return "zenplan: " + error + " (see zenplan --help)";

@@ -11,23 +11,23 @@ enum class OutputFormat { Report, Text, Csv, Json, Html };
 
 struct BatchOptions {
   std::string SitesFile;
-  std::vector<std::string> ElementFiles;   // files or http(s) URLs, in the order given
-  std::vector<std::string> Select;         // catalogue numbers or names; empty: every entry
-  std::string StartText, StopText;         // as given; empty: the default
+  std::vector<std::string> ElementFiles;  // files or http(s) URLs, in the order given
+  std::vector<std::string> Select;        // catalogue numbers or names; empty: every entry
+  std::string StartText, StopText;        // as given; empty: the default
   int MinimumElevationDegrees = 10;
   int MaskDegrees = 0;
   int MinimumDurationMinutes = 0;
   bool ListElementSets = false;
   OutputFormat Format = OutputFormat::Report;
-  std::string OutputFile;                  // empty: standard output
-  int Jobs = 0;                            // 0: every core
+  std::string OutputFile;  // empty: standard output
+  int Jobs = 0;            // 0: every core
   OrbitModel Model = OrbitModel::Sgp;
-  bool ModelGiven = false;                 // --model was given: it decides, whatever the inputs
-  bool Visible = false;                    // add the visibility of each pass
-  bool VisibleOnly = false;                // keep only passes with a visible span
-  double TwilightDegrees = -6.0;           // Sun elevation that ends twilight
-  std::string CacheDirectory;              // fetched element sets; empty: the user's cache
-  bool Refresh = false;                    // ask the element service even within the interval
+  bool ModelGiven = false;        // --model was given: it decides, whatever the inputs
+  bool Visible = false;           // add the visibility of each pass
+  bool VisibleOnly = false;       // keep only passes with a visible span
+  double TwilightDegrees = -6.0;  // Sun elevation that ends twilight
+  std::string CacheDirectory;     // fetched element sets; empty: the user's cache
+  bool Refresh = false;           // ask the element service even within the interval
 };
 
 enum class CommandKind { Screens, Help, Version, Batch, Init, UsageError };
@@ -35,8 +35,8 @@ enum class CommandKind { Screens, Help, Version, Batch, Init, UsageError };
 struct Command {
   CommandKind Kind = CommandKind::Screens;
   BatchOptions Batch;
-  std::string Error;   // UsageError: the option and what is wrong with it
-  std::string InitDirectory;   // Init: the directory to make
+  std::string Error;          // UsageError: the option and what is wrong with it
+  std::string InitDirectory;  // Init: the directory to make
 };
 
 // argv as main receives it (argv[0] the program name).

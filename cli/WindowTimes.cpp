@@ -35,12 +35,18 @@ WindowTime Made(int year, int month, int day, int hour, int minute) {
 }
 
 bool CheckRanges(int year, int month, int day, int hour, int minute, std::string& problem) {
-  if (year < 1901 || year > 2099) problem = "the year is not from 1901 to 2099";
-  else if (month < 1 || month > 12) problem = "the month is not from 1 to 12";
-  else if (day < 1 || day > WindowMonthLength(month, year)) problem = "the day is not in the month";
-  else if (hour > 23) problem = "the hour is not from 00 to 23";
-  else if (minute > 59) problem = "the minute is not from 00 to 59";
-  else return true;
+  if (year < 1901 || year > 2099)
+    problem = "the year is not from 1901 to 2099";
+  else if (month < 1 || month > 12)
+    problem = "the month is not from 1 to 12";
+  else if (day < 1 || day > WindowMonthLength(month, year))
+    problem = "the day is not in the month";
+  else if (hour > 23)
+    problem = "the hour is not from 00 to 23";
+  else if (minute > 59)
+    problem = "the minute is not from 00 to 59";
+  else
+    return true;
   return false;
 }
 
@@ -52,15 +58,16 @@ bool ParseWindowTime(std::string_view text, WindowTime& time, std::string& probl
   std::string_view iso = text;
   if (!iso.empty() && (iso.back() == 'Z' || iso.back() == 'z')) iso.remove_suffix(1);
   if (iso.size() == 16 && iso[4] == '-' && iso[7] == '-' && (iso[10] == 'T' || iso[10] == 't') &&
-      iso[13] == ':' && Digits(iso, 0, 4, year) && Digits(iso, 5, 2, month) && Digits(iso, 8, 2, day) &&
-      Digits(iso, 11, 2, hour) && Digits(iso, 14, 2, minute)) {
+      iso[13] == ':' && Digits(iso, 0, 4, year) && Digits(iso, 5, 2, month) &&
+      Digits(iso, 8, 2, day) && Digits(iso, 11, 2, hour) && Digits(iso, 14, 2, minute)) {
     if (!CheckRanges(year, month, day, hour, minute, problem)) return false;
     time = Made(year, month, day, hour, minute);
     return true;
   }
   // 24/1800 Dec 2026
-  if (text.size() == 16 && text[2] == '/' && text[7] == ' ' && text[11] == ' ' && Digits(text, 0, 2, day) &&
-      Digits(text, 3, 2, hour) && Digits(text, 5, 2, minute) && Digits(text, 12, 4, year)) {
+  if (text.size() == 16 && text[2] == '/' && text[7] == ' ' && text[11] == ' ' &&
+      Digits(text, 0, 2, day) && Digits(text, 3, 2, hour) && Digits(text, 5, 2, minute) &&
+      Digits(text, 12, 4, year)) {
     std::string name{Upper(text[8]), Lower(text[9]), Lower(text[10])};
     month = MonthOfAbbreviation(name);
     if (month == 0) {
@@ -75,7 +82,9 @@ bool ParseWindowTime(std::string_view text, WindowTime& time, std::string& probl
   return false;
 }
 
-WindowTime DefaultWindowStart(int year, int month, int day, int hour) { return Made(year, month, day, hour, 0); }
+WindowTime DefaultWindowStart(int year, int month, int day, int hour) {
+  return Made(year, month, day, hour, 0);
+}
 
 WindowTime DefaultWindowStop(int year, int month, int day, int hour) {
   return Made(year, month, day + 1, hour, 0);

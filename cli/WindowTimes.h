@@ -8,8 +8,8 @@
 #include "base/FixedText.h"
 
 struct WindowTime {
-  FixedText<16> Text;    // "dd/hhmm Mon yyyy"
-  double Julian = 0.0;   // JulianDate, UTC
+  FixedText<16> Text;   // "dd/hhmm Mon yyyy"
+  double Julian = 0.0;  // JulianDate, UTC
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0;
 };
 

@@ -15,8 +15,16 @@ bool AskYesNo() {
   for (;;) {
     // An extended key reads as two codes; each is judged on its own.
     int code = std::toupper(ReadKey());
-    if (code == 'Y') { WriteLine("Yes"); answer = true; break; }
-    if (code == 'N') { WriteLine("No"); answer = false; break; }
+    if (code == 'Y') {
+      WriteLine("Yes");
+      answer = true;
+      break;
+    }
+    if (code == 'N') {
+      WriteLine("No");
+      answer = false;
+      break;
+    }
   }
   HideCursor();
   if (AskYesNoStyle == YesNoStyle::PauseAfterAnswer) Delay(1000);

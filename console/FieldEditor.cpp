@@ -39,7 +39,9 @@ struct Field {
   int Length = 0;    // L: the length of the template
   int Position = 1;  // 1..Length
 
-  char TemplateAt(int position) const { return Template.Column(static_cast<std::size_t>(position)); }
+  char TemplateAt(int position) const {
+    return Template.Column(static_cast<std::size_t>(position));
+  }
   bool IsSeparator(int position) const {
     char t = TemplateAt(position);
     return t == ' ' || t == '/';
@@ -141,10 +143,14 @@ void EditField(std::uint8_t line, std::string_view prompt, std::string_view fiel
     } else if (IsDigit(code)) {
       if (kind == '#' || kind == '.') accepted = static_cast<char>(code);
     } else if (IsLetter(code)) {
-      if (kind == 'A') accepted = static_cast<char>(code);
-      else if (kind == 'a') accepted = LowerCase(code);
-      else if (kind == 'N' && (code == 'N' || code == 'S')) accepted = static_cast<char>(code);
-      else if (kind == 'W' && (code == 'E' || code == 'W')) accepted = static_cast<char>(code);
+      if (kind == 'A')
+        accepted = static_cast<char>(code);
+      else if (kind == 'a')
+        accepted = LowerCase(code);
+      else if (kind == 'N' && (code == 'N' || code == 'S'))
+        accepted = static_cast<char>(code);
+      else if (kind == 'W' && (code == 'E' || code == 'W'))
+        accepted = static_cast<char>(code);
     }
     if (accepted) {
       field.Put(accepted);

@@ -7,8 +7,8 @@
 #include "console/ConsoleHelpers.h"
 #include "host/Console.h"
 #include "host/Files.h"
-#include "host/KeyCodes.h"
 #include "host/Host.h"
+#include "host/KeyCodes.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ void PickFile(std::string_view pattern, std::string_view directory, FixedText<30
     if (entries.Name[entries.Count] == name) {
       selected = entries.Count;
       exactFound = true;
-    } else if (!exactFound && !caseAsideFound && SameNameCaseAside(entries.Name[entries.Count], name)) {
+    } else if (!exactFound && !caseAsideFound &&
+               SameNameCaseAside(entries.Name[entries.Count], name)) {
       selected = entries.Count;
       caseAsideFound = true;
     }
@@ -88,11 +89,20 @@ void PickFile(std::string_view pattern, std::string_view directory, FixedText<30
     code = ReadKey();
     DrawEntry(entries, selected, LightGrey);
     switch (code) {
-      case ScanUp: selected = LargerOf(1, static_cast<std::int16_t>(selected - 4)); break;
-      case ScanDown: selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 4)); break;
-      case ScanLeft: selected = LargerOf(1, static_cast<std::int16_t>(selected - 1)); break;
-      case ScanRight: selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 1)); break;
-      default: break;
+      case ScanUp:
+        selected = LargerOf(1, static_cast<std::int16_t>(selected - 4));
+        break;
+      case ScanDown:
+        selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 4));
+        break;
+      case ScanLeft:
+        selected = LargerOf(1, static_cast<std::int16_t>(selected - 1));
+        break;
+      case ScanRight:
+        selected = SmallerOf(entries.Count, static_cast<std::int16_t>(selected + 1));
+        break;
+      default:
+        break;
     }
   } while (code != KeyEnter);
 

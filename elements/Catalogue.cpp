@@ -6,18 +6,20 @@
 #include <string_view>
 
 #include "console/FilePicker.h"
+#include "elements/CatalogueState.h"
 #include "elements/ElementFormat.h"
 #include "elements/Launcher.h"
 #include "host/Host.h"
 #include "model/Sgp.h"
-#include "elements/CatalogueState.h"
 
 namespace {
 
 // Wide enough to judge a whole line blank, far beyond the 69 characters kept.
 constexpr std::size_t RawLineCapacity = 256;
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // Reads the next line into `into`, keeping what it can hold; true when the
 // line holds nothing but blanks (or nothing at all, as at the end of the file).
@@ -97,8 +99,10 @@ void ReadCatalogueEntries(TextFile& file) {
     bool line1Blank = ReadLineNotingBlank(file, Catalogue.EntryLine1[i]);
     bool line2Blank = ReadLineNotingBlank(file, Catalogue.EntryLine2[i]);
     Catalogue.EntryColour[i] = static_cast<std::int16_t>(EpochAgeColour(Catalogue.EntryLine1[i]));
-    if (!(nameBlank && line1Blank && line2Blank)) firstBlankEntry = 0;
-    else if (firstBlankEntry == 0) firstBlankEntry = i;
+    if (!(nameBlank && line1Blank && line2Blank))
+      firstBlankEntry = 0;
+    else if (firstBlankEntry == 0)
+      firstBlankEntry = i;
   }
   if (firstBlankEntry != 0 && RestOfFileIsBlank(file)) {
     for (int i = firstBlankEntry; i <= Catalogue.CatalogueCount; ++i) ClearEntry(i);
@@ -110,4 +114,6 @@ void ReadCatalogueEntries(TextFile& file) {
   Selection.SelectionPage = 0;
 }
 
-void PrepareElements(int i) { PrepareElementLines(Catalogue.EntryLine1[i], Catalogue.EntryLine2[i]); }
+void PrepareElements(int i) {
+  PrepareElementLines(Catalogue.EntryLine1[i], Catalogue.EntryLine2[i]);
+}

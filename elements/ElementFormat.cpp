@@ -51,9 +51,9 @@ std::int16_t DayOfYear(std::int16_t year, std::int16_t month, std::int16_t day) 
 void ReadToday() {
   ClockReading now = ReadClock();
   TodayDates.TodayYear = static_cast<std::int16_t>(now.Year);
-  TodayDates.TodayDayOfYear = DayOfYear(static_cast<std::int16_t>(now.Year),
-                                        static_cast<std::int16_t>(now.Month),
-                                        static_cast<std::int16_t>(now.Day));
+  TodayDates.TodayDayOfYear =
+      DayOfYear(static_cast<std::int16_t>(now.Year), static_cast<std::int16_t>(now.Month),
+                static_cast<std::int16_t>(now.Day));
 }
 
 int EpochAgeColour(const ElementLineText& line1) {
@@ -77,9 +77,12 @@ bool ElementChecksumsOk(ElementLineText& line1, const ElementLineText& line2) {
   int sum = 0;
   for (std::size_t c = 1; c <= 68; ++c) {
     char ch = line1.Column(c);
-    if (DigitValue(ch) >= 0) sum += DigitValue(ch);
-    else if (ch == '-') sum += 1;
-    else if (ch == '+') sum += 2;
+    if (DigitValue(ch) >= 0)
+      sum += DigitValue(ch);
+    else if (ch == '-')
+      sum += 1;
+    else if (ch == '+')
+      sum += 2;
   }
   int r = sum % 10;
   int d = DigitValue(line1.Column(69));  // a missing or non-digit column never matches

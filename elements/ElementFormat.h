@@ -6,8 +6,8 @@
 
 #include "base/FixedText.h"
 
-using NameText11 = FixedText<11>;   // the pass-schedule program keeps 11 name characters
-using NameText25 = FixedText<25>;   // the updater keeps and writes back 25
+using NameText11 = FixedText<11>;  // the pass-schedule program keeps 11 name characters
+using NameText25 = FixedText<25>;  // the updater keeps and writes back 25
 using ElementLineText = FixedText<69>;
 
 struct ElementSet {
@@ -23,14 +23,14 @@ extern const std::int16_t DaysPerMonth[13];
 struct ElementDates {
   std::int16_t TodayYear = 0;
   std::int16_t TodayDayOfYear = 0;
-  std::int32_t EpochAgeDays = 0;   // wide enough that no age overflows
+  std::int32_t EpochAgeDays = 0;  // wide enough that no age overflows
 };
 extern ElementDates TodayDates;
 void ResetElementDates();
 
 std::int16_t DayOfYear(std::int16_t year, std::int16_t month, std::int16_t day);
-void ReadToday();                                    // from the host clock
-int EpochAgeColour(const ElementLineText& line1);    // sets TodayDates.EpochAgeDays
+void ReadToday();                                  // from the host clock
+int EpochAgeColour(const ElementLineText& line1);  // sets TodayDates.EpochAgeDays
 // May turn a "+" in column 60 of line1 into a blank (see the checksum rule).
 bool ElementChecksumsOk(ElementLineText& line1, const ElementLineText& line2);
 

@@ -207,7 +207,8 @@ bool MeanElementsFromLines(std::string_view line1, std::string_view line2, MeanE
   char ephemeris = Column(line1, 63);
   e.EphemerisType = static_cast<std::int16_t>(IsDigit(ephemeris) ? ephemeris - '0' : 0);
   std::int64_t number = 0;
-  e.ElementSetNumber = ReadInteger(Columns(line1, 65, 68), number) ? static_cast<std::int32_t>(number) : 0;
+  e.ElementSetNumber =
+      ReadInteger(Columns(line1, 65, 68), number) ? static_cast<std::int32_t>(number) : 0;
   number = 0;
   e.RevolutionAtEpoch = ReadInteger(Columns(line2, 64, 68), number) ? number : 0;
 

@@ -32,7 +32,9 @@ using OmmFields = std::map<std::string, FieldValue>;
 std::string_view Trim(std::string_view text) {
   std::size_t b = 0, e = text.size();
   while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n')) --e;
+  while (e > b &&
+         (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n'))
+    --e;
   return text.substr(b, e - b);
 }
 
@@ -54,7 +56,8 @@ bool ParseReal(std::string_view text, double& value) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   if (text.empty() || text[0] == '+') return false;
   double v = 0.0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
   value = v;
   return true;
@@ -127,8 +130,9 @@ bool ParseEpoch(std::string_view text, int& year, double& dayOfYear) {
     if (rest < text.size()) {
       if (text[rest] != ':') return false;
       std::string_view secondText = text.substr(rest + 1);
-      if (secondText.size() < 2 || secondText[0] < '0' || secondText[0] > '9' || secondText[1] < '0' ||
-          secondText[1] > '9' || (secondText.size() > 2 && secondText[2] != '.'))
+      if (secondText.size() < 2 || secondText[0] < '0' || secondText[0] > '9' ||
+          secondText[1] < '0' || secondText[1] > '9' ||
+          (secondText.size() > 2 && secondText[2] != '.'))
         return false;
       if (!ParseReal(secondText, second)) return false;
     }
@@ -144,8 +148,8 @@ bool ParseEpoch(std::string_view text, int& year, double& dayOfYear) {
 std::string DesignatorOfObjectId(std::string_view objectId) {
   objectId = Trim(objectId);
   int year = 0, launch = 0;
-  if (objectId.size() < 9 || objectId.size() > 11 || !Digits(objectId, 0, 4, year) || objectId[4] != '-' ||
-      !Digits(objectId, 5, 3, launch))
+  if (objectId.size() < 9 || objectId.size() > 11 || !Digits(objectId, 0, 4, year) ||
+      objectId[4] != '-' || !Digits(objectId, 5, 3, launch))
     return {};
   std::string_view piece = objectId.substr(8);
   for (char c : piece)
@@ -189,13 +193,15 @@ bool FormExponentField(double value, std::string& out, const char* keyword, std:
   }
   if (digits == 0) sign = ' ';
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%c%05d%c%d", sign, digits, exponent > 0 ? '+' : '-', std::abs(exponent));
+  std::snprintf(buffer, sizeof buffer, "%c%05d%c%d", sign, digits, exponent > 0 ? '+' : '-',
+                std::abs(exponent));
   out = buffer;
   return true;
 }
 
 // A fixed-point field of exactly `width` characters.
-bool FormFixed(double value, int width, int decimals, const char* keyword, std::string& into, std::string& reason) {
+bool FormFixed(double value, int width, int decimals, const char* keyword, std::string& into,
+               std::string& reason) {
   char buffer[64];
   int n = std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
   if (n != width) {
@@ -221,14 +227,16 @@ const FieldValue* Find(const OmmFields& fields, const char* keyword) {
 }
 
 // Reads one keyword as a real; an absent optional one leaves value as it is.
-bool RealKeyword(const OmmFields& fields, const char* keyword, bool required, double& value, std::string& reason) {
+bool RealKeyword(const OmmFields& fields, const char* keyword, bool required, double& value,
+                 std::string& reason) {
   const FieldValue* field = Find(fields, keyword);
   if (!field) {
     if (required) reason = std::string("no ") + keyword;
     return !required;
   }
   if (field->Bad || !ParseReal(field->Text, value)) {
-    reason = std::string(keyword) + " is not a number" + (field->Bad ? "" : ": \"" + field->Text + "\"");
+    reason =
+        std::string(keyword) + " is not a number" + (field->Bad ? "" : ": \"" + field->Text + "\"");
     return false;
   }
   return true;
@@ -245,12 +253,14 @@ bool IntegerKeyword(const OmmFields& fields, const char* keyword, bool required,
   double real = 0.0;
   bool ok = !field->Bad && ParseInteger(field->Text, v);
   // A JSON writer may give a whole number as 5.0.
-  if (!ok && !field->Bad && ParseReal(field->Text, real) && real == std::trunc(real) && std::fabs(real) < 1e15) {
+  if (!ok && !field->Bad && ParseReal(field->Text, real) && real == std::trunc(real) &&
+      std::fabs(real) < 1e15) {
     v = static_cast<std::int64_t>(real);
     ok = true;
   }
   if (!ok) {
-    reason = std::string(keyword) + " is not a whole number" + (field->Bad ? "" : ": \"" + field->Text + "\"");
+    reason = std::string(keyword) + " is not a whole number" +
+             (field->Bad ? "" : ": \"" + field->Text + "\"");
     return false;
   }
   if (v < low || v > high) {
@@ -262,18 +272,20 @@ bool IntegerKeyword(const OmmFields& fields, const char* keyword, bool required,
 }
 
 // A keyword that, when given, must have one of the values these elements mean.
-bool ExpectedText(const OmmFields& fields, const char* keyword, std::string_view expected, std::string& reason) {
+bool ExpectedText(const OmmFields& fields, const char* keyword, std::string_view expected,
+                  std::string& reason) {
   const FieldValue* field = Find(fields, keyword);
   if (!field) return true;
   if (!field->Bad && UpperAscii(Trim(field->Text)) == expected) return true;
-  reason = std::string(keyword) + " is " + (field->Bad ? "not a text" : "\"" + field->Text + "\"") + ", not " +
-           std::string(expected);
+  reason = std::string(keyword) + " is " + (field->Bad ? "not a text" : "\"" + field->Text + "\"") +
+           ", not " + std::string(expected);
   return false;
 }
 
 std::string CatalogueText(std::int64_t number) {
   char buffer[24];
-  std::snprintf(buffer, sizeof buffer, number <= 99999 ? "%05lld" : "%lld", static_cast<long long>(number));
+  std::snprintf(buffer, sizeof buffer, number <= 99999 ? "%05lld" : "%lld",
+                static_cast<long long>(number));
   return buffer;
 }
 
@@ -291,7 +303,8 @@ void ReadObject(const OmmFields& fields, const ObjectPlace& place, ElementReadRe
 
   std::string reason;
   if (!ExpectedText(fields, "MEAN_ELEMENT_THEORY", "SGP4", reason) ||
-      !ExpectedText(fields, "CENTER_NAME", "EARTH", reason) || !ExpectedText(fields, "REF_FRAME", "TEME", reason) ||
+      !ExpectedText(fields, "CENTER_NAME", "EARTH", reason) ||
+      !ExpectedText(fields, "REF_FRAME", "TEME", reason) ||
       !ExpectedText(fields, "TIME_SYSTEM", "UTC", reason))
     return fail(reason);
 
@@ -312,7 +325,8 @@ void ReadObject(const OmmFields& fields, const ObjectPlace& place, ElementReadRe
       !IntegerKeyword(fields, "EPHEMERIS_TYPE", false, 0, 9, ephemeris, reason))
     return fail(reason);
   if (!(n.MeanMotion > 0.0)) return fail("MEAN_MOTION must be above 0");
-  if (!(n.Eccentricity >= 0.0 && n.Eccentricity < 1.0)) return fail("ECCENTRICITY must be at least 0 and below 1");
+  if (!(n.Eccentricity >= 0.0 && n.Eccentricity < 1.0))
+    return fail("ECCENTRICITY must be at least 0 and below 1");
   n.CatalogueNumber = catalogue;
   n.ElementSetNumber = static_cast<std::int32_t>(elementSet);
   n.RevolutionAtEpoch = revolution;
@@ -334,10 +348,12 @@ void ReadObject(const OmmFields& fields, const ObjectPlace& place, ElementReadRe
   n.EpochJulian = YearStartJulianDate(year) + day;
 
   std::string designator;
-  if (const FieldValue* f = Find(fields, "OBJECT_ID"); f && !f->Bad) designator = DesignatorOfObjectId(f->Text);
+  if (const FieldValue* f = Find(fields, "OBJECT_ID"); f && !f->Bad)
+    designator = DesignatorOfObjectId(f->Text);
 
   RequestElementSet set;
-  if (!FormElementLines(n, designator, year, day, set.Line1, set.Line2, reason)) return fail(reason);
+  if (!FormElementLines(n, designator, year, day, set.Line1, set.Line2, reason))
+    return fail(reason);
   set.Name = name.empty() ? CatalogueText(catalogue) : name;
   // Name lines are padded with blanks, so the report's columns line up.
   std::string reportName = set.Name.substr(0, 11);
@@ -354,7 +370,8 @@ void ReadObject(const OmmFields& fields, const ObjectPlace& place, ElementReadRe
 int LineOfOffset(std::string_view bytes, std::ptrdiff_t offset) {
   if (offset < 0) return 0;
   std::size_t end = std::min(bytes.size(), static_cast<std::size_t>(offset));
-  return 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+  return 1 + static_cast<int>(
+                 std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
 }
 
 std::string_view LocalName(std::string_view tag) {
@@ -368,7 +385,8 @@ void CollectXmlFields(const pugi::xml_node& node, OmmFields& fields, int depth =
   for (pugi::xml_node child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     bool hasElements = false;
-    for (pugi::xml_node inner : child.children()) hasElements = hasElements || inner.type() == pugi::node_element;
+    for (pugi::xml_node inner : child.children())
+      hasElements = hasElements || inner.type() == pugi::node_element;
     if (hasElements) {
       if (depth < 8) CollectXmlFields(child, fields, depth + 1);
       continue;
@@ -390,8 +408,8 @@ std::string_view XmlRootName(std::string_view text) {
       continue;
     }
     std::size_t end = 0;
-    while (end < rest.size() && rest[end] != ' ' && rest[end] != '>' && rest[end] != '/' && rest[end] != '\t' &&
-           rest[end] != '\r' && rest[end] != '\n')
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '>' && rest[end] != '/' &&
+           rest[end] != '\t' && rest[end] != '\r' && rest[end] != '\n')
       ++end;
     return LocalName(rest.substr(0, end));
   }
@@ -424,11 +442,16 @@ bool IsCsvHeader(std::string_view text) {
 
 std::string_view ElementTextKindName(ElementTextKind kind) {
   switch (kind) {
-    case ElementTextKind::TwoLine: return "two-line element sets";
-    case ElementTextKind::OmmCsv: return "OMM CSV";
-    case ElementTextKind::OmmXml: return "OMM XML";
-    case ElementTextKind::OmmJson: return "OMM JSON";
-    case ElementTextKind::Unknown: break;
+    case ElementTextKind::TwoLine:
+      return "two-line element sets";
+    case ElementTextKind::OmmCsv:
+      return "OMM CSV";
+    case ElementTextKind::OmmXml:
+      return "OMM XML";
+    case ElementTextKind::OmmJson:
+      return "OMM JSON";
+    case ElementTextKind::Unknown:
+      break;
   }
   return "unknown";
 }
@@ -456,11 +479,16 @@ std::string DescribeReadError(const ElementReadError& error, std::string_view so
 
 ElementReadResult ReadElementText(std::string_view bytes, std::string_view sourceName) {
   switch (RecogniseElementText(bytes)) {
-    case ElementTextKind::TwoLine: return ReadTwoLineText(bytes, sourceName);
-    case ElementTextKind::OmmCsv: return ReadOmmCsv(bytes, sourceName);
-    case ElementTextKind::OmmXml: return ReadOmmXml(bytes, sourceName);
-    case ElementTextKind::OmmJson: return ReadOmmJson(bytes, sourceName);
-    case ElementTextKind::Unknown: break;
+    case ElementTextKind::TwoLine:
+      return ReadTwoLineText(bytes, sourceName);
+    case ElementTextKind::OmmCsv:
+      return ReadOmmCsv(bytes, sourceName);
+    case ElementTextKind::OmmXml:
+      return ReadOmmXml(bytes, sourceName);
+    case ElementTextKind::OmmJson:
+      return ReadOmmJson(bytes, sourceName);
+    case ElementTextKind::Unknown:
+      break;
   }
   ElementReadResult result;
   result.Errors.push_back(ElementReadError{"file", 0, "neither element sets nor OMM"});
@@ -508,23 +536,28 @@ ElementReadResult ReadOmmCsv(std::string_view bytes, std::string_view sourceName
   csv_free(&parser);
 
   if (rows.Rows.empty()) {
-    result.Errors.push_back(ElementReadError{"file", 1, broken ? "CSV: " + brokenReason : "no header row"});
+    result.Errors.push_back(
+        ElementReadError{"file", 1, broken ? "CSV: " + brokenReason : "no header row"});
     return result;
   }
   std::vector<std::string> header;
   for (const std::string& cell : rows.Rows[0]) header.push_back(UpperAscii(Trim(cell)));
   for (std::size_t r = 1; r < rows.Rows.size(); ++r) {
     const auto& row = rows.Rows[r];
-    if (std::all_of(row.begin(), row.end(), [](const std::string& cell) { return Trim(cell).empty(); })) continue;
+    if (std::all_of(row.begin(), row.end(),
+                    [](const std::string& cell) { return Trim(cell).empty(); }))
+      continue;
     ObjectPlace place{sourceName, static_cast<int>(r + 1), static_cast<int>(r)};
     OmmFields fields;
-    for (std::size_t i = 0; i < row.size() && i < header.size(); ++i) fields[header[i]] = FieldValue{row[i], false};
+    for (std::size_t i = 0; i < row.size() && i < header.size(); ++i)
+      fields[header[i]] = FieldValue{row[i], false};
     if (row.size() != header.size()) {
       std::string label;
       if (const FieldValue* f = Find(fields, "OBJECT_NAME")) label = CleanName(f->Text);
       if (label.empty()) label = "object " + std::to_string(r);
       result.Errors.push_back(ElementReadError{label, place.Line,
-                                               std::to_string(row.size()) + " fields where the header has " +
+                                               std::to_string(row.size()) +
+                                                   " fields where the header has " +
                                                    std::to_string(header.size())});
       continue;
     }
@@ -533,7 +566,8 @@ ElementReadResult ReadOmmCsv(std::string_view bytes, std::string_view sourceName
   if (broken) {
     // Past a quoting fault the row boundaries are unknown, so nothing after it is read.
     int row = static_cast<int>(rows.Rows.size()) + 1;
-    result.Errors.push_back(ElementReadError{"object " + std::to_string(row - 1), row, "CSV: " + brokenReason});
+    result.Errors.push_back(
+        ElementReadError{"object " + std::to_string(row - 1), row, "CSV: " + brokenReason});
   }
   return result;
 }
@@ -544,7 +578,8 @@ ElementReadResult ReadOmmXml(std::string_view bytes, std::string_view sourceName
   ElementReadResult result;
   result.Kind = ElementTextKind::OmmXml;
   pugi::xml_document document;
-  pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default);
+  pugi::xml_parse_result parsed =
+      document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default);
   if (!parsed) {
     result.Errors.push_back(ElementReadError{"file", LineOfOffset(bytes, parsed.offset),
                                              std::string("XML: ") + parsed.description()});
@@ -556,7 +591,8 @@ ElementReadResult ReadOmmXml(std::string_view bytes, std::string_view sourceName
     messages.push_back(root);
   } else if (LocalName(root.name()) == "ndm") {
     for (pugi::xml_node child : root.children())
-      if (child.type() == pugi::node_element && LocalName(child.name()) == "omm") messages.push_back(child);
+      if (child.type() == pugi::node_element && LocalName(child.name()) == "omm")
+        messages.push_back(child);
   }
   if (messages.empty()) {
     result.Errors.push_back(ElementReadError{"file", 0, "no <omm> element"});
@@ -572,13 +608,16 @@ ElementReadResult ReadOmmXml(std::string_view bytes, std::string_view sourceName
     if (segments.empty()) {
       ++index;
       result.Errors.push_back(ElementReadError{"object " + std::to_string(index),
-                                               LineOfOffset(bytes, omm.offset_debug()), "no <segment> in <omm>"});
+                                               LineOfOffset(bytes, omm.offset_debug()),
+                                               "no <segment> in <omm>"});
       continue;
     }
     for (const pugi::xml_node& segment : segments) {
       OmmFields fields;
       CollectXmlFields(segment, fields);
-      ReadObject(fields, ObjectPlace{sourceName, LineOfOffset(bytes, segment.offset_debug()), ++index}, result);
+      ReadObject(fields,
+                 ObjectPlace{sourceName, LineOfOffset(bytes, segment.offset_debug()), ++index},
+                 result);
     }
   }
   return result;
@@ -605,7 +644,8 @@ ElementReadResult ReadOmmJson(std::string_view bytes, std::string_view sourceNam
   for (const nlohmann::json* item : objects) {
     ++index;
     if (!item->is_object()) {
-      result.Errors.push_back(ElementReadError{"object " + std::to_string(index), 0, "not a JSON object"});
+      result.Errors.push_back(
+          ElementReadError{"object " + std::to_string(index), 0, "not a JSON object"});
       continue;
     }
     OmmFields fields;
@@ -644,7 +684,8 @@ bool ElementTextUsable(std::string_view bytes, std::string& reason) {
   ElementReadResult read = ReadElementText(bytes, "");
   if (!read.Sets.empty()) return true;
   reason = std::string(ElementTextKindName(read.Kind)) + " without a readable element set";
-  if (!read.Errors.empty()) reason += ": " + read.Errors.front().Object + ": " + read.Errors.front().Reason;
+  if (!read.Errors.empty())
+    reason += ": " + read.Errors.front().Object + ": " + read.Errors.front().Reason;
   return false;
 }
 
@@ -667,14 +708,17 @@ FixedText<5> CatalogueColumns(std::int64_t catalogueNumber) {
 int LineChecksum(std::string_view line) {
   int sum = 0;
   for (std::size_t i = 0; i < line.size() && i < 68; ++i) {
-    if (line[i] >= '0' && line[i] <= '9') sum += line[i] - '0';
-    else if (line[i] == '-') sum += 1;
+    if (line[i] >= '0' && line[i] <= '9')
+      sum += line[i] - '0';
+    else if (line[i] == '-')
+      sum += 1;
   }
   return sum % 10;
 }
 
-bool FormElementLines(const MeanElements& numbers, std::string_view designator, int epochYear, double epochDay,
-                      FixedText<69>& line1, FixedText<69>& line2, std::string& reason) {
+bool FormElementLines(const MeanElements& numbers, std::string_view designator, int epochYear,
+                      double epochDay, FixedText<69>& line1, FixedText<69>& line2,
+                      std::string& reason) {
   if (epochYear < 1957 || epochYear > 2056) {
     reason = "EPOCH year " + std::to_string(epochYear) + " has no two-digit form (1957-2056)";
     return false;
@@ -712,7 +756,8 @@ bool FormElementLines(const MeanElements& numbers, std::string_view designator, 
   l1 += ' ';
   if (!FormExponentField(numbers.Bstar, field, "BSTAR", reason)) return false;
   l1 += field;
-  std::snprintf(buffer, sizeof buffer, " %d %4d", numbers.EphemerisType, numbers.ElementSetNumber % 10000);
+  std::snprintf(buffer, sizeof buffer, " %d %4d", numbers.EphemerisType,
+                numbers.ElementSetNumber % 10000);
   l1 += buffer;
 
   // Line 2.
@@ -733,7 +778,8 @@ bool FormElementLines(const MeanElements& numbers, std::string_view designator, 
   if (!FormFixed(numbers.MeanAnomaly, 8, 4, "MEAN_ANOMALY", l2, reason)) return false;
   l2 += ' ';
   if (!FormFixed(numbers.MeanMotion, 11, 8, "MEAN_MOTION", l2, reason)) return false;
-  std::snprintf(buffer, sizeof buffer, "%5lld", static_cast<long long>(numbers.RevolutionAtEpoch % 100000));
+  std::snprintf(buffer, sizeof buffer, "%5lld",
+                static_cast<long long>(numbers.RevolutionAtEpoch % 100000));
   l2 += buffer;
 
   if (l1.size() != 68 || l2.size() != 68) {

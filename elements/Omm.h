@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "base/FixedText.h"
-#include "model/MeanElements.h"
 #include "elements/ElementSetRecord.h"
+#include "model/MeanElements.h"
 
 enum class ElementTextKind { Unknown, TwoLine, OmmCsv, OmmXml, OmmJson };
 
@@ -37,15 +37,15 @@ ElementTextKind RecogniseElementText(std::string_view bytes);
 
 // One object that could not be read.
 struct ElementReadError {
-  std::string Object;   // its name and catalogue number where known, else "object N"
-  int Line = 0;         // line of the file (CSV: row) where it starts, 0 unknown
+  std::string Object;  // its name and catalogue number where known, else "object N"
+  int Line = 0;        // line of the file (CSV: row) where it starts, 0 unknown
   std::string Reason;
 };
 
 struct ElementReadResult {
   ElementTextKind Kind = ElementTextKind::Unknown;
-  std::vector<RequestElementSet> Sets;     // in file order
-  std::vector<ElementReadError> Errors;    // in file order
+  std::vector<RequestElementSet> Sets;   // in file order
+  std::vector<ElementReadError> Errors;  // in file order
 };
 
 // "FILE: line 3: VANGUARD 1 (5): no MEAN_MOTION"; the line is left out when unknown.
@@ -72,7 +72,8 @@ bool ElementTextUsable(std::string_view bytes, std::string& reason);
 // Element set numbers keep their last four digits, revolution numbers their
 // last five, as the columns hold them.
 bool FormElementLines(const MeanElements& numbers, std::string_view designator, int epochYear,
-                      double epochDay, FixedText<69>& line1, FixedText<69>& line2, std::string& reason);
+                      double epochDay, FixedText<69>& line1, FixedText<69>& line2,
+                      std::string& reason);
 
 // Columns 3-7 for a catalogue number, by the rule at the top of this file.
 FixedText<5> CatalogueColumns(std::int64_t catalogueNumber);

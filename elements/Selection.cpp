@@ -6,13 +6,12 @@
 #include <string>
 
 #include "console/ConsoleHelpers.h"
-#include "elements/ElementFormat.h"
-#include "host/KeyCodes.h"
-#include "host/Host.h"
 #include "elements/CatalogueState.h"
+#include "elements/ElementFormat.h"
+#include "host/Host.h"
+#include "host/KeyCodes.h"
 
 namespace {
-
 
 const char* const Prompt = "<Cursor keys to position, CR to toggle selection, [ESC]=Exit>";
 
@@ -66,7 +65,8 @@ std::int16_t MoveCursor(std::uint8_t key, std::int16_t cursor) {
         TurnPage(-1);
         return static_cast<std::int16_t>(Selection.PageFirstIndex + SelectionPageSize);
       }
-      return LargerOf(static_cast<std::int16_t>(first + 1), static_cast<std::int16_t>(cursor - rows));
+      return LargerOf(static_cast<std::int16_t>(first + 1),
+                      static_cast<std::int16_t>(cursor - rows));
     default:  // ScanRight
       if (cursor == first + SelectionPageSize && cursor < Catalogue.CatalogueCount) {
         TurnPage(+1);
@@ -93,8 +93,9 @@ void DrawSelectionPage() {
   WriteLine(rule + rule + rule);
 
   Selection.PageFirstIndex = static_cast<std::int16_t>(Selection.SelectionPage * SelectionPageSize);
-  Selection.PageEntryCount = SmallerOf(static_cast<std::int16_t>(Catalogue.CatalogueCount - Selection.PageFirstIndex),
-                                       static_cast<std::int16_t>(SelectionPageSize));
+  Selection.PageEntryCount =
+      SmallerOf(static_cast<std::int16_t>(Catalogue.CatalogueCount - Selection.PageFirstIndex),
+                static_cast<std::int16_t>(SelectionPageSize));
   Selection.RowsPerColumn = static_cast<std::int16_t>((Selection.PageEntryCount - 1) / 3 + 1);
 
   for (int n = 1; n <= Selection.PageEntryCount; ++n)
@@ -155,11 +156,13 @@ void SelectSatellites() {
     } else if (key == KeyEnter || key == KeySpace) {
       bool& mark = Catalogue.EntrySelected[cursor];
       mark = !mark;
-      Catalogue.SelectedCount = static_cast<std::int16_t>(Catalogue.SelectedCount + (mark ? 1 : -1));
+      Catalogue.SelectedCount =
+          static_cast<std::int16_t>(Catalogue.SelectedCount + (mark ? 1 : -1));
       WriteSelectedCount();
       DrawSelectionRow(cursor, false);
-      cursor = SmallerOf(static_cast<std::int16_t>(cursor + 1),
-                         static_cast<std::int16_t>(Selection.PageFirstIndex + Selection.PageEntryCount));
+      cursor =
+          SmallerOf(static_cast<std::int16_t>(cursor + 1),
+                    static_cast<std::int16_t>(Selection.PageFirstIndex + Selection.PageEntryCount));
       DrawSelectionRow(cursor, true);
       GoToXY(1, 24);
     }

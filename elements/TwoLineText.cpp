@@ -1,14 +1,13 @@
 // Two-line element text from a byte buffer, and the numbers of its columns.
 #include "elements/TwoLineText.h"
 
-#include "elements/ElementNumbers.h"
-
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "elements/ElementFormat.h"
+#include "elements/ElementNumbers.h"
 #include "model/TimeCalendar.h"
 
 namespace {
@@ -34,7 +33,9 @@ std::vector<TextLine> SplitLines(std::string_view bytes) {
   return lines;
 }
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
 bool IsLine1(std::string_view text) { return text.substr(0, 2) == "1 "; }
 bool IsLine2(std::string_view text) { return text.substr(0, 2) == "2 "; }
 
@@ -51,8 +52,6 @@ std::string_view Columns(std::string_view line, std::size_t first, std::size_t w
   return line.substr(first - 1, width);
 }
 
-
-
 }  // namespace
 
 bool TwoLineNumbers(std::string_view line1, std::string_view line2, MeanElements& numbers) {
@@ -66,21 +65,24 @@ ElementReadResult ReadTwoLineText(std::string_view bytes, std::string_view sourc
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& line = lines[i];
     if (IsLine2(line.Text)) {
-      result.Errors.push_back(ElementReadError{"line 2 of a set", line.Number, "no line 1 before it"});
+      result.Errors.push_back(
+          ElementReadError{"line 2 of a set", line.Number, "no line 1 before it"});
       continue;
     }
     if (!IsLine1(line.Text)) continue;
 
     std::string_view nameLine;
     int firstLine = line.Number;
-    if (i > 0 && !IsBlank(lines[i - 1].Text) && !IsLine1(lines[i - 1].Text) && !IsLine2(lines[i - 1].Text)) {
+    if (i > 0 && !IsBlank(lines[i - 1].Text) && !IsLine1(lines[i - 1].Text) &&
+        !IsLine2(lines[i - 1].Text)) {
       nameLine = lines[i - 1].Text;
       if (nameLine.substr(0, 2) == "0 ") nameLine.remove_prefix(2);
       firstLine = lines[i - 1].Number;
     }
     std::string catalogue(Columns(line.Text, 3, 5));
     std::string name(TrimBlanks(nameLine));
-    std::string label = (name.empty() ? std::string() : name + " ") + "(" + std::string(TrimBlanks(catalogue)) + ")";
+    std::string label = (name.empty() ? std::string() : name + " ") + "(" +
+                        std::string(TrimBlanks(catalogue)) + ")";
     if (i + 1 >= lines.size() || !IsLine2(lines[i + 1].Text)) {
       result.Errors.push_back(ElementReadError{label, firstLine, "line 1 without a line 2"});
       continue;
@@ -92,7 +94,8 @@ ElementReadResult ReadTwoLineText(std::string_view bytes, std::string_view sourc
     set.Line1 = line.Text;
     set.Line2 = second.Text;
     if (!TwoLineNumbers(set.Line1.View(), set.Line2.View(), set.Numbers)) {
-      result.Errors.push_back(ElementReadError{label, firstLine, "element lines not in the two-line columns"});
+      result.Errors.push_back(
+          ElementReadError{label, firstLine, "element lines not in the two-line columns"});
       continue;
     }
     if (name.empty()) {

@@ -6,17 +6,22 @@ namespace {
 
 std::string FieldText(const PassFieldValue& value) {
   switch (value.Kind) {
-    case PassFieldKind::Angle: return FixedDecimals(value.Number, 2);
-    case PassFieldKind::Seconds: return FixedDecimals(value.Number, 3);
-    case PassFieldKind::Flag: return value.Yes ? "1" : "0";
-    default: return value.Text;
+    case PassFieldKind::Angle:
+      return FixedDecimals(value.Number, 2);
+    case PassFieldKind::Seconds:
+      return FixedDecimals(value.Number, 3);
+    case PassFieldKind::Flag:
+      return value.Yes ? "1" : "0";
+    default:
+      return value.Text;
   }
 }
 
 std::string SiteName(const RequestSite& site) {
   std::string_view name = site.Name;
   std::size_t last = name.find_last_not_of(' ');
-  return Cp437TextAsUtf8(last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1));
+  return Cp437TextAsUtf8(last == std::string_view::npos ? std::string_view()
+                                                        : name.substr(0, last + 1));
 }
 
 }  // namespace
@@ -54,7 +59,8 @@ void WriteCsvRows(const ScheduleRequest& request, const SiteSchedule& schedule, 
   }
 }
 
-void WriteCsv(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules, std::ostream& out) {
+void WriteCsv(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+              std::ostream& out) {
   WriteCsvHeader(request, out);
   for (const SiteSchedule& schedule : schedules) WriteCsvRows(request, schedule, out);
 }

@@ -9,6 +9,7 @@
 
 void WriteCsvHeader(const ScheduleRequest& request, std::ostream& out);
 void WriteCsvRows(const ScheduleRequest& request, const SiteSchedule& schedule, std::ostream& out);
-void WriteCsv(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules, std::ostream& out);
+void WriteCsv(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+              std::ostream& out);
 // One field, quoted when it holds a comma, a quote, CR or LF.
 void WriteCsvField(std::string_view field, std::ostream& out);

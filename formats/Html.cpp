@@ -270,7 +270,9 @@ constexpr std::string_view SortScriptHash = "sha256-MC3wIYZg/yP6olZ/IYzmw39l1uOr
 
 class PageText {
  public:
-  explicit PageText(std::ostream& out) : out_(out) { text_.reserve(FlushBytes + (FlushBytes >> 2)); }
+  explicit PageText(std::ostream& out) : out_(out) {
+    text_.reserve(FlushBytes + (FlushBytes >> 2));
+  }
   ~PageText() { Flush(); }
   PageText(const PageText&) = delete;
   PageText& operator=(const PageText&) = delete;
@@ -344,7 +346,8 @@ std::vector<TrackStop> PlanTrack(const ScheduledPass& pass, bool withVisibleSpan
   // Steps of at most the wanted length (a thousandth of a second of
   // rounding in the pass's length does not add a point).
   double wanted = std::ceil(seconds / TrackStepSeconds - 1e-4) + 1.0;
-  int evenCount = static_cast<int>(std::min<double>(wanted, static_cast<double>(TrackMaximumPoints - inner.size())));
+  int evenCount = static_cast<int>(
+      std::min<double>(wanted, static_cast<double>(TrackMaximumPoints - inner.size())));
   evenCount = std::max(evenCount, TrackMinimumPoints);
   // An even point within a millisecond of an exact one gives way to it; any
   // further one stays, so that no step grows.
@@ -354,8 +357,9 @@ std::vector<TrackStop> PlanTrack(const ScheduledPass& pass, bool withVisibleSpan
   stops.push_back({rise, TrackKind::Rise});
   for (int k = 1; k < evenCount - 1; ++k) {
     double t = rise + (set - rise) * k / (evenCount - 1);
-    bool nearExact = std::any_of(inner.begin(), inner.end(),
-                                 [&](const TrackStop& s) { return std::fabs(s.Time - t) < nearDays; });
+    bool nearExact = std::any_of(inner.begin(), inner.end(), [&](const TrackStop& s) {
+      return std::fabs(s.Time - t) < nearDays;
+    });
     if (!nearExact) stops.push_back({t, TrackKind::Between});
   }
   stops.push_back({set, TrackKind::Set});
@@ -408,14 +412,14 @@ void AppendPoints(std::string& out, const std::vector<TrackPoint>& points, doubl
 }
 
 struct SiteTexts {
-  std::string Name;         // escaped
-  std::size_t Index = 0;    // 1-based, for the element ids
+  std::string Name;       // escaped
+  std::size_t Index = 0;  // 1-based, for the element ids
 };
 
 struct SetTexts {
-  std::string Name;         // escaped, the whole name line
-  std::string ShortName;    // escaped, the report's name columns
-  std::string Catalogue;    // escaped
+  std::string Name;       // escaped, the whole name line
+  std::string ShortName;  // escaped, the report's name columns
+  std::string Catalogue;  // escaped
 };
 
 std::vector<SetTexts> ElementSetTexts(const ScheduleRequest& request) {
@@ -447,8 +451,8 @@ void WriteDegreesSign(PageText& page, double radians) {
 
 void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t passCount) {
   page << "<header>\n<h1>Pass schedule</h1>\n<dl class=\"facts\">\n<dt>Window (UTC)</dt><dd>"
-       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop)
-       << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
+       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 "
+       << IsoSecondText(request.WindowStop) << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
   WriteDegreesSign(page, request.MinimumElevation);
   page << ", mask angle ";
   WriteDegreesSign(page, request.MaskAngle);
@@ -485,7 +489,7 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
   if (files.empty()) page << "none";
   for (std::size_t k = 0; k < files.size(); ++k) {
     const FileSummary& f = files[k];
-    page << (k ? "<br>" : "") << "<span class=\"file\">" ;
+    page << (k ? "<br>" : "") << "<span class=\"file\">";
     page.Escaped(f.Name.empty() ? std::string_view("(unnamed)") : f.Name);
     page << "</span>: ";
     page.Integer(static_cast<long long>(f.Count));
@@ -500,8 +504,9 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
   page << (request.Sites.size() == 1 ? " site" : " sites") << "</dd>\n</dl>\n";
 
   if (request.ListElementSets && !request.ElementSets.empty()) {
-    page << "<details><summary>Element sets</summary>\n<table class=\"sets\"><thead><tr>"
-            "<th>Name</th><th>Catalogue</th><th>Epoch (UTC)</th><th>File</th></tr></thead><tbody>\n";
+    page
+        << "<details><summary>Element sets</summary>\n<table class=\"sets\"><thead><tr>"
+           "<th>Name</th><th>Catalogue</th><th>Epoch (UTC)</th><th>File</th></tr></thead><tbody>\n";
     for (const RequestElementSet& set : request.ElementSets) {
       page << "<tr><td>";
       page.Escaped(SetNameUtf8(set, set.Name));
@@ -514,9 +519,11 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
     }
     page << "</tbody></table></details>\n";
   }
-  page << "<p class=\"legend\">Sky plots: north up, east to the right, the zenith at the centre and "
-          "the horizon on the outer circle; rings at 30\xC2\xB0 and 60\xC2\xB0 elevation; the dashed "
-          "ring is the mask angle";
+  page
+      << "<p class=\"legend\">Sky plots: north up, east to the right, the zenith at the centre and "
+         "the horizon on the outer circle; rings at 30\xC2\xB0 and 60\xC2\xB0 elevation; the "
+         "dashed "
+         "ring is the mask angle";
   if (request.Visibility) page << "; the wide line is the visible part of a pass";
   page << ". Click a column heading to sort a table.</p>\n</header>\n";
 }
@@ -525,16 +532,18 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
 // the mask angle dashed, north up and east to the right.
 void WriteSkyFrame(PageText& page, const ScheduleRequest& request) {
   page << "<svg class=\"frame\" aria-hidden=\"true\"><defs><g id=\"sky-frame\">"
-          "<circle class=\"ring\" r=\"60\"/><circle class=\"ring\" r=\"30\"/><circle class=\"mask\" r=\"";
+          "<circle class=\"ring\" r=\"60\"/><circle class=\"ring\" r=\"30\"/><circle "
+          "class=\"mask\" r=\"";
   page.Tenths(90.0 - request.MaskAngle * DegreesPerRadian);
   page << "\"/><text class=\"dir\" y=\"-95\">N</text><text class=\"dir\" x=\"95\">E</text>"
-          "<text class=\"dir\" y=\"95\">S</text><text class=\"dir\" x=\"-95\">W</text></g></defs></svg>\n";
+          "<text class=\"dir\" y=\"95\">S</text><text class=\"dir\" "
+          "x=\"-95\">W</text></g></defs></svg>\n";
 }
 
 // ---- timeline -------------------------------------------------------------
 
 constexpr double TimelineWidth = 1000.0;
-constexpr double TimelineAxis = 15.0;   // height of the hour labels' row
+constexpr double TimelineAxis = 15.0;  // height of the hour labels' row
 constexpr double LaneHeight = 18.0;
 constexpr double LabelUnitsPerChar = 5.6;  // 9.5-unit text, average glyph
 
@@ -588,7 +597,9 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     ++number;
     const ScheduledPass& pass = entry.Pass;
     double left = x(pass.Rise.Time), right = std::max(x(pass.Set.Time), left + 1.0);
-    double labelRight = left + LabelUnitsPerChar * static_cast<double>(Utf8Length(TextsOf(sets, pass.ElementSet).ShortName));
+    double labelRight =
+        left + LabelUnitsPerChar *
+                   static_cast<double>(Utf8Length(TextsOf(sets, pass.ElementSet).ShortName));
     double end = std::max(right, labelRight) + 3.0;
     std::size_t lane = 0;
     while (lane < laneEnds.size() && laneEnds[lane] > left) ++lane;
@@ -596,7 +607,8 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     laneEnds[lane] = end;
     bars.push_back({&pass, number, lane});
   }
-  double height = TimelineAxis + LaneHeight * static_cast<double>(std::max<std::size_t>(laneEnds.size(), 1)) + 2.0;
+  double height = TimelineAxis +
+                  LaneHeight * static_cast<double>(std::max<std::size_t>(laneEnds.size(), 1)) + 2.0;
 
   page << "<svg class=\"timeline\" viewBox=\"0 0 1000 ";
   page.Tenths(height);
@@ -699,8 +711,8 @@ void WritePassRow(PageText& page, const ScheduleRequest& request, const Schedule
   page.Escaped(Cp437TextUtf8(Trimmed(pass.Note.View())));
   if (request.Visibility) {
     const PassVisibility& v = pass.Visibility;
-    page << "<td>" << (v.RiseLit ? "R" : "-") << (v.ClosestLit ? "C" : "-") << (v.SetLit ? "S" : "-")
-         << "<td>";
+    page << "<td>" << (v.RiseLit ? "R" : "-") << (v.ClosestLit ? "C" : "-")
+         << (v.SetLit ? "S" : "-") << "<td>";
     AppendWholeDegrees(page.Text(), v.SunElevation, false);
     page << "<td>";
     if (v.Visible) page << ClockText(v.VisibleStart) << "\xE2\x80\x93" << ClockText(v.VisibleEnd);
@@ -761,8 +773,9 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
   page.Integer(static_cast<long long>(number));
   page << ". " << set.Name << " (" << set.Catalogue << "), highest ";
   WriteDegreesSign(page, pass.Closest.Elevation);
-  if (visible) page << ", visible " << ClockText(pass.Visibility.VisibleStart) << "\xE2\x80\x93"
-                    << ClockText(pass.Visibility.VisibleEnd);
+  if (visible)
+    page << ", visible " << ClockText(pass.Visibility.VisibleStart) << "\xE2\x80\x93"
+         << ClockText(pass.Visibility.VisibleEnd);
   page << "</figcaption></figure>\n";
 }
 
@@ -770,7 +783,8 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
                const std::vector<SetTexts>& sets, const TrackSource& source) {
   SiteTexts site;
   site.Index = schedule.Site + 1;
-  const RequestSite* requestSite = schedule.Site < request.Sites.size() ? &request.Sites[schedule.Site] : nullptr;
+  const RequestSite* requestSite =
+      schedule.Site < request.Sites.size() ? &request.Sites[schedule.Site] : nullptr;
   site.Name = requestSite ? HtmlEscape(Cp437TextUtf8(Trimmed(requestSite->Name.View()))) : "?";
 
   std::size_t passCount = 0;
@@ -801,7 +815,8 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
   if (passCount == 0 && schedule.Entries.empty()) {
     page << "<p>No passes in the window.</p>\n";
   } else {
-    page << "<div class=\"scroll\"><table class=\"passes\"><thead><tr><th>Satellite</th><th>Catalogue</th>"
+    page << "<div class=\"scroll\"><table "
+            "class=\"passes\"><thead><tr><th>Satellite</th><th>Catalogue</th>"
             "<th>Rise (UTC)</th><th>Az</th><th>El</th><th>Closest (UTC)</th><th>Az</th><th>El</th>"
             "<th>Set (UTC)</th><th>Az</th><th>El</th><th>Note</th>";
     if (request.Visibility) page << "<th>Lit</th><th>Sun</th><th>Visible (UTC)</th>";
@@ -809,7 +824,8 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
     std::size_t number = 0;
     for (const ScheduleEntry& entry : schedule.Entries) {
       if (entry.IsMessage) {
-        page << "<tr class=\"message\"><td colspan=\"" << (request.Visibility ? "15" : "12") << "\">";
+        page << "<tr class=\"message\"><td colspan=\"" << (request.Visibility ? "15" : "12")
+             << "\">";
         page.Escaped(Cp437TextUtf8(Trimmed(entry.Message)));
         page << "</td></tr>\n";
         continue;
@@ -821,8 +837,8 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
   }
 
   for (const SearchWarning& warning : schedule.Warnings) {
-    page << "<p class=\"legend\">The model ended the search of " << TextsOf(sets, warning.ElementSet).Name
-         << " at " << IsoSecondText(warning.Time) << ": ";
+    page << "<p class=\"legend\">The model ended the search of "
+         << TextsOf(sets, warning.ElementSet).Name << " at " << IsoSecondText(warning.Time) << ": ";
     page.Escaped(Cp437TextUtf8(Trimmed(warning.Reason)));
     page << "</p>\n";
   }
@@ -855,11 +871,21 @@ std::string HtmlEscape(std::string_view text) {
       continue;
     }
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
       default:
         if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c < 0xA0)) {
           AppendUtf8(out, ReplacementCharacter);
@@ -882,8 +908,8 @@ std::string IsoSecondText(double julianDate) {
   UtcSecond u = ToUtcSecond(julianDate);
   if (!u.Valid) return "\xE2\x80\x93";
   char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", u.Year, u.Month, u.Day, u.Hour,
-                u.Minute, u.Second);
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", u.Year, u.Month, u.Day,
+                u.Hour, u.Minute, u.Second);
   return text;
 }
 
@@ -902,8 +928,9 @@ void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedul
           "style-src 'unsafe-inline'; script-src '"
        << SortScriptHash << "'; base-uri 'none'; form-action 'none'\">\n"
        << "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Pass schedule "
-       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop)
-       << "</title>\n<style>" << PageStyle << "</style>\n</head>\n<body>\n";
+       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 "
+       << IsoSecondText(request.WindowStop) << "</title>\n<style>" << PageStyle
+       << "</style>\n</head>\n<body>\n";
   WriteHeading(page, request, passCount);
   WriteSkyFrame(page, request);
   for (const SiteSchedule& schedule : schedules) WriteSite(page, request, schedule, sets, track);

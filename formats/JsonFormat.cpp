@@ -11,15 +11,21 @@ namespace {
 using nlohmann::ordered_json;
 
 // A number that is not finite has no JSON form: it is written as null.
-ordered_json Number(double value) { return std::isfinite(value) ? ordered_json(value) : ordered_json(nullptr); }
+ordered_json Number(double value) {
+  return std::isfinite(value) ? ordered_json(value) : ordered_json(nullptr);
+}
 
 ordered_json FieldJson(const PassFieldValue& value) {
   switch (value.Kind) {
     case PassFieldKind::Angle:
-    case PassFieldKind::Seconds: return Number(value.Number);
-    case PassFieldKind::Time: return value.Text.empty() ? ordered_json(nullptr) : ordered_json(value.Text);
-    case PassFieldKind::Flag: return value.Yes;
-    default: return value.Text;
+    case PassFieldKind::Seconds:
+      return Number(value.Number);
+    case PassFieldKind::Time:
+      return value.Text.empty() ? ordered_json(nullptr) : ordered_json(value.Text);
+    case PassFieldKind::Flag:
+      return value.Yes;
+    default:
+      return value.Text;
   }
 }
 
@@ -42,7 +48,8 @@ ordered_json SiteJson(const ScheduleRequest& request, const SiteSchedule& schedu
   for (const ScheduleEntry& entry : schedule.Entries) {
     if (entry.IsMessage) continue;
     ordered_json pass = ordered_json::object();
-    for (const PassField& field : fields) pass[field.Name] = FieldJson(field.Value(request, entry.Pass));
+    for (const PassField& field : fields)
+      pass[field.Name] = FieldJson(field.Value(request, entry.Pass));
     passes.push_back(std::move(pass));
   }
   ordered_json json = ordered_json::object();
@@ -56,9 +63,11 @@ ordered_json SiteJson(const ScheduleRequest& request, const SiteSchedule& schedu
 
 }  // namespace
 
-void WriteJson(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules, std::ostream& out) {
+void WriteJson(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+               std::ostream& out) {
   ordered_json document = ordered_json::object();
-  document["window"] = {{"start", IsoTimeText(request.WindowStart)}, {"stop", IsoTimeText(request.WindowStop)}};
+  document["window"] = {{"start", IsoTimeText(request.WindowStart)},
+                        {"stop", IsoTimeText(request.WindowStop)}};
   document["conditions"] = {
       {"min_elevation", WholeDegrees(request.MinimumElevation)},
       {"mask", WholeDegrees(request.MaskAngle)},

@@ -6,4 +6,5 @@
 
 #include "search/Schedule.h"
 
-void WriteJson(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules, std::ostream& out);
+void WriteJson(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+               std::ostream& out);

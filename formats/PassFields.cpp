@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double UnixEpochJulian = 2440587.5;   // 1970-01-01T00:00Z
+constexpr double UnixEpochJulian = 2440587.5;  // 1970-01-01T00:00Z
 constexpr double MillisecondsPerDay = 86400000.0;
 
 // Days since 1970-01-01 to a proleptic Gregorian date: the civil-from-days
@@ -16,10 +16,10 @@ constexpr double MillisecondsPerDay = 86400000.0;
 void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
   z += 719468;
   std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;                                   // [0, 146096]
+  std::int64_t doe = z - era * 146097;                                       // [0, 146096]
   std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
-  std::int64_t mp = (5 * doy + 2) / 153;                                 // [0, 11]
+  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+  std::int64_t mp = (5 * doy + 2) / 153;                                     // [0, 11]
   day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   year = yoe + era * 400 + (month <= 2 ? 1 : 0);
@@ -62,7 +62,9 @@ PassFieldValue Catalogue(const ScheduleRequest& request, const ScheduledPass& pa
 PassFieldValue Name(const ScheduleRequest& request, const ScheduledPass& pass) {
   return TextValue(ElementSetName(SetOf(request, pass)));
 }
-PassFieldValue RiseTime(const ScheduleRequest&, const ScheduledPass& pass) { return TimeValue(pass.Rise.Time); }
+PassFieldValue RiseTime(const ScheduleRequest&, const ScheduledPass& pass) {
+  return TimeValue(pass.Rise.Time);
+}
 PassFieldValue RiseAzimuth(const ScheduleRequest&, const ScheduledPass& pass) {
   return AngleValue(pass.Rise.Azimuth, true);
 }
@@ -78,7 +80,9 @@ PassFieldValue ClosestAzimuth(const ScheduleRequest&, const ScheduledPass& pass)
 PassFieldValue ClosestElevation(const ScheduleRequest&, const ScheduledPass& pass) {
   return AngleValue(pass.Closest.Elevation, false);
 }
-PassFieldValue SetTime(const ScheduleRequest&, const ScheduledPass& pass) { return TimeValue(pass.Set.Time); }
+PassFieldValue SetTime(const ScheduleRequest&, const ScheduledPass& pass) {
+  return TimeValue(pass.Set.Time);
+}
 PassFieldValue SetAzimuth(const ScheduleRequest&, const ScheduledPass& pass) {
   return AngleValue(pass.Set.Azimuth, true);
 }
@@ -90,13 +94,16 @@ PassFieldValue Duration(const ScheduleRequest&, const ScheduledPass& pass) {
   PassFieldValue value;
   value.Kind = PassFieldKind::Seconds;
   std::int64_t rise = 0, set = 0;
-  if (JulianToUnixMilliseconds(pass.Rise.Time, rise) && JulianToUnixMilliseconds(pass.Set.Time, set))
+  if (JulianToUnixMilliseconds(pass.Rise.Time, rise) &&
+      JulianToUnixMilliseconds(pass.Set.Time, set))
     value.Number = static_cast<double>(set - rise) / 1000.0;
   else
     value.Number = std::nan("");
   return value;
 }
-PassFieldValue Note(const ScheduleRequest&, const ScheduledPass& pass) { return TextValue(Trimmed(pass.Note)); }
+PassFieldValue Note(const ScheduleRequest&, const ScheduledPass& pass) {
+  return TextValue(Trimmed(pass.Note));
+}
 
 PassFieldValue FlagValue(bool yes) {
   PassFieldValue value;
@@ -118,7 +125,8 @@ PassFieldValue SunElevationField(const ScheduleRequest&, const ScheduledPass& pa
 }
 // No time at all for a pass that is not visible.
 PassFieldValue VisibleStart(const ScheduleRequest&, const ScheduledPass& pass) {
-  return pass.Visibility.Visible ? TimeValue(pass.Visibility.VisibleStart) : TimeValue(std::nan(""));
+  return pass.Visibility.Visible ? TimeValue(pass.Visibility.VisibleStart)
+                                 : TimeValue(std::nan(""));
 }
 PassFieldValue VisibleEnd(const ScheduleRequest&, const ScheduledPass& pass) {
   return pass.Visibility.Visible ? TimeValue(pass.Visibility.VisibleEnd) : TimeValue(std::nan(""));
@@ -170,9 +178,10 @@ std::string IsoTimeText(double julianDate) {
   int month, day;
   CivilFromDays(days, year, month, day);
   char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<long long>(year), month,
-                day, static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
-                static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                static_cast<long long>(year), month, day, static_cast<int>(inDay / 3600000),
+                static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
+                static_cast<int>(inDay % 1000));
   return text;
 }
 
@@ -200,5 +209,6 @@ std::string Cp437TextAsUtf8(std::string_view bytes) {
 }
 
 std::string ElementSetName(const RequestElementSet& set) {
-  return Cp437TextAsUtf8(Trimmed(set.Name.empty() ? set.ReportName.View() : std::string_view(set.Name)));
+  return Cp437TextAsUtf8(
+      Trimmed(set.Name.empty() ? set.ReportName.View() : std::string_view(set.Name)));
 }

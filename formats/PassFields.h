@@ -23,7 +23,8 @@ struct PassFieldValue {
   bool Yes = false;     // Flag
 };
 
-using PassFieldReader = PassFieldValue (*)(const ScheduleRequest& request, const ScheduledPass& pass);
+using PassFieldReader = PassFieldValue (*)(const ScheduleRequest& request,
+                                           const ScheduledPass& pass);
 
 struct PassField {
   const char* Name;

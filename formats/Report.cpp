@@ -130,7 +130,8 @@ std::vector<std::string> ReportSiteTitle(const ScheduleRequest& request, const R
 
 std::vector<std::string> ReportColumnTitles() {
   return {Rule(TeeLeft, TeeRight),
-          VERTICAL " Satellite    Date         Rise   Az  El  ToC    Az  El  Set    Az  El  Vis " VERTICAL,
+          VERTICAL
+          " Satellite    Date         Rise   Az  El  ToC    Az  El  Set    Az  El  Vis " VERTICAL,
           Rule(BottomLeft, BottomRight)};
 }
 
@@ -171,14 +172,16 @@ std::string ReportPassLine(std::string_view name, const ScheduledPass& pass, Rep
   return line;
 }
 
-std::string ReportPassLine(const ScheduleRequest& request, const ScheduledPass& pass, ReportDates& dates) {
+std::string ReportPassLine(const ScheduleRequest& request, const ScheduledPass& pass,
+                           ReportDates& dates) {
   return ReportPassLine(request.ElementSets.at(pass.ElementSet).ReportName.View(), pass, dates,
                         request.MarkVisible);
 }
 
-void WriteReportPage(const ScheduleRequest& request, const SiteSchedule& schedule, ReportDates& dates,
-                     std::ostream& out) {
-  for (const std::string& line : ReportSiteHeader(request, request.Sites.at(schedule.Site))) out << line << "\r\n";
+void WriteReportPage(const ScheduleRequest& request, const SiteSchedule& schedule,
+                     ReportDates& dates, std::ostream& out) {
+  for (const std::string& line : ReportSiteHeader(request, request.Sites.at(schedule.Site)))
+    out << line << "\r\n";
   for (const ScheduleEntry& entry : schedule.Entries) {
     if (!entry.IsMessage) out << ReportPassLine(request, entry.Pass, dates) << "\r\n";
   }

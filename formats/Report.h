@@ -28,9 +28,10 @@ std::vector<std::string> ReportElementSetBlock(const ScheduleRequest& request);
 std::string ReportPassLine(std::string_view name, const ScheduledPass& pass, ReportDates& dates,
                            bool markVisible = false);
 // Marks visible passes as the request asks.
-std::string ReportPassLine(const ScheduleRequest& request, const ScheduledPass& pass, ReportDates& dates);
+std::string ReportPassLine(const ScheduleRequest& request, const ScheduledPass& pass,
+                           ReportDates& dates);
 
 // Exactly the bytes SCHEDULE.OUT holds for this site: header, the pass
 // lines (the search's messages go to the screen only), the form feed.
-void WriteReportPage(const ScheduleRequest& request, const SiteSchedule& schedule, ReportDates& dates,
-                     std::ostream& out);
+void WriteReportPage(const ScheduleRequest& request, const SiteSchedule& schedule,
+                     ReportDates& dates, std::ostream& out);

@@ -142,5 +142,4 @@ inline void StartInput() {
   SetFixedClock(ClockReading{2026, 12, 22, 14, 0, 0, 0});
 }
 
-
 }  // namespace fuzzsupport

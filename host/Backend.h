@@ -10,8 +10,8 @@ namespace hostimpl {
 
 struct ScreenState {
   ScreenCell Cells[ScreenLines][ScreenColumns];
-  int CursorColumn = 1;   // 1..80
-  int CursorLine = 1;     // 1..25
+  int CursorColumn = 1;  // 1..80
+  int CursorLine = 1;    // 1..25
   std::uint8_t Colour = LightGrey;
   std::uint8_t Background = Black;
   bool CursorShown = true;
@@ -24,7 +24,7 @@ extern BackendKind Active;
 // Terminal backend (Terminal.cpp). Each is called after the cell copy has
 // been changed, so the terminal can render from it.
 void TerminalCellsChanged(int line, int fromColumn, int toColumn);
-void TerminalScrolled();     // called before the copy scrolls up
+void TerminalScrolled();  // called before the copy scrolls up
 void TerminalCleared();
 void TerminalCursorMoved();
 void TerminalCursorShown();
@@ -35,7 +35,7 @@ void TerminalDelay(int milliseconds);
 void TerminalTone(bool on, int hertz);
 void TerminalFlushSoon();
 bool TerminalShowsColours();
-void TerminalGiveBack();      // restore the terminal as it was found (idempotent)
+void TerminalGiveBack();  // restore the terminal as it was found (idempotent)
 // Raw mode again after a child program, whose last screen stays visible:
 // nothing is repainted, only what changes from now on is drawn.
 void TerminalTakeBackKeepingScreen();

@@ -47,7 +47,7 @@ int WriteAllBytes(int descriptor, const void* bytes, std::size_t size) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (n == 0) return errno = EIO;   // no progress: never spin
+    if (n == 0) return errno = EIO;  // no progress: never spin
     p += n;
     size -= static_cast<std::size_t>(n);
   }

@@ -68,10 +68,14 @@ CacheEntry ReadCache(const std::filesystem::path& file, const std::string& url) 
     std::size_t space = line.find(' ');
     std::string key = line.substr(0, space);
     std::string value = space == std::string::npos ? std::string() : line.substr(space + 1);
-    if (key == "url") cachedUrl = value;
-    else if (key == "etag") entry.ETag = value;
-    else if (key == "last-modified") entry.LastModified = value;
-    else if (key == "fetched") entry.FetchedSeconds = std::strtoll(value.c_str(), nullptr, 10);
+    if (key == "url")
+      cachedUrl = value;
+    else if (key == "etag")
+      entry.ETag = value;
+    else if (key == "last-modified")
+      entry.LastModified = value;
+    else if (key == "fetched")
+      entry.FetchedSeconds = std::strtoll(value.c_str(), nullptr, 10);
     else if (key == "length") {
       length = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
       lengthSeen = true;
@@ -93,8 +97,8 @@ bool WriteCache(const std::filesystem::path& file, const std::string& url, const
   std::filesystem::create_directories(file.parent_path(), ec);
   std::string data(CacheMagic);
   data += "\nurl " + OneLine(url) + "\netag " + OneLine(entry.ETag) + "\nlast-modified " +
-          OneLine(entry.LastModified) + "\nfetched " + std::to_string(entry.FetchedSeconds) + "\nlength " +
-          std::to_string(entry.Body.size()) + "\n\n";
+          OneLine(entry.LastModified) + "\nfetched " + std::to_string(entry.FetchedSeconds) +
+          "\nlength " + std::to_string(entry.Body.size()) + "\n\n";
   data += entry.Body;
   std::string temporary = file.string() + ".tmp" + std::to_string(getpid());
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -109,7 +113,8 @@ bool WriteCache(const std::filesystem::path& file, const std::string& url, const
   if (ok && RenameFile(temporary.c_str(), file.c_str()) != 0) ok = false, savedErrno = errno;
   if (!ok) {
     unlink(temporary.c_str());
-    error = "cannot write the cache " + file.parent_path().string() + ": " + std::strerror(savedErrno);
+    error =
+        "cannot write the cache " + file.parent_path().string() + ": " + std::strerror(savedErrno);
   }
   return ok;
 }
@@ -149,7 +154,8 @@ bool HeaderIs(std::string_view line, std::string_view name) {
 std::string HeaderValue(std::string_view line, std::string_view name) {
   std::string_view value = line.substr(name.size() + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+    value.remove_suffix(1);
   return std::string(value);
 }
 
@@ -177,31 +183,40 @@ std::string FailureReason(CURLcode code, CURL* curl, const Transfer& t, const ch
                           const FetchOptions& options) {
   std::string more = detail[0] ? std::string(": ") + detail : std::string();
   switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST: return "host not found" + more;
-    case CURLE_COULDNT_RESOLVE_PROXY: return "proxy not found" + more;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "host not found" + more;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "proxy not found" + more;
     case CURLE_COULDNT_CONNECT: {
       long osError = 0;
       curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
       if (osError == ECONNREFUSED) return "connection refused" + more;
       return "cannot connect" + more;
     }
-    case CURLE_OPERATION_TIMEDOUT: return "timed out" + more;
+    case CURLE_OPERATION_TIMEDOUT:
+      return "timed out" + more;
     case CURLE_PARTIAL_FILE: {
       curl_off_t expected = -1;
       curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
       std::string reason = "body cut short";
       if (expected >= 0)
-        reason += " (" + std::to_string(t.Body.size()) + " of " + std::to_string(expected) + " bytes)";
+        reason +=
+            " (" + std::to_string(t.Body.size()) + " of " + std::to_string(expected) + " bytes)";
       return reason;
     }
-    case CURLE_FILESIZE_EXCEEDED: return "body larger than " + MegabytesText(options.MaximumBytes);
+    case CURLE_FILESIZE_EXCEEDED:
+      return "body larger than " + MegabytesText(options.MaximumBytes);
     case CURLE_WRITE_ERROR:
       if (t.OverLimit) return "body larger than " + MegabytesText(options.MaximumBytes);
       break;
-    case CURLE_PEER_FAILED_VERIFICATION: return "certificate not trusted" + more;
-    case CURLE_UNSUPPORTED_PROTOCOL: return "only http and https are fetched" + more;
-    case CURLE_TOO_MANY_REDIRECTS: return "more than 5 redirects";
-    default: break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "certificate not trusted" + more;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "only http and https are fetched" + more;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "more than 5 redirects";
+    default:
+      break;
   }
   return std::string(curl_easy_strerror(code)) + more;
 }
@@ -213,7 +228,8 @@ void GlobalInitOnce() {
 
 std::int64_t NowSeconds(const FetchOptions& options) {
   if (options.NowSeconds != 0) return options.NowSeconds;
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -231,8 +247,10 @@ long MillisecondsFromEnvironment(const char* name, long fallback) {
 
 FetchOptions DefaultFetchOptions() {
   FetchOptions options;
-  options.ConnectTimeoutMs = MillisecondsFromEnvironment("ZEN_FETCH_CONNECT_TIMEOUT", options.ConnectTimeoutMs);
-  options.TransferTimeoutMs = MillisecondsFromEnvironment("ZEN_FETCH_TIMEOUT", options.TransferTimeoutMs);
+  options.ConnectTimeoutMs =
+      MillisecondsFromEnvironment("ZEN_FETCH_CONNECT_TIMEOUT", options.ConnectTimeoutMs);
+  options.TransferTimeoutMs =
+      MillisecondsFromEnvironment("ZEN_FETCH_TIMEOUT", options.TransferTimeoutMs);
   return options;
 }
 
@@ -265,7 +283,8 @@ std::string AgeText(std::int64_t seconds) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
   };
   if (days > 0) return unit(days, "day") + (hours % 24 ? " " + unit(hours % 24, "hour") : "");
-  if (hours > 0) return unit(hours, "hour") + (minutes % 60 ? " " + unit(minutes % 60, "minute") : "");
+  if (hours > 0)
+    return unit(hours, "hour") + (minutes % 60 ? " " + unit(minutes % 60, "minute") : "");
   return unit(minutes, "minute");
 }
 
@@ -273,9 +292,11 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) {
   FetchResult result;
   std::int64_t now = NowSeconds(options);
 
-  std::string directory = options.CacheDirectory.empty() ? DefaultCacheDirectory() : options.CacheDirectory;
+  std::string directory =
+      options.CacheDirectory.empty() ? DefaultCacheDirectory() : options.CacheDirectory;
   bool caching = options.UseCache && !directory.empty();
-  std::filesystem::path cacheFile = caching ? std::filesystem::path(directory) / CacheFileName(url) : "";
+  std::filesystem::path cacheFile =
+      caching ? std::filesystem::path(directory) / CacheFileName(url) : "";
   CacheEntry cached = caching ? ReadCache(cacheFile, url) : CacheEntry{};
   std::int64_t age = now - cached.FetchedSeconds;
 
@@ -309,7 +330,8 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) {
   transfer.Limit = options.MaximumBytes;
   char detail[CURL_ERROR_SIZE] = {};
   curl_slist* headers = nullptr;
-  if (cached.Present && !cached.ETag.empty()) headers = curl_slist_append(headers, ("If-None-Match: " + cached.ETag).c_str());
+  if (cached.Present && !cached.ETag.empty())
+    headers = curl_slist_append(headers, ("If-None-Match: " + cached.ETag).c_str());
   if (cached.Present && !cached.LastModified.empty())
     headers = curl_slist_append(headers, ("If-Modified-Since: " + cached.LastModified).c_str());
 
@@ -339,7 +361,8 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) {
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   result.Status = status;
-  std::string reason = code == CURLE_OK ? std::string() : FailureReason(code, curl, transfer, detail, options);
+  std::string reason =
+      code == CURLE_OK ? std::string() : FailureReason(code, curl, transfer, detail, options);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   if (code != CURLE_OK) return fail(reason);

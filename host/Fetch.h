@@ -25,15 +25,15 @@
 #include <string_view>
 
 struct FetchOptions {
-  std::string CacheDirectory;          // empty: DefaultCacheDirectory()
-  bool UseCache = true;                // false: neither read nor write the cache
-  bool Refresh = false;                // ask the server even within FreshSeconds
+  std::string CacheDirectory;  // empty: DefaultCacheDirectory()
+  bool UseCache = true;        // false: neither read nor write the cache
+  bool Refresh = false;        // ask the server even within FreshSeconds
   long ConnectTimeoutMs = 10000;
-  long TransferTimeoutMs = 120000;     // the whole transfer
+  long TransferTimeoutMs = 120000;  // the whole transfer
   std::size_t MaximumBytes = 64u * 1024u * 1024u;
   std::int64_t FreshSeconds = 2 * 3600;
-  std::int64_t NowSeconds = 0;         // seconds since 1970 (UTC); 0: the system clock
-  std::string CaFile;                  // extra trust anchors (tests); empty: the system's
+  std::int64_t NowSeconds = 0;  // seconds since 1970 (UTC); 0: the system clock
+  std::string CaFile;           // extra trust anchors (tests); empty: the system's
   // The caller's check of a 200 body (for element text: ElementTextUsable).
   // A body it refuses is a failed fetch and is never cached.
   std::function<bool(std::string_view body, std::string& reason)> Accept;
@@ -42,11 +42,11 @@ struct FetchOptions {
 struct FetchResult {
   bool Ok = false;
   std::string Body;
-  std::string Reason;        // when not Ok: why, in a few words ("HTTP status 404")
-  std::string Warning;       // when Ok but something is worth a line (a stale cached copy)
-  bool FromCache = false;    // Body is the cached copy
-  bool Requested = false;    // a request went out
-  long Status = 0;           // the last HTTP status, 0 without an answer
+  std::string Reason;      // when not Ok: why, in a few words ("HTTP status 404")
+  std::string Warning;     // when Ok but something is worth a line (a stale cached copy)
+  bool FromCache = false;  // Body is the cached copy
+  bool Requested = false;  // a request went out
+  long Status = 0;         // the last HTTP status, 0 without an answer
 };
 
 // Defaults with the environment's limits applied (see the top of this file).

@@ -48,7 +48,10 @@ bool IsDirectory(const std::string& hostPath) {
 // Names of a directory's entries, "." and ".." left out, in byte order.
 bool ListDirectory(const std::string& hostDirectory, std::vector<std::string>& names, int& error) {
   DIR* dir = ::opendir(hostDirectory.empty() ? "." : hostDirectory.c_str());
-  if (!dir) { error = errno; return false; }
+  if (!dir) {
+    error = errno;
+    return false;
+  }
   while (dirent* entry = ::readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
@@ -114,7 +117,8 @@ std::string ResolveComponent(const std::string& directory, std::string_view comp
 // Open failures: a missing file in a directory that exists is "file not
 // found", a missing directory on the way is "path not found".
 int OpenErrorCode(int errnoValue, const std::string& hostPath, bool writing) {
-  if (errnoValue == ENOENT) return IsDirectory(ParentOf(hostPath)) ? ErrFileNotFound : ErrPathNotFound;
+  if (errnoValue == ENOENT)
+    return IsDirectory(ParentOf(hostPath)) ? ErrFileNotFound : ErrPathNotFound;
   return DosErrorFromErrno(errnoValue, writing);
 }
 
@@ -127,7 +131,8 @@ bool MatchFrom(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starN = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
       ++p;
       ++n;
     } else if (starP != std::string_view::npos) {
@@ -171,7 +176,7 @@ void RememberTemporary(const std::string& name) {
     if (slot[0] != '\0') continue;
     std::memcpy(slot + 1, name.data() + 1, name.size() - 1);
     slot[name.size()] = '\0';
-    slot[0] = name[0];   // last, so a handler never sees half a name
+    slot[0] = name[0];  // last, so a handler never sees half a name
     return;
   }
 }
@@ -183,7 +188,8 @@ void ForgetTemporary(const std::string& name) {
 
 // A temporary file beside the target, made with the target's permission
 // bits when the target exists (else the usual ones for a new file).
-int MakeTemporaryBeside(const std::string& hostTarget, std::string& temporaryName, mode_t fallbackMode) {
+int MakeTemporaryBeside(const std::string& hostTarget, std::string& temporaryName,
+                        mode_t fallbackMode) {
   temporaryName = hostTarget + ".zen-XXXXXX";
   int descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
   if (descriptor < 0) {
@@ -206,7 +212,8 @@ mode_t NewFileMode() {
 
 int FsyncDirectoryOf(const std::string& hostPath) {
   std::string directory = ParentOf(hostPath);
-  int descriptor = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int descriptor =
+      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return 0;  // best effort: the data itself is already synced
   ::fsync(descriptor);
   ::close(descriptor);
@@ -232,7 +239,8 @@ int PeekByte(TextFile& file) {
     if (file.Memory) {
       std::size_t left = file.Memory->size() - file.MemoryOffset;
       n = static_cast<ssize_t>(std::min(left, sizeof file.Buffer));
-      std::memcpy(file.Buffer, file.Memory->data() + file.MemoryOffset, static_cast<std::size_t>(n));
+      std::memcpy(file.Buffer, file.Memory->data() + file.MemoryOffset,
+                  static_cast<std::size_t>(n));
       file.MemoryOffset += static_cast<std::size_t>(n);
     } else {
       do n = ::read(file.Descriptor, file.Buffer, sizeof file.Buffer);
@@ -376,7 +384,8 @@ int SearchDirectory(std::string_view dosPattern, std::vector<std::string>& names
   std::vector<std::string> entries;
   int error = 0;
   if (!ListDirectory(directory, entries, error))
-    return (error == ENOENT || error == ENOTDIR) ? ErrPathNotFound : DosErrorFromErrno(error, false);
+    return (error == ENOENT || error == ENOTDIR) ? ErrPathNotFound
+                                                 : DosErrorFromErrno(error, false);
   for (auto& entry : entries)
     if (MatchesPattern(pattern, entry)) names.push_back(std::move(entry));
   return names.empty() ? ErrNoMoreFiles : 0;
@@ -423,7 +432,8 @@ int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath) {
   ::close(input);
   if (code == 0 && ::fsync(output) != 0) code = ErrDiskWrite;
   if (::close(output) != 0 && code == 0) code = ErrDiskWrite;
-  if (code == 0 && RenameFile(temporary.c_str(), target.c_str()) != 0) code = DosErrorFromErrno(errno, true);
+  if (code == 0 && RenameFile(temporary.c_str(), target.c_str()) != 0)
+    code = DosErrorFromErrno(errno, true);
   if (code != 0) ::unlink(temporary.c_str());
   ForgetTemporary(temporary);
   if (code != 0) return code;
@@ -489,7 +499,7 @@ DirectoryLock LockDirectory(std::string_view dosDirectory) {
 
 void ReleaseDirectoryLock() {
   if (LockDescriptor < 0) return;
-  ::close(LockDescriptor);   // closing the only descriptor drops the lock
+  ::close(LockDescriptor);  // closing the only descriptor drops the lock
   LockDescriptor = -1;
 }
 
@@ -500,19 +510,21 @@ int RemoveLeftoverTemporaries(std::string_view dosDirectory,
   int error = 0;
   if (!ListDirectory(host, names, error)) return 0;
   constexpr std::string_view Mark = ".zen-";
-  constexpr std::size_t RandomPart = 6;   // as mkostemp makes it
+  constexpr std::size_t RandomPart = 6;  // as mkostemp makes it
   int removed = 0;
   for (const std::string& name : names) {
     if (name.size() <= Mark.size() + RandomPart) continue;
     std::size_t mark = name.size() - RandomPart - Mark.size();
     if (std::string_view(name).substr(mark, Mark.size()) != Mark) continue;
-    if (!std::all_of(name.begin() + static_cast<long>(mark + Mark.size()), name.end(), IsAlphanumeric))
+    if (!std::all_of(name.begin() + static_cast<long>(mark + Mark.size()), name.end(),
+                     IsAlphanumeric))
       continue;
     std::string_view target = std::string_view(name).substr(0, mark);
     bool wanted = false;
     for (std::string_view extension : extensions)
-      wanted = wanted || (target.size() > extension.size() &&
-                          SameNameCaseAside(target.substr(target.size() - extension.size()), extension));
+      wanted =
+          wanted || (target.size() > extension.size() &&
+                     SameNameCaseAside(target.substr(target.size() - extension.size()), extension));
     if (!wanted) continue;
     std::string full = Join(host, name);
     struct stat info;
@@ -528,7 +540,9 @@ void OpenTextFromMemory(TextFile& file, const std::string& bytes, std::string_vi
   file.Mode = FileMode::Reading;
 }
 
-bool TryOpenText(TextFile& file, std::string_view dosPath) { return OpenForReading(file, dosPath) == 0; }
+bool TryOpenText(TextFile& file, std::string_view dosPath) {
+  return OpenForReading(file, dosPath) == 0;
+}
 
 void OpenText(TextFile& file, std::string_view dosPath) {
   int code = OpenForReading(file, dosPath);
@@ -646,9 +660,12 @@ void CloseText(TextFile& file) {
   file.Descriptor = -1;
   file.Mode = FileMode::Closed;
   if (replacing) {
-    if (!failed && RenameFile(file.TemporaryName.c_str(), file.HostName.c_str()) != 0) failed = true;
-    if (failed) ::unlink(file.TemporaryName.c_str());
-    else FsyncDirectoryOf(file.HostName);
+    if (!failed && RenameFile(file.TemporaryName.c_str(), file.HostName.c_str()) != 0)
+      failed = true;
+    if (failed)
+      ::unlink(file.TemporaryName.c_str());
+    else
+      FsyncDirectoryOf(file.HostName);
     ForgetTemporary(file.TemporaryName);
     file.TemporaryName.clear();
   }

@@ -27,8 +27,8 @@ void RemoveUnfinishedTemporaries();
 bool SameNameCaseAside(std::string_view a, std::string_view b);
 
 // Byte-for-byte copy, written under a temporary name beside the target (a
-// link's target when the target is a link), flushed, then renamed over it. Returns 0 or the DOS code of the failure;
-// on failure the target is as it was.
+// link's target when the target is a link), flushed, then renamed over it. Returns 0 or the DOS
+// code of the failure; on failure the target is as it was.
 int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath);
 
 // Which file a path names, links followed: two paths that name one file
@@ -36,10 +36,10 @@ int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath);
 struct FileIdentity {
   std::uint64_t Device = 0;
   std::uint64_t Inode = 0;
-  bool Known = false;   // the path named an existing file
+  bool Known = false;  // the path named an existing file
 };
 FileIdentity IdentityOf(std::string_view dosPath);
-bool SameFile(const FileIdentity& a, const FileIdentity& b);   // both known and equal
+bool SameFile(const FileIdentity& a, const FileIdentity& b);  // both known and equal
 
 // The whole content of a file. Returns 0 or the DOS code of the failure.
 int ReadFileBytes(std::string_view dosPath, std::string& bytes);
@@ -69,14 +69,14 @@ enum class FileMode : std::uint8_t { Closed, Reading, Writing };
 struct TextFile {
   int Descriptor = -1;
   FileMode Mode = FileMode::Closed;
-  std::string DisplayName;     // the DOS name, for error lines
-  std::string HostName;        // where it lives
-  std::string TemporaryName;   // Writing with replace-on-close: where it is written
+  std::string DisplayName;    // the DOS name, for error lines
+  std::string HostName;       // where it lives
+  std::string TemporaryName;  // Writing with replace-on-close: where it is written
   bool SawCtrlZ = false;
   // Read buffer.
   unsigned char Buffer[4096];
   std::size_t BufferStart = 0, BufferEnd = 0;
-  bool AtFileEnd = false;      // no more bytes from the descriptor
+  bool AtFileEnd = false;  // no more bytes from the descriptor
   // Reading from bytes in memory instead of a descriptor (held by the caller).
   const std::string* Memory = nullptr;
   std::size_t MemoryOffset = 0;

@@ -24,9 +24,9 @@ void UseMemoryBackend();
 // ---- Memory backend: test access --------------------------------------
 
 struct ScreenCell {
-  std::uint8_t Char;       // code page 437 byte
-  std::uint8_t Colour;     // text colour 0-15
-  std::uint8_t Background; // 0-7
+  std::uint8_t Char;        // code page 437 byte
+  std::uint8_t Colour;      // text colour 0-15
+  std::uint8_t Background;  // 0-7
 };
 
 // Appends key codes to the script. A script that runs dry while a key is
@@ -34,24 +34,30 @@ struct ScreenCell {
 // terminal backend when standard input ends.
 void ScriptKeys(std::string_view codes);
 void ScriptKey(std::uint8_t code);
-void ScriptExtendedKey(std::uint8_t scanCode);   // 0, then the scan code
+void ScriptExtendedKey(std::uint8_t scanCode);  // 0, then the scan code
 std::size_t ScriptedKeysLeft();
 const ScreenCell& CellAt(int column, int line);  // both from 1
-std::string LineText(int line);                   // 80 characters, trailing blanks kept
-std::string LineTextTrimmed(int line);            // trailing blanks removed
-std::string ScreenText();                         // 25 trimmed lines joined by '\n'
-long long VirtualMilliseconds();                  // sum of all waits so far
-struct ToneRecord { int Hertz; long long StartMs; long long StopMs; };
+std::string LineText(int line);                  // 80 characters, trailing blanks kept
+std::string LineTextTrimmed(int line);           // trailing blanks removed
+std::string ScreenText();                        // 25 trimmed lines joined by '\n'
+long long VirtualMilliseconds();                 // sum of all waits so far
+struct ToneRecord {
+  int Hertz;
+  long long StartMs;
+  long long StopMs;
+};
 const std::vector<ToneRecord>& RecordedTones();
-int BellCount();                                  // BEL characters written
+int BellCount();  // BEL characters written
 // Everything written through WriteText since the memory backend was chosen
 // (or since the last call with clear = true), for tests of the output stream.
 std::string WrittenBytes(bool clear = false);
 
 // ---- Clock --------------------------------------------------------------
 
-struct ClockReading { int Year, Month, Day, Hour, Minute, Second, Hundredths; };
-ClockReading ReadClock();                 // local date and time
+struct ClockReading {
+  int Year, Month, Day, Hour, Minute, Second, Hundredths;
+};
+ClockReading ReadClock();                         // local date and time
 void SetFixedClock(const ClockReading& reading);  // tests: the clock stands still at this value
 void UseSystemClock();
 
@@ -59,9 +65,16 @@ void UseSystemClock();
 
 // DOS error numbers used in run-time error reports.
 enum DosError : int {
-  ErrFileNotFound = 2, ErrPathNotFound = 3, ErrTooManyOpenFiles = 4, ErrAccessDenied = 5,
-  ErrNotEnoughMemory = 8, ErrNoMoreFiles = 18,
-  ErrDiskRead = 100, ErrDiskWrite = 101, ErrFileNotOpen = 103, ErrInvalidNumeric = 106,
+  ErrFileNotFound = 2,
+  ErrPathNotFound = 3,
+  ErrTooManyOpenFiles = 4,
+  ErrAccessDenied = 5,
+  ErrNotEnoughMemory = 8,
+  ErrNoMoreFiles = 18,
+  ErrDiskRead = 100,
+  ErrDiskWrite = 101,
+  ErrFileNotOpen = 103,
+  ErrInvalidNumeric = 106,
 };
 
 // Every end of a program goes through here: the terminal is given back, the
@@ -75,7 +88,9 @@ enum DosError : int {
 // Maps an errno value to its DOS number (read side or write side).
 int DosErrorFromErrno(int errnoValue, bool writing);
 
-struct ProgramEnded { int ExitCode; };
+struct ProgramEnded {
+  int ExitCode;
+};
 // Runs body on the memory backend and returns the exit code of the program
 // end it raised, or -1 when it returned.
 template <typename Body>
@@ -87,7 +102,7 @@ int ExitCodeOf(Body&& body) {
   }
   return -1;
 }
-const std::string& LastRunTimeError();   // memory backend: the last run-time error line
+const std::string& LastRunTimeError();  // memory backend: the last run-time error line
 // The last one-line message a program ended with (a run-time error line or
 // "Input ended while a key was wanted").
 const std::string& LastEndMessage();

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint8_t Esc = 0x1B;
 
-
 void Emit(KeyDecoder& d, std::uint8_t code) {
   if (d.ReadyCount == sizeof d.Ready) return;  // typed far ahead: the excess is lost
   d.Ready[(d.ReadyStart + d.ReadyCount) % sizeof d.Ready] = code;
@@ -26,38 +25,72 @@ void EmitExtended(KeyDecoder& d, std::uint8_t scan) {
 
 void EmitPlain(KeyDecoder& d, std::uint8_t byte) {
   switch (byte) {
-    case '\r': case '\n': Emit(d, KeyEnter); break;
-    case 0x7F: case 0x08: Emit(d, 8); break;
-    case 0: break;  // would read as the start of an extended key
-    default: Emit(d, byte);
+    case '\r':
+    case '\n':
+      Emit(d, KeyEnter);
+      break;
+    case 0x7F:
+    case 0x08:
+      Emit(d, 8);
+      break;
+    case 0:
+      break;  // would read as the start of an extended key
+    default:
+      Emit(d, byte);
   }
 }
 
 // The letter that ends ESC [ x / ESC O x for the cursor keys, Home and End.
 int ScanForLetter(std::uint8_t letter) {
   switch (letter) {
-    case 'A': return ScanUp;
-    case 'B': return ScanDown;
-    case 'C': return ScanRight;
-    case 'D': return ScanLeft;
-    case 'H': return ScanHome;
-    case 'F': return ScanEnd;
-    default: return -1;
+    case 'A':
+      return ScanUp;
+    case 'B':
+      return ScanDown;
+    case 'C':
+      return ScanRight;
+    case 'D':
+      return ScanLeft;
+    case 'H':
+      return ScanHome;
+    case 'F':
+      return ScanEnd;
+    default:
+      return -1;
   }
 }
 
 // ESC [ n ~
 int ScanForTilde(int n) {
   switch (n) {
-    case 1: case 7: return ScanHome;
-    case 4: case 8: return ScanEnd;
-    case 2: return ScanInsert;
-    case 3: return ScanDelete;
-    case 5: return ScanPageUp;
-    case 6: return ScanPageDown;
-    case 11: case 12: case 13: case 14: case 15: return ScanF1 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return ScanF1 + 5 + (n - 17);
-    default: return -1;
+    case 1:
+    case 7:
+      return ScanHome;
+    case 4:
+    case 8:
+      return ScanEnd;
+    case 2:
+      return ScanInsert;
+    case 3:
+      return ScanDelete;
+    case 5:
+      return ScanPageUp;
+    case 6:
+      return ScanPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return ScanF1 + (n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return ScanF1 + 5 + (n - 17);
+    default:
+      return -1;
   }
 }
 
@@ -70,8 +103,10 @@ void FinishSequence(KeyDecoder& d) {
   int scan = -1;
   if (introducer == 'O') {
     if (params.empty()) {
-      if (final >= 'P' && final <= 'S') scan = ScanF1 + (final - 'P');
-      else scan = ScanForLetter(final);
+      if (final >= 'P' && final <= 'S')
+        scan = ScanF1 + (final - 'P');
+      else
+        scan = ScanForLetter(final);
     }
   } else if (!params.empty() && params[0] == '[') {
     // The Linux console's F1-F5: ESC [ [ A..E.
@@ -80,8 +115,10 @@ void FinishSequence(KeyDecoder& d) {
     int n = 0;
     bool digits = !params.empty() && params.size() <= 3;
     for (char c : params) {
-      if (c < '0' || c > '9') digits = false;
-      else n = n * 10 + (c - '0');
+      if (c < '0' || c > '9')
+        digits = false;
+      else
+        n = n * 10 + (c - '0');
     }
     if (digits) scan = ScanForTilde(n);
   } else if (params.empty() || params == "1") {
@@ -120,8 +157,10 @@ void ResetKeyDecoder(KeyDecoder& decoder) { decoder = KeyDecoder{}; }
 
 void FeedKeyByte(KeyDecoder& d, std::uint8_t b) {
   if (d.PendingCount == 0) {
-    if (b == Esc || Utf8Length(b) > 0) d.Pending[d.PendingCount++] = b;
-    else if (b < 0x80) EmitPlain(d, b);
+    if (b == Esc || Utf8Length(b) > 0)
+      d.Pending[d.PendingCount++] = b;
+    else if (b < 0x80)
+      EmitPlain(d, b);
     // A stray continuation byte or an invalid lead byte is dropped.
     return;
   }

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct KeyDecoder {
-  std::uint8_t Pending[16] = {};   // bytes of an escape sequence or UTF-8 character begun
+  std::uint8_t Pending[16] = {};  // bytes of an escape sequence or UTF-8 character begun
   std::size_t PendingCount = 0;
-  std::uint8_t Ready[256] = {};    // decoded codes, a ring
+  std::uint8_t Ready[256] = {};  // decoded codes, a ring
   std::size_t ReadyStart = 0, ReadyCount = 0;
 };
 

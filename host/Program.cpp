@@ -29,19 +29,32 @@ std::function<int(std::string_view)> StartHook;
 
 std::string_view WordsFor(int code) {
   switch (code) {
-    case ErrFileNotFound: return "file not found";
-    case ErrPathNotFound: return "path not found";
-    case ErrTooManyOpenFiles: return "too many open files";
-    case ErrAccessDenied: return "file access denied";
-    case ErrNotEnoughMemory: return "not enough memory";
-    case ErrNoMoreFiles: return "no more files";
-    case ErrDiskRead: return "disk read error";
-    case ErrDiskWrite: return "disk write error";
-    case ErrFileNotOpen: return "file not open";
-    case 104: return "file not open for input";
-    case 105: return "file not open for output";
-    case ErrInvalidNumeric: return "invalid numeric format";
-    default: return "input or output error";
+    case ErrFileNotFound:
+      return "file not found";
+    case ErrPathNotFound:
+      return "path not found";
+    case ErrTooManyOpenFiles:
+      return "too many open files";
+    case ErrAccessDenied:
+      return "file access denied";
+    case ErrNotEnoughMemory:
+      return "not enough memory";
+    case ErrNoMoreFiles:
+      return "no more files";
+    case ErrDiskRead:
+      return "disk read error";
+    case ErrDiskWrite:
+      return "disk write error";
+    case ErrFileNotOpen:
+      return "file not open";
+    case 104:
+      return "file not open for input";
+    case 105:
+      return "file not open for output";
+    case ErrInvalidNumeric:
+      return "invalid numeric format";
+    default:
+      return "input or output error";
   }
 }
 
@@ -74,20 +87,34 @@ std::string FindProgramFile(const std::string& directory, std::string_view fileN
   };
   std::string found = find(fileName);
   std::size_t dot = fileName.rfind('.');
-  if (found.empty() && dot != std::string_view::npos && dot > 0) found = find(fileName.substr(0, dot));
+  if (found.empty() && dot != std::string_view::npos && dot > 0)
+    found = find(fileName.substr(0, dot));
   return found;
 }
 
 int DosStartErrorFromErrno(int errnoValue) {
   switch (errnoValue) {
-    case ENOENT: return ErrFileNotFound;
-    case ENOTDIR: return ErrPathNotFound;
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: return ErrAccessDenied;
-    case ENOMEM: case EAGAIN: return ErrNotEnoughMemory;
-    case EMFILE: case ENFILE: return ErrTooManyOpenFiles;
-    case E2BIG: return 10;     // bad environment
-    case ENOEXEC: return 11;   // bad format
-    default: return DosErrorFromErrno(errnoValue, false);
+    case ENOENT:
+      return ErrFileNotFound;
+    case ENOTDIR:
+      return ErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return ErrAccessDenied;
+    case ENOMEM:
+    case EAGAIN:
+      return ErrNotEnoughMemory;
+    case EMFILE:
+    case ENFILE:
+      return ErrTooManyOpenFiles;
+    case E2BIG:
+      return 10;  // bad environment
+    case ENOEXEC:
+      return 11;  // bad format
+    default:
+      return DosErrorFromErrno(errnoValue, false);
   }
 }
 
@@ -97,8 +124,8 @@ int DosStartErrorFromErrno(int errnoValue) {
 volatile sig_atomic_t ChildToTell = 0;
 volatile sig_atomic_t EndingSignal = 0;
 
-constexpr int ForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
-                                    SIGALRM, SIGUSR1, SIGUSR2};
+constexpr int ForwardedSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                    SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
 
 void OnSignalWhileChildRuns(int signalNumber) {
   int savedErrno = errno;
@@ -132,7 +159,8 @@ int StartAndWait(const std::string& hostProgram) {
   std::string path = hostProgram.find('/') == std::string::npos ? "./" + hostProgram : hostProgram;
 
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || ::access(path.c_str(), X_OK) != 0))
+  if (::stat(path.c_str(), &info) == 0 &&
+      (S_ISDIR(info.st_mode) || ::access(path.c_str(), X_OK) != 0))
     return ErrAccessDenied;
 
   int report[2];
@@ -147,7 +175,8 @@ int StartAndWait(const std::string& hostProgram) {
   sigemptyset(&forwarded);
   for (int s : ForwardedSignals) sigaddset(&forwarded, s);
   ::sigprocmask(SIG_BLOCK, &forwarded, &oldMask);
-  struct sigaction watch {}, old[std::size(ForwardedSignals)];
+  struct sigaction watch {
+  }, old[std::size(ForwardedSignals)];
   watch.sa_handler = OnSignalWhileChildRuns;
   watch.sa_mask = forwarded;
   ChildToTell = 0;
@@ -249,14 +278,30 @@ namespace hostimpl {
 
 int DosErrorFromErrno(int errnoValue, bool writing) {
   switch (errnoValue) {
-    case 0: return 0;
-    case ENOENT: return ErrFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return ErrPathNotFound;
-    case EMFILE: case ENFILE: return ErrTooManyOpenFiles;
-    case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY: case EEXIST: return ErrAccessDenied;
-    case ENOMEM: return ErrNotEnoughMemory;
-    case EBADF: return ErrFileNotOpen;
-    default: return writing ? ErrDiskWrite : ErrDiskRead;
+    case 0:
+      return 0;
+    case ENOENT:
+      return ErrFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return ErrPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return ErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EEXIST:
+      return ErrAccessDenied;
+    case ENOMEM:
+      return ErrNotEnoughMemory;
+    case EBADF:
+      return ErrFileNotOpen;
+    default:
+      return writing ? ErrDiskWrite : ErrDiskRead;
   }
 }
 

@@ -26,20 +26,24 @@ bool ToneOn = false;
 bool Terminal() { return Active == BackendKind::Terminal; }
 
 void BlankLine(int line) {
-  for (auto& cell : Screen.Cells[line - 1]) cell = ScreenCell{' ', Screen.Colour, Screen.Background};
+  for (auto& cell : Screen.Cells[line - 1])
+    cell = ScreenCell{' ', Screen.Colour, Screen.Background};
 }
 
 void ScrollUp() {
   // The terminal first, while the top line is still in the copy.
   if (Terminal()) TerminalScrolled();
   // Lines 2-25 up by one; the rows are one block of cells.
-  std::memmove(&Screen.Cells[0][0], &Screen.Cells[1][0], sizeof(Screen.Cells[0]) * (ScreenLines - 1));
+  std::memmove(&Screen.Cells[0][0], &Screen.Cells[1][0],
+               sizeof(Screen.Cells[0]) * (ScreenLines - 1));
   BlankLine(ScreenLines);
 }
 
 void LineFeed() {
-  if (Screen.CursorLine == ScreenLines) ScrollUp();
-  else ++Screen.CursorLine;
+  if (Screen.CursorLine == ScreenLines)
+    ScrollUp();
+  else
+    ++Screen.CursorLine;
 }
 
 }  // namespace
@@ -97,10 +101,23 @@ void WriteText(std::string_view text) {
   for (char ch : text) {
     auto byte = static_cast<std::uint8_t>(ch);
     switch (byte) {
-      case '\r': flushRun(); Screen.CursorColumn = 1; break;
-      case '\n': flushRun(); LineFeed(); break;
-      case 0x08: flushRun(); if (Screen.CursorColumn > 1) --Screen.CursorColumn; break;
-      case 0x07: flushRun(); ++Bells; if (Terminal()) TerminalBell(); break;
+      case '\r':
+        flushRun();
+        Screen.CursorColumn = 1;
+        break;
+      case '\n':
+        flushRun();
+        LineFeed();
+        break;
+      case 0x08:
+        flushRun();
+        if (Screen.CursorColumn > 1) --Screen.CursorColumn;
+        break;
+      case 0x07:
+        flushRun();
+        ++Bells;
+        if (Terminal()) TerminalBell();
+        break;
       default: {
         Screen.Cells[Screen.CursorLine - 1][Screen.CursorColumn - 1] =
             ScreenCell{byte, Screen.Colour, Screen.Background};
@@ -145,19 +162,28 @@ std::uint8_t ReadKey() {
 }
 
 void Delay(int milliseconds) {
-  if (Terminal()) { TerminalDelay(milliseconds); return; }
+  if (Terminal()) {
+    TerminalDelay(milliseconds);
+    return;
+  }
   if (milliseconds > 0) VirtualClockMs += milliseconds;
 }
 
 void Sound(int hertz) {
-  if (Terminal()) { TerminalTone(true, hertz); return; }
+  if (Terminal()) {
+    TerminalTone(true, hertz);
+    return;
+  }
   if (ToneOn) Tones.back().StopMs = VirtualClockMs;
   Tones.push_back(ToneRecord{hertz, VirtualClockMs, -1});
   ToneOn = true;
 }
 
 void NoSound() {
-  if (Terminal()) { TerminalTone(false, 0); return; }
+  if (Terminal()) {
+    TerminalTone(false, 0);
+    return;
+  }
   if (ToneOn) Tones.back().StopMs = VirtualClockMs;
   ToneOn = false;
 }
@@ -167,7 +193,9 @@ void SetCursorVisible(bool visible) {
   if (Terminal()) TerminalCursorShown();
 }
 bool CursorVisible() { return Screen.CursorShown; }
-void FlushScreenSoon() { if (Terminal()) TerminalFlushSoon(); }
+void FlushScreenSoon() {
+  if (Terminal()) TerminalFlushSoon();
+}
 bool ColoursShown() { return !Terminal() || TerminalShowsColours(); }
 
 // ---- memory backend test access ----

@@ -18,6 +18,6 @@ std::string ExecutableDirectory() {
       if (slash == std::string::npos) return {};
       return slash == 0 ? std::string("/") : path.substr(0, slash);
     }
-    buffer.resize(buffer.size() * 2);   // the link may have been cut short
+    buffer.resize(buffer.size() * 2);  // the link may have been cut short
   }
 }

@@ -1,14 +1,13 @@
 // The terminal backend: renders the cell copy of the PC screen to an ANSI
 // terminal confined to 80 x 25, reads keys in raw mode, and gives the
 // terminal back as it was found at every end of the program.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,25 +28,25 @@ namespace {
 
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
-constexpr int KeyTimeoutMs = 50;         // a lone ESC is the Escape key after this
+constexpr int KeyTimeoutMs = 50;  // a lone ESC is the Escape key after this
 constexpr long long FlushIntervalMs = 50;
 constexpr std::size_t FlushAtBytes = 64 * 1024;
 
 struct TerminalState {
-  int TtyFd = -1;                  // the terminal whose input mode is changed
+  int TtyFd = -1;  // the terminal whose input mode is changed
   termios Original{};
   bool HaveOriginal = false;
   bool InputEnded = false;
-  std::string Out;                 // output not yet written
-  int DrawnColour = -1;            // the SGR colours last sent; -1 unknown
+  std::string Out;       // output not yet written
+  int DrawnColour = -1;  // the SGR colours last sent; -1 unknown
   int DrawnBackground = -1;
-  int DrawnLine = 0;               // where the terminal's cursor stands; 0 unknown
+  int DrawnLine = 0;  // where the terminal's cursor stands; 0 unknown
   int DrawnColumn = 0;
   long long LastFlushMs = 0;
   long long LastKeyByteMs = 0;
   bool ToneSounding = false;
-  bool Plain = false;              // NO_COLOR: no colours, highlights in reverse video
-  bool AsciiOnly = false;          // the locale is not UTF-8: box drawing in ASCII
+  bool Plain = false;      // NO_COLOR: no colours, highlights in reverse video
+  bool AsciiOnly = false;  // the locale is not UTF-8: box drawing in ASCII
   KeyDecoder Keys;
 };
 TerminalState Term;
@@ -62,13 +61,13 @@ volatile sig_atomic_t SpinnerColumn = 0;
 // The last cells written: one cell with the cursor left on it is a spinner
 // face, even before the spinner has said so.
 volatile sig_atomic_t LastChangeLine = 0, LastChangeFrom = 0, LastChangeTo = 0;
-int WakeRead = -1, WakeWrite = -1;        // a handler's wake-up for a wait on keys
+int WakeRead = -1, WakeWrite = -1;  // a handler's wake-up for a wait on keys
 
 // Every signal whose default action ends the program (the faults excepted,
 // which the runtime reports), so that none leaves the terminal raw.
-constexpr int FixedEndSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM,
-                                   SIGUSR1, SIGUSR2,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-                                   SIGIO,   SIGPWR,    SIGSTKFLT};
+constexpr int FixedEndSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE,
+                                   SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                                   SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
 
 template <typename Each>
 void ForEachEndSignal(Each each) {
@@ -112,7 +111,8 @@ void AppendRawNumber(char* buffer, std::size_t& n, int value) {
 void EnterRawMode() {
   if (!Term.HaveOriginal) return;
   termios raw = Term.Original;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   raw.c_lflag |= ISIG;  // Ctrl-C still ends the program, Ctrl-Z still stops it
   // No flush of the output at Ctrl-C: the screen is given back in order,
@@ -146,16 +146,22 @@ void RestoreTerminalNow() {
   // CAN first: ends any control sequence an interrupted write left open.
   // Resetting the scroll region homes the cursor: before anything is drawn
   // it goes back where it stood, below the size message.
-  AppendRaw(sequence, n, Drawing ? "\x18\x1b[0m\x1b[r" : "\x18\x1b[0m\x1b" "7\x1b[r\x1b" "8");
+  AppendRaw(sequence, n,
+            Drawing ? "\x18\x1b[0m\x1b[r"
+                    : "\x18\x1b[0m\x1b"
+                      "7\x1b[r\x1b"
+                      "8");
   if (Drawing) {
     // A spinner face is no part of what the program shows: the one it has
     // flagged, or one just written under the cursor that it had no time to.
     int faceLine = SpinnerLine, faceColumn = SpinnerColumn;
     bool spinner = SpinnerShown;
     if (!spinner && LastChangeLine == Screen.CursorLine && LastChangeFrom == Screen.CursorColumn &&
-        LastChangeTo == Screen.CursorColumn && Screen.CursorLine >= 1 && Screen.CursorLine <= ScreenLines &&
-        Screen.CursorColumn >= 1 && Screen.CursorColumn <= ScreenColumns) {
-      char face = static_cast<char>(Screen.Cells[Screen.CursorLine - 1][Screen.CursorColumn - 1].Char);
+        LastChangeTo == Screen.CursorColumn && Screen.CursorLine >= 1 &&
+        Screen.CursorLine <= ScreenLines && Screen.CursorColumn >= 1 &&
+        Screen.CursorColumn <= ScreenColumns) {
+      char face =
+          static_cast<char>(Screen.Cells[Screen.CursorLine - 1][Screen.CursorColumn - 1].Char);
       if (face == '-' || face == '\\' || face == '|' || face == '/') {
         spinner = true;
         faceLine = Screen.CursorLine;
@@ -164,10 +170,11 @@ void RestoreTerminalNow() {
     }
     // A face already on the terminal whose cell the program has since
     // blanked (a report line's leading blanks) but not yet drawn.
-    if (!spinner && faceLine >= 1 && faceLine <= ScreenLines && faceColumn >= 1 && faceColumn <= ScreenColumns &&
-        Screen.Cells[faceLine - 1][faceColumn - 1].Char == ' ')
+    if (!spinner && faceLine >= 1 && faceLine <= ScreenLines && faceColumn >= 1 &&
+        faceColumn <= ScreenColumns && Screen.Cells[faceLine - 1][faceColumn - 1].Char == ' ')
       spinner = true;
-    if (spinner && faceLine >= 1 && faceLine <= ScreenLines && faceColumn >= 1 && faceColumn <= ScreenColumns) {
+    if (spinner && faceLine >= 1 && faceLine <= ScreenLines && faceColumn >= 1 &&
+        faceColumn <= ScreenColumns) {
       SpinnerShown = 0;
       Screen.Cells[faceLine - 1][faceColumn - 1].Char = ' ';
       AppendRawMove(sequence, n, faceLine, faceColumn);
@@ -340,18 +347,32 @@ char AsciiOf(std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
   if (byte == 0) return ' ';
   switch (byte) {
-    case 0xB3: case 0xBA: return '|';
-    case 0xC4: return '-';
-    case 0xCD: return '=';
-    case 0xB0: case 0xB1: case 0xB2: case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF:
+    case 0xB3:
+    case 0xBA:
+      return '|';
+    case 0xC4:
+      return '-';
+    case 0xCD:
+      return '=';
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
       return '#';
-    default: return byte >= 0xB4 && byte <= 0xDA ? '+' : '?';
+    default:
+      return byte >= 0xB4 && byte <= 0xDA ? '+' : '?';
   }
 }
 
 void AppendCell(std::uint8_t byte) {
-  if (Term.AsciiOnly) Term.Out += AsciiOf(byte);
-  else AppendCp437AsUtf8(Term.Out, byte);
+  if (Term.AsciiOnly)
+    Term.Out += AsciiOf(byte);
+  else
+    AppendCp437AsUtf8(Term.Out, byte);
 }
 
 void MoveTo(int line, int column) {
@@ -398,8 +419,10 @@ void DrawDirtyLine(int line) {
     AppendCell(cell.Char);
     // After column 80 the terminal waits to wrap; where its cursor is then
     // is not ours to know, so the next move is always sent.
-    if (c == ScreenColumns) Term.DrawnLine = 0;
-    else Term.DrawnColumn = c + 1;
+    if (c == ScreenColumns)
+      Term.DrawnLine = 0;
+    else
+      Term.DrawnColumn = c + 1;
   }
 }
 
@@ -535,7 +558,8 @@ void TerminalCellsChanged(int line, int fromColumn, int toColumn) {
   LastChangeTo = toColumn;
   // The spinner turning in its cell keeps it a spinner cell; any other
   // write ends that.
-  if (!(line == SpinnerLine && fromColumn == SpinnerColumn && toColumn == SpinnerColumn)) SpinnerShown = 0;
+  if (!(line == SpinnerLine && fromColumn == SpinnerColumn && toColumn == SpinnerColumn))
+    SpinnerShown = 0;
   MarkDirty(line, fromColumn, toColumn);
 }
 

@@ -15,7 +15,8 @@ constexpr std::size_t FieldLineLimit = 80;
 // Copies the field (1-based first column, width) of the line, cut to its
 // first 80 characters, into buffer with every blank turned into a zero.
 // Returns the length copied; 0 when the column lies beyond the line's end.
-std::size_t CopyField(std::string_view line, int firstColumn, int width, char (&buffer)[FieldLineLimit]) {
+std::size_t CopyField(std::string_view line, int firstColumn, int width,
+                      char (&buffer)[FieldLineLimit]) {
   if (line.size() > FieldLineLimit) line = line.substr(0, FieldLineLimit);
   // A first column before column 1, or a width of 0 or less, takes no
   // characters: the field is empty.
@@ -156,8 +157,8 @@ double RealField(std::string_view line, int firstColumn, int width) {
   // The text now holds only the plain decimal form, which from_chars converts
   // correctly rounded and independent of the locale. It takes no plus sign.
   double value = 0.0;
-  auto [end, error] = std::from_chars(buffer + mantissaStart, buffer + length, value,
-                                      std::chars_format::general);
+  auto [end, error] =
+      std::from_chars(buffer + mantissaStart, buffer + length, value, std::chars_format::general);
   if (error != std::errc() || end != buffer + length) return 0.0;  // out of range
   return negative ? -value : value;
 }

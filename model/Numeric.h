@@ -21,10 +21,10 @@ extern ModelMessageSink ModelMessage;
 
 double PositiveRemainder(double value, double divisor);
 double ThirdPower(double x);
-double Power(double base, double exponent);   // 0.0 and the message for base <= 0
+double Power(double base, double exponent);  // 0.0 and the message for base <= 0
 double DegreesToRadians(double degrees);
 double RadiansToDegrees(double radians);
-double InverseSine(double x);                 // +-pi/2 for |x| >= 1
+double InverseSine(double x);                   // +-pi/2 for |x| >= 1
 double QuadrantArcTangent(double y, double x);  // (-pi/2, 3pi/2]
 void SetVectorLength(Vector4& v);
 void BlanksToZeros(char* text, std::size_t length);

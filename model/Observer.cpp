@@ -6,7 +6,8 @@
 
 SiteValues SiteGeometry;
 
-ObserverSite PrepareObserverSite(double longitude, double heightKm, double latitudeSine, double latitudeCosine) {
+ObserverSite PrepareObserverSite(double longitude, double heightKm, double latitudeSine,
+                                 double latitudeCosine) {
   const double f = FixedModelConstants().EarthFlattening;
   ObserverSite s;
   s.Longitude = longitude;
@@ -22,13 +23,15 @@ ObserverSite PrepareObserverSite(double longitude, double heightKm, double latit
   return s;
 }
 
-SiteAt ObserverPositionAt(const ObserverSite& site, double epochJulian, double epochGreenwichAngle, double julianDate) {
+SiteAt ObserverPositionAt(const ObserverSite& site, double epochJulian, double epochGreenwichAngle,
+                          double julianDate) {
   const ModelConstants& k = FixedModelConstants();
   const double twoPi = k.FullCircle;
   // The Earth is turned from the sidereal angle at the set's epoch.
   double deltaDays = julianDate - epochJulian;
-  double theta = PositiveRemainder(
-      PositiveRemainder(k.SiderealRatePerDay * deltaDays, twoPi) + epochGreenwichAngle + site.Longitude, twoPi);
+  double theta = PositiveRemainder(PositiveRemainder(k.SiderealRatePerDay * deltaDays, twoPi) +
+                                       epochGreenwichAngle + site.Longitude,
+                                   twoPi);
   SiteAt at;
   at.SiderealSine = std::sin(theta);
   at.SiderealCosine = std::cos(theta);
@@ -71,21 +74,24 @@ double AzimuthFrom(double S, double Ea) {
 
 void ObserverPosition(double julianDate, Vector4& site) {
   SiteValues& s = SiteGeometry;
-  ObserverSite prepared = PrepareObserverSite(s.SiteLongitude, s.SiteHeight, s.SiteLatitudeSine, s.SiteLatitudeCosine);
+  ObserverSite prepared =
+      PrepareObserverSite(s.SiteLongitude, s.SiteHeight, s.SiteLatitudeSine, s.SiteLatitudeCosine);
   const double twoPi = Constants.FullCircle;
   double deltaDays = julianDate - LoadedElements.EpochJulian;
-  s.SiteSiderealAngle = PositiveRemainder(
-      PositiveRemainder(Constants.SiderealRatePerDay * deltaDays, twoPi) + LoadedElements.EpochGreenwichAngle +
-          s.SiteLongitude,
-      twoPi);
-  SiteAt at = ObserverPositionAt(prepared, LoadedElements.EpochJulian, LoadedElements.EpochGreenwichAngle, julianDate);
+  s.SiteSiderealAngle =
+      PositiveRemainder(PositiveRemainder(Constants.SiderealRatePerDay * deltaDays, twoPi) +
+                            LoadedElements.EpochGreenwichAngle + s.SiteLongitude,
+                        twoPi);
+  SiteAt at = ObserverPositionAt(prepared, LoadedElements.EpochJulian,
+                                 LoadedElements.EpochGreenwichAngle, julianDate);
   s.SiteSiderealSine = at.SiderealSine;
   s.SiteSiderealCosine = at.SiderealCosine;
   site = at.Position;
   SetVectorLength(site);
 }
 
-void LookAngles(Vector4 satellite, Vector4 site, double& azimuth, double& elevation, double& range) {
+void LookAngles(Vector4 satellite, Vector4 site, double& azimuth, double& elevation,
+                double& range) {
   const SiteValues& s = SiteGeometry;
   ObserverSite prepared;
   prepared.LatitudeSine = s.SiteLatitudeSine;

@@ -4,12 +4,12 @@
 #include "model/Numeric.h"
 
 struct SiteValues {
-  double SiteLongitude = 0.0;       // radians east, 0..2pi
-  double SiteHeight = 0.0;          // km
+  double SiteLongitude = 0.0;  // radians east, 0..2pi
+  double SiteHeight = 0.0;     // km
   double SiteLatitudeSine = 0.0;
   double SiteLatitudeCosine = 1.0;
   // Left by the last ObserverPosition call, read by LookAngles.
-  double SiteSiderealAngle = 0.0;   // radians, [0, 2pi)
+  double SiteSiderealAngle = 0.0;  // radians, [0, 2pi)
   double SiteSiderealSine = 0.0;
   double SiteSiderealCosine = 1.0;
 };
@@ -23,12 +23,12 @@ void LookAngles(Vector4 satellite, Vector4 site, double& azimuthRadians, double&
 // once: its distance from the polar axis and its height over the equator
 // plane depend on it alone.
 struct ObserverSite {
-  double Longitude = 0.0;        // radians east
-  double Height = 0.0;           // km
+  double Longitude = 0.0;  // radians east
+  double Height = 0.0;     // km
   double LatitudeSine = 0.0;
   double LatitudeCosine = 1.0;
-  double AxisDistance = 0.0;     // km from the polar axis
-  double EquatorHeight = 0.0;    // km above the equator plane
+  double AxisDistance = 0.0;   // km from the polar axis
+  double EquatorHeight = 0.0;  // km above the equator plane
 };
 ObserverSite PrepareObserverSite(double longitudeRadians, double heightKm, double latitudeSine,
                                  double latitudeCosine);
@@ -50,10 +50,10 @@ struct LookComponents {
   double Elevation = 0.0;  // radians
   double South = 0.0;
   double East = 0.0;
-  double Range = 0.0;      // km
+  double Range = 0.0;  // km
 };
 LookComponents LookFrom(const ObserverSite& site, const SiteAt& at, const Vector4& satellite);
-double AzimuthFrom(double south, double east);   // radians, [0, 2pi) from north through east
+double AzimuthFrom(double south, double east);  // radians, [0, 2pi) from north through east
 
 // Puts the model's records back to their start values (tests).
 void ResetModelState();

@@ -44,8 +44,12 @@ constexpr Field PerigeeField{35, 8};
 constexpr Field MeanAnomalyField{44, 8};
 constexpr Field MeanMotionField{53, 11};
 
-double Real(std::string_view line, Field field) { return RealField(line, field.First, field.Width); }
-std::int16_t Integer(std::string_view line, Field field) { return IntegerField(line, field.First, field.Width); }
+double Real(std::string_view line, Field field) {
+  return RealField(line, field.First, field.Width);
+}
+std::int16_t Integer(std::string_view line, Field field) {
+  return IntegerField(line, field.First, field.Width);
+}
 
 // Columns first..first+width-1 of the line (1-based), shorter where it ends.
 std::string_view Columns(std::string_view line, Field field) {
@@ -53,7 +57,6 @@ std::string_view Columns(std::string_view line, Field field) {
   if (start >= line.size()) return {};
   return line.substr(start, static_cast<std::size_t>(field.Width));
 }
-
 
 // Power without its message: the count of invalid arguments goes to the
 // caller, who writes the messages (or keeps them) in their place.
@@ -76,12 +79,14 @@ ModelConstants MakeModelConstants() {
 
 // The propagation after the per-set quantities; the velocity only when asked.
 template <bool WithVelocity>
-void Propagate(const SgpElements& s, double julianDate, Vector4& position, Vector4* velocity, int& failures) {
+void Propagate(const SgpElements& s, double julianDate, Vector4& position, Vector4* velocity,
+               int& failures) {
   const LoadedElementSet& el = s.Set;
   const double n0 = el.MeanMotion, i0 = el.Inclination;
   const double Omega0 = el.NodeRightAscension, omega0 = el.PerigeeArgument;
   const double n1 = el.MeanMotionRate, n2 = el.MeanMotionAccel;
-  const double ke = FixedModelConstants().EarthGravityRate, twoPi = FixedModelConstants().FullCircle;
+  const double ke = FixedModelConstants().EarthGravityRate,
+               twoPi = FixedModelConstants().FullCircle;
 
   // Without a positive mean motion the orbit has no size (ke / n0 divides by
   // zero or has no real power): the satellite is put at the centre, at rest.
@@ -124,7 +129,8 @@ void Propagate(const SgpElements& s, double julianDate, Vector4& position, Vecto
     sE = std::sin(E);
     long double numerator = static_cast<long double>(U) - static_cast<long double>(ayN) * cE +
                             static_cast<long double>(axN) * sE - static_cast<long double>(E);
-    long double denominator = 1.0L - static_cast<long double>(ayN) * sE - static_cast<long double>(axN) * cE;
+    long double denominator =
+        1.0L - static_cast<long double>(ayN) * sE - static_cast<long double>(axN) * cE;
     double delta = static_cast<double>(numerator / denominator);
     E = E + delta;
     if (std::fabs(delta) < KeplerTolerance) break;
@@ -222,9 +228,9 @@ LoadedElementSet ReadElementLines(std::string_view line1, std::string_view line2
   el.MeanAnomaly = DegreesToRadians(el.MeanAnomaly);
   el.Inclination = DegreesToRadians(el.Inclination);
 
-  el.MeanMotion = el.MeanMotion * twoPi / MinutesPerDay;                     // rad/min
+  el.MeanMotion = el.MeanMotion * twoPi / MinutesPerDay;                            // rad/min
   el.MeanMotionRate = el.MeanMotionRate * twoPi / (MinutesPerDay * MinutesPerDay);  // rad/min^2
-  el.MeanMotionAccel = el.MeanMotionAccel * twoPi / ThirdPower(MinutesPerDay);     // rad/min^3
+  el.MeanMotionAccel = el.MeanMotionAccel * twoPi / ThirdPower(MinutesPerDay);      // rad/min^3
   return el;
 }
 
@@ -245,8 +251,10 @@ SgpElements PrepareSgp(const LoadedElementSet& set) {
   double si = std::sin(i0);
   double a1 = CountedPower(ke / n0, TwoThirds, s.PowerFailures);
   double inverseA1 = 1.0 / a1;
-  double delta1 = inverseA1 * inverseA1 * C1 * (3.0 * theta2 - 1.0) / CountedPower(1.0 - e0 * e0, 1.5, s.PowerFailures);
-  double a0 = a1 * (1.0 - delta1 * (OneThird + delta1 * (1.0 + OneThirtyFourEightyFirsts * delta1)));
+  double delta1 = inverseA1 * inverseA1 * C1 * (3.0 * theta2 - 1.0) /
+                  CountedPower(1.0 - e0 * e0, 1.5, s.PowerFailures);
+  double a0 =
+      a1 * (1.0 - delta1 * (OneThird + delta1 * (1.0 + OneThirtyFourEightyFirsts * delta1)));
   double p0 = (1.0 - e0 * e0) * a0;
   double q0 = (1.0 - e0) * a0;
   double L0 = set.MeanAnomaly + set.PerigeeArgument + set.NodeRightAscension;
@@ -258,7 +266,7 @@ SgpElements PrepareSgp(const LoadedElementSet& set) {
   s.A0 = a0;
   s.Q0 = q0;
   s.L0 = L0;
-  s.NodeRate = -1.5 * g * ci;                   // rad/min
+  s.NodeRate = -1.5 * g * ci;                       // rad/min
   s.PerigeeRate = 0.75 * g * (5.0 * theta2 - 1.0);  // rad/min
   s.MeanRateSum = n0 + s.PerigeeRate + s.NodeRate;
   s.ThreePlusFiveCi = 3.0 + 5.0 * ci;
@@ -283,7 +291,8 @@ bool SgpSearchable(const SgpElements& elements) {
 
 bool ElementsSearchable() { return SgpSearchable(PrepareSgp(LoadedElements)); }
 
-void SgpPosition(const SgpElements& elements, double julianDate, Vector4& position, int& powerFailures) {
+void SgpPosition(const SgpElements& elements, double julianDate, Vector4& position,
+                 int& powerFailures) {
   Propagate<false>(elements, julianDate, position, nullptr, powerFailures);
 }
 

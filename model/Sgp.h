@@ -26,15 +26,15 @@ struct LoadedElementSet {
   double MeanMotionRate = 0.0;       // n1, radians per minute^2
   double MeanMotionAccel = 0.0;      // n2, radians per minute^3
   std::int16_t AccelExponent = 0;
-  double DragTerm = 0.0;             // B*, per Earth radius (unused by SGP)
+  double DragTerm = 0.0;  // B*, per Earth radius (unused by SGP)
   std::int16_t DragExponent = 0;
-  double Inclination = 0.0;          // radians
-  double NodeRightAscension = 0.0;   // radians
+  double Inclination = 0.0;         // radians
+  double NodeRightAscension = 0.0;  // radians
   double Eccentricity = 0.0;
-  double PerigeeArgument = 0.0;      // radians
-  double MeanAnomaly = 0.0;          // radians
-  double MeanMotion = 0.0;           // radians per minute
-  double RevolutionDays = 0.0;       // days per revolution; 0 when the mean motion is 0 or below
+  double PerigeeArgument = 0.0;  // radians
+  double MeanAnomaly = 0.0;      // radians
+  double MeanMotion = 0.0;       // radians per minute
+  double RevolutionDays = 0.0;   // days per revolution; 0 when the mean motion is 0 or below
 };
 extern LoadedElementSet LoadedElements;
 
@@ -44,12 +44,12 @@ struct SgpElements {
   LoadedElementSet Set;
   double RevolutionsPerDay = 0.0;  // the mean motion as read
   double CosInclination = 0.0, Theta2 = 0.0, SinInclination = 0.0;
-  double A0 = 0.0, Q0 = 0.0, L0 = 0.0;   // Earth radii, Earth radii, radians
+  double A0 = 0.0, Q0 = 0.0, L0 = 0.0;       // Earth radii, Earth radii, radians
   double NodeRate = 0.0, PerigeeRate = 0.0;  // radians per minute
-  double MeanRateSum = 0.0;        // n0 + perigee rate + node rate
+  double MeanRateSum = 0.0;                  // n0 + perigee rate + node rate
   double ThreePlusFiveCi = 0.0, OnePlusCi = 0.0;
   double SinISquaredC3 = 0.0, SevenTheta2MinusOne = 0.0;
-  int PowerFailures = 0;           // invalid Power arguments among the quantities above
+  int PowerFailures = 0;  // invalid Power arguments among the quantities above
 };
 
 void InitModelConstants();
@@ -60,7 +60,8 @@ SgpElements PrepareSgp(const LoadedElementSet& set);
 // The position of the set at t, the same bits as PropagateSGP gives; the
 // velocity is not formed. powerFailures counts the invalid Power arguments
 // met (each the message PropagateSGP would write).
-void SgpPosition(const SgpElements& elements, double julianDate, Vector4& position, int& powerFailures);
+void SgpPosition(const SgpElements& elements, double julianDate, Vector4& position,
+                 int& powerFailures);
 // False for a set the search cannot follow: no positive mean motion, one
 // above ke (inside the Earth), one below 0.05 revolutions a day, or a
 // perigee below the Earth's surface.

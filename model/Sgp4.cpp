@@ -14,10 +14,11 @@
 namespace {
 
 // WGS-72 gravity constants (the revision's "wgs72", not "wgs72old").
-constexpr double mu = 398600.8;              // km^3/s^2
-constexpr double radiusearthkm = 6378.135;   // km, one Earth radius (er)
-const double xke = 60.0 / std::sqrt(radiusearthkm * radiusearthkm * radiusearthkm / mu);  // er^1.5/min
-const double vkmpersec = radiusearthkm * xke / 60.0;  // (km/s) per (er/min)
+constexpr double mu = 398600.8;             // km^3/s^2
+constexpr double radiusearthkm = 6378.135;  // km, one Earth radius (er)
+const double xke =
+    60.0 / std::sqrt(radiusearthkm * radiusearthkm * radiusearthkm / mu);  // er^1.5/min
+const double vkmpersec = radiusearthkm * xke / 60.0;                       // (km/s) per (er/min)
 constexpr double j2 = 0.001082616;
 constexpr double j3 = -0.00000253881;
 constexpr double j4 = -0.00000165597;
@@ -44,8 +45,8 @@ constexpr double zsinis = 0.39785416;
 constexpr double zcosis = 0.91744867;
 constexpr double zcosgs = 0.1945905;
 constexpr double zsings = -0.98088458;
-constexpr double zns = 1.19459e-5;   // rad/min
-constexpr double znl = 1.5835218e-4; // rad/min
+constexpr double zns = 1.19459e-5;    // rad/min
+constexpr double znl = 1.5835218e-4;  // rad/min
 
 // Resonance constants.
 constexpr double q22 = 1.7891679e-6;
@@ -163,10 +164,12 @@ Dscom dscom(Sgp4State& s, double epoch, double ep, double argpp, double tc, doub
     z2 = 6.0 * (a1 * a3 + a2 * a4) + z32 * o.emsq;
     z3 = 3.0 * (a3 * a3 + a4 * a4) + z33 * o.emsq;
     z11 = -6.0 * a1 * a5 + o.emsq * (-24.0 * x1 * x7 - 6.0 * x3 * x5);
-    z12 = -6.0 * (a1 * a6 + a3 * a5) + o.emsq * (-24.0 * (x2 * x7 + x1 * x8) - 6.0 * (x3 * x6 + x4 * x5));
+    z12 = -6.0 * (a1 * a6 + a3 * a5) +
+          o.emsq * (-24.0 * (x2 * x7 + x1 * x8) - 6.0 * (x3 * x6 + x4 * x5));
     z13 = -6.0 * a3 * a6 + o.emsq * (-24.0 * x2 * x8 - 6.0 * x4 * x6);
     z21 = 6.0 * a2 * a5 + o.emsq * (24.0 * x1 * x5 - 6.0 * x3 * x7);
-    z22 = 6.0 * (a4 * a5 + a2 * a6) + o.emsq * (24.0 * (x2 * x5 + x1 * x6) - 6.0 * (x4 * x7 + x3 * x8));
+    z22 = 6.0 * (a4 * a5 + a2 * a6) +
+          o.emsq * (24.0 * (x2 * x5 + x1 * x6) - 6.0 * (x4 * x7 + x3 * x8));
     z23 = 6.0 * a4 * a6 + o.emsq * (24.0 * x2 * x6 - 6.0 * x4 * x8);
     z1 = z1 + z1 + betasq * z31;
     z2 = z2 + z2 + betasq * z32;
@@ -180,11 +183,25 @@ Dscom dscom(Sgp4State& s, double epoch, double ep, double argpp, double tc, doub
     s7 = x2 * x4 - x1 * x3;
 
     if (lsflg == 1) {
-      o.ss1 = s1; o.ss2 = s2; o.ss3 = s3; o.ss4 = s4; o.ss5 = s5; ss6 = s6; ss7 = s7;
-      o.sz1 = z1; sz2 = z2; o.sz3 = z3;
-      o.sz11 = z11; sz12 = z12; o.sz13 = z13;
-      o.sz21 = z21; sz22 = z22; o.sz23 = z23;
-      o.sz31 = z31; sz32 = z32; o.sz33 = z33;
+      o.ss1 = s1;
+      o.ss2 = s2;
+      o.ss3 = s3;
+      o.ss4 = s4;
+      o.ss5 = s5;
+      ss6 = s6;
+      ss7 = s7;
+      o.sz1 = z1;
+      sz2 = z2;
+      o.sz3 = z3;
+      o.sz11 = z11;
+      sz12 = z12;
+      o.sz13 = z13;
+      o.sz21 = z21;
+      sz22 = z22;
+      o.sz23 = z23;
+      o.sz31 = z31;
+      sz32 = z32;
+      o.sz33 = z33;
       zcosg = zcosgl;
       zsing = zsingl;
       zcosi = zcosil;
@@ -194,8 +211,19 @@ Dscom dscom(Sgp4State& s, double epoch, double ep, double argpp, double tc, doub
       cc = c1l;
     }
   }
-  o.s1 = s1; o.s2 = s2; o.s3 = s3; o.s4 = s4; o.s5 = s5;
-  o.z1 = z1; o.z3 = z3; o.z11 = z11; o.z13 = z13; o.z21 = z21; o.z23 = z23; o.z31 = z31; o.z33 = z33;
+  o.s1 = s1;
+  o.s2 = s2;
+  o.s3 = s3;
+  o.s4 = s4;
+  o.s5 = s5;
+  o.z1 = z1;
+  o.z3 = z3;
+  o.z11 = z11;
+  o.z13 = z13;
+  o.z21 = z21;
+  o.z23 = z23;
+  o.z31 = z31;
+  o.z33 = z33;
 
   s.zmol = MOD(4.7199672 + 0.22997150 * day - gam);
   s.zmos = MOD(6.2565837 + 0.017201977 * day);
@@ -313,11 +341,14 @@ void dsinit(Sgp4State& s, const Dscom& c, double eccsq, double xpidot) {
     double f441 = 35.0 * sini2 * f220;
     double f442 = 39.3750 * sini2 * sini2;
     double f522 = 9.84375 * sinim *
-                  (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) + 0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
+                  (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) +
+                   0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
     double f523 = sinim * (4.92187512 * sini2 * (-2.0 - 4.0 * cosim + 10.0 * cosisq) +
                            6.56250012 * (1.0 + 2.0 * cosim - 3.0 * cosisq));
-    double f542 = 29.53125 * sinim * (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
-    double f543 = 29.53125 * sinim * (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
+    double f542 =
+        29.53125 * sinim * (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
+    double f543 =
+        29.53125 * sinim * (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
 
     double xno2 = nm * nm;
     double ainv2 = aonv * aonv;
@@ -480,11 +511,12 @@ void dspace(Sgp4State& s, double t, double& em, double& argpm, double& inclm, do
              s.d5220 * std::sin(xomi + s.xli - g52) + s.d5232 * std::sin(-xomi + s.xli - g52) +
              s.d5421 * std::sin(xomi + x2li - g54) + s.d5433 * std::sin(-xomi + x2li - g54);
       xldot = s.xni + s.xfact;
-      xnddt = s.d2201 * std::cos(x2omi + s.xli - g22) + s.d2211 * std::cos(s.xli - g22) +
-              s.d3210 * std::cos(xomi + s.xli - g32) + s.d3222 * std::cos(-xomi + s.xli - g32) +
-              s.d5220 * std::cos(xomi + s.xli - g52) + s.d5232 * std::cos(-xomi + s.xli - g52) +
-              2.0 * (s.d4410 * std::cos(x2omi + x2li - g44) + s.d4422 * std::cos(x2li - g44) +
-                     s.d5421 * std::cos(xomi + x2li - g54) + s.d5433 * std::cos(-xomi + x2li - g54));
+      xnddt =
+          s.d2201 * std::cos(x2omi + s.xli - g22) + s.d2211 * std::cos(s.xli - g22) +
+          s.d3210 * std::cos(xomi + s.xli - g32) + s.d3222 * std::cos(-xomi + s.xli - g32) +
+          s.d5220 * std::cos(xomi + s.xli - g52) + s.d5232 * std::cos(-xomi + s.xli - g52) +
+          2.0 * (s.d4410 * std::cos(x2omi + x2li - g44) + s.d4422 * std::cos(x2li - g44) +
+                 s.d5421 * std::cos(xomi + x2li - g54) + s.d5433 * std::cos(-xomi + x2li - g54));
       xnddt = xnddt * xldot;
     }
     if (std::fabs(t - s.atime) >= stepp) {
@@ -508,9 +540,7 @@ void dspace(Sgp4State& s, double t, double& em, double& argpm, double& inclm, do
   nm = no + dndt;
 }
 
-void SetNaN(double v[3]) {
-  v[0] = v[1] = v[2] = std::numeric_limits<double>::quiet_NaN();
-}
+void SetNaN(double v[3]) { v[0] = v[1] = v[2] = std::numeric_limits<double>::quiet_NaN(); }
 
 // The propagation proper (the method's sgp4). The error tests are written so
 // that a NaN fails them: a quantity that is not a number is out of range.
@@ -679,12 +709,18 @@ Sgp4Error Propagate(Sgp4State& s, double tsince, double r[3], double v[3]) {
 
 std::string_view Sgp4ErrorText(Sgp4Error error) {
   switch (error) {
-    case Sgp4Error::None: return "no error";
-    case Sgp4Error::MeanEccentricity: return "mean eccentricity out of range";
-    case Sgp4Error::MeanMotion: return "mean motion of 0 or less";
-    case Sgp4Error::PerturbedEccentricity: return "perturbed eccentricity out of range";
-    case Sgp4Error::SemiLatusRectum: return "negative semi-latus rectum";
-    case Sgp4Error::Decayed: return "decayed orbit";
+    case Sgp4Error::None:
+      return "no error";
+    case Sgp4Error::MeanEccentricity:
+      return "mean eccentricity out of range";
+    case Sgp4Error::MeanMotion:
+      return "mean motion of 0 or less";
+    case Sgp4Error::PerturbedEccentricity:
+      return "perturbed eccentricity out of range";
+    case Sgp4Error::SemiLatusRectum:
+      return "negative semi-latus rectum";
+    case Sgp4Error::Decayed:
+      return "decayed orbit";
   }
   return "unknown model error";
 }
@@ -779,7 +815,8 @@ Sgp4Error PrepareSgp4(const MeanElements& elements, Sgp4State& state) {
   s.argpdot = -0.5 * temp1 * con42 + 0.0625 * temp2 * (7.0 - 114.0 * cosio2 + 395.0 * cosio4) +
               temp3 * (3.0 - 36.0 * cosio2 + 49.0 * cosio4);
   double xhdot1 = -temp1 * cosio;
-  s.nodedot = xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * cosio2) + 2.0 * temp3 * (3.0 - 7.0 * cosio2)) * cosio;
+  s.nodedot =
+      xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * cosio2) + 2.0 * temp3 * (3.0 - 7.0 * cosio2)) * cosio;
   double xpidot = s.argpdot + s.nodedot;
   s.omgcof = s.bstar * cc3 * std::cos(s.argpo);
   s.xmcof = 0.0;

@@ -46,12 +46,12 @@ struct Sgp4State {
   double no_unkozai = 0.0;  // Brouwer mean motion, rad/min
   double gsto = 0.0;        // Greenwich sidereal angle at epoch, rad
 
-  bool deepSpace = false;   // period of 225 minutes or more (the method's 'd')
-  int isimp = 0;            // 1: simplified drag terms (perigee below 220 km, or deep space)
+  bool deepSpace = false;  // period of 225 minutes or more (the method's 'd')
+  int isimp = 0;           // 1: simplified drag terms (perigee below 220 km, or deep space)
 
   // Near-Earth secular and drag coefficients.
-  double aycof = 0.0, xlcof = 0.0;                // long-period terms
-  double con41 = 0.0, x1mth2 = 0.0, x7thm1 = 0.0; // short-period inclination functions
+  double aycof = 0.0, xlcof = 0.0;                 // long-period terms
+  double con41 = 0.0, x1mth2 = 0.0, x7thm1 = 0.0;  // short-period inclination functions
   double cc1 = 0.0, cc4 = 0.0, cc5 = 0.0;
   double d2 = 0.0, d3 = 0.0, d4 = 0.0;
   double t2cof = 0.0, t3cof = 0.0, t4cof = 0.0, t5cof = 0.0;

@@ -11,7 +11,8 @@ using SiteLineText = FixedText<50>;
 // weights whatever their range.
 double DegreesFromFields(std::string_view line, int degreesColumn, int degreesWidth,
                          int minutesColumn, int secondsColumn) {
-  return IntegerField(line, degreesColumn, degreesWidth) + IntegerField(line, minutesColumn, 2) / 60.0 +
+  return IntegerField(line, degreesColumn, degreesWidth) +
+         IntegerField(line, minutesColumn, 2) / 60.0 +
          IntegerField(line, secondsColumn, 2) / 3600.0;
 }
 

@@ -12,9 +12,9 @@ struct SiteLine {
   FixedText<10> SiteLatitudeText;   // columns 24-33 as read, for the report header
   FixedText<11> SiteLongitudeText;  // columns 35-45 as read
   std::int16_t SiteHeightMetres = 0;
-  double SiteLatitude = 0.0;        // radians, north positive
-  double SiteLongitude = 0.0;       // radians east, 0..2pi
-  double SiteHeight = 0.0;          // km
+  double SiteLatitude = 0.0;   // radians, north positive
+  double SiteLongitude = 0.0;  // radians east, 0..2pi
+  double SiteHeight = 0.0;     // km
 };
 
 // The line rules as the screens apply them: a field that does not read as

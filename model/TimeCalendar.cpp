@@ -33,7 +33,8 @@ double YearStartJulianDate(double year) {
   std::int32_t A = Trunc(y / 100.0);
   // In reals: at the clamped ends of A the integer sum would overflow.
   double B = 2.0 - A + Trunc(A / 4.0);
-  return (static_cast<double>(Trunc(365.25 * y)) + 428.0) + 1720994.5 + B;  // 428 = Int(30.6001 * 14)
+  return (static_cast<double>(Trunc(365.25 * y)) + 428.0) + 1720994.5 +
+         B;  // 428 = Int(30.6001 * 14)
 }
 
 double ElementEpochToJulian(double epochNumber) {
@@ -45,8 +46,8 @@ double ElementEpochToJulian(double epochNumber) {
 double GreenwichAngleAtEpoch(double epochNumber) {
   double year = Int(0.001 * epochNumber) + 1900.0;
   double d = Frac(0.001 * epochNumber) * 1000.0;
-  double f = Frac(d);  // fraction of the day
-  double n = Int(d);   // day number
+  double f = Frac(d);                         // fraction of the day
+  double n = Int(d);                          // day number
   double J0 = YearStartJulianDate(year) + n;  // 0h UTC of the epoch's day
   double T = (J0 - 2451545.0) / 36525.0;      // Julian centuries from J2000
   // Mean sidereal time at 0h in seconds, nested as written.
@@ -75,9 +76,10 @@ FixedText<11> CalendarDateText(double julianDate) {
   double year = month > 2.5 ? c - 4716.0 : c - 4715.0;
 
   // Only dates far outside the calendar give a month outside 1-12.
-  std::string_view monthText = (month >= 1 && month <= 12)
-                                   ? MonthAbbreviations.substr(static_cast<std::size_t>(3 * month - 1), 3)
-                                   : std::string_view("   ");
+  std::string_view monthText =
+      (month >= 1 && month <= 12)
+          ? MonthAbbreviations.substr(static_cast<std::size_t>(3 * month - 1), 3)
+          : std::string_view("   ");
   char text[48];
   int length = std::snprintf(text, sizeof text, "%2ld %.3s %4ld", static_cast<long>(Trunc(day)),
                              monthText.data(), static_cast<long>(Trunc(year)));

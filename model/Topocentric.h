@@ -9,7 +9,8 @@
 // The Greenwich angle ObserverPosition turns the Earth by at julianDate
 // (radians, not yet reduced to one turn): carried at the model's sidereal
 // rate from the prepared element set's epoch and its sidereal angle.
-double GreenwichAngleFromEpoch(double julianDate, double epochJulianDate, double epochGreenwichAngleRadians);
+double GreenwichAngleFromEpoch(double julianDate, double epochJulianDate,
+                               double epochGreenwichAngleRadians);
 
 // Greenwich mean sidereal angle at a Julian date (UTC), radians in [0, 2pi):
 // the same polynomial as GreenwichAngleAtEpoch, from 0h UTC of the date.

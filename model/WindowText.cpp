@@ -39,9 +39,15 @@ int MonthOfAbbreviation(std::string_view text) {
 
 int WindowMonthLength(int month, int year) {
   switch (month) {
-    case 4: case 6: case 9: case 11: return 30;
-    case 2: return IsLeapYear(year) ? 29 : 28;
-    default: return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    case 2:
+      return IsLeapYear(year) ? 29 : 28;
+    default:
+      return 31;
   }
 }
 
@@ -107,7 +113,8 @@ double WindowTextToJulian(std::string_view text) {
   int year = WholeNumberOfText(window.Columns(13, 4));
   int leap = IsLeapYear(year) ? 1 : 0;
   // Index 0: a text that names no month counts no days before it.
-  static constexpr int DaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  static constexpr int DaysBeforeMonth[13] = {0,   0,   31,  59,  90,  120, 151,
+                                              181, 212, 243, 273, 304, 334};
   int month = MonthOfAbbreviation(window.Columns(9, 3));
   double daysBefore = DaysBeforeMonth[month] + (month >= 3 ? leap : 0);
   double epochNumber = (year - 1900) * 1000.0 + daysBefore + day + hour / 24.0 + minute / 1440.0;

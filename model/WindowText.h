@@ -12,7 +12,7 @@
 // before, a day past the month's end into the next month.
 FixedText<16> DefaultWindowText(std::int16_t year, std::int16_t month, std::int16_t day,
                                 std::int16_t hour, std::int16_t minute);
-double WindowTextToJulian(std::string_view text);   // JulianDate, UTC
+double WindowTextToJulian(std::string_view text);  // JulianDate, UTC
 // 1..12, or 0 when the text is none of the twelve abbreviations ("Jan"...).
 int MonthOfAbbreviation(std::string_view text);
 // Days in the month, February 29 in every fourth year (no century rule).

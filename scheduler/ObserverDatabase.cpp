@@ -17,7 +17,9 @@ namespace {
 // Only the first 50 characters of a site line carry fields.
 using SiteLineText = FixedText<50>;
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ void SelectObserverDatabase() {
   WriteLine("\xBA Select Observer Database \xBA");
   WriteLine("\xC8" + std::string(26, '\xCD') + "\xBC");
   PickFile("*.OBS", DataDirectoryPath(), Config.ObserverFileName);
-  OpenText(ObserverFile, Config.DataDrive.Str() + Config.DataDirectory.Str() + Config.ObserverFileName.Str());
+  OpenText(ObserverFile,
+           Config.DataDrive.Str() + Config.DataDirectory.Str() + Config.ObserverFileName.Str());
 }
 
 bool ReadNextSite() {

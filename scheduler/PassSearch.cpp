@@ -97,7 +97,8 @@ void FindClosestApproach(double a, double b, double& T, double& A, double& E) {
   ProgramObjective f;
   ScreenSteps steps;
   Look atT;
-  E = -BrentSearch(f, steps, a, (a + b) / 2.0, b, search_constants::ClosestApproachTolerance, T, atT);
+  E = -BrentSearch(f, steps, a, (a + b) / 2.0, b, search_constants::ClosestApproachTolerance, T,
+                   atT);
   // The azimuth at the maximum; elevation and range there are not wanted.
   A = atT.HasDirection() ? atT.Azimuth() : AzimuthAt(T);
 }
@@ -106,8 +107,8 @@ double ZBrent(double x1, double x2, double tol) {
   ProgramObjective f;
   ScreenSteps steps;
   Look atRoot;
-  return ZBrentSearch(f, steps, Conditions.MaskAngle, x1, x2, tol, nullptr, nullptr, Progress.RootNotBracketed,
-                      atRoot);
+  return ZBrentSearch(f, steps, Conditions.MaskAngle, x1, x2, tol, nullptr, nullptr,
+                      Progress.RootNotBracketed, atRoot);
 }
 
 // One step of the spinner in the cell under the cursor, which the next report
@@ -131,14 +132,17 @@ bool SearchPass(int i) {
   Candidate c;
   // The rise search needs the value at the maximum: a test's curve has no
   // direction there, which the slot's azimuth is then computed for.
-  if (!SearchCandidate(f, steps, LoadedElements.RevolutionDays, window, Passes.SearchStart, Passes.SearchEnd, c))
+  if (!SearchCandidate(f, steps, LoadedElements.RevolutionDays, window, Passes.SearchStart,
+                       Passes.SearchEnd, c))
     return false;
   PassRecord& pass = Passes.Slot[i];
   pass.RiseTime = c.RiseTime;
-  pass.VisibilityNote = c.RootNotBracketed ? "NRS" : "   ";  // only the rise search decides the note
+  pass.VisibilityNote =
+      c.RootNotBracketed ? "NRS" : "   ";  // only the rise search decides the note
   pass.SetTime = c.SetTime;
   pass.ClosestTime = c.ClosestTime;
-  pass.ClosestAzimuth = c.AtClosest.HasDirection() ? c.AtClosest.Azimuth() : AzimuthAt(c.ClosestTime);
+  pass.ClosestAzimuth =
+      c.AtClosest.HasDirection() ? c.AtClosest.Azimuth() : AzimuthAt(c.ClosestTime);
   pass.ClosestElevation = c.AtClosest.Elevation;
   return true;
 }
@@ -185,7 +189,8 @@ void ScheduleSite() {
   std::int16_t shown = -1;
   auto showSpinner = [&](std::uint64_t iterations) {
     if (iterations == 0) return;
-    auto face = static_cast<std::int16_t>((static_cast<std::uint64_t>(startPhase) + iterations - 1) % 4);
+    auto face =
+        static_cast<std::int16_t>((static_cast<std::uint64_t>(startPhase) + iterations - 1) % 4);
     if (face == shown) return;
     shown = face;
     WriteText(SpinnerFaces[face]);
@@ -194,7 +199,8 @@ void ScheduleSite() {
   SiteSearchTotals totals;
   SiteSchedule schedule = SearchSite(request, sets, 0, pool, showSpinner, &totals);
   showSpinner(totals.Iterations);
-  Progress.SpinnerPhase = static_cast<std::int16_t>((static_cast<std::uint64_t>(startPhase) + totals.Iterations) % 4);
+  Progress.SpinnerPhase =
+      static_cast<std::int16_t>((static_cast<std::uint64_t>(startPhase) + totals.Iterations) % 4);
   ElevationEvaluations += totals.Evaluations;
 
   for (const ScheduleEntry& entry : schedule.Entries) {
@@ -211,7 +217,8 @@ void ScheduleSite() {
     slot.SetTime = entry.Pass.Set.Time;
     slot.VisibilityNote = entry.Pass.Note;
     PassBeingWritten = &entry.Pass;
-    PassLineWriter(i, slot.RiseTime, slot.ClosestTime, slot.ClosestAzimuth, slot.ClosestElevation, slot.SetTime);
+    PassLineWriter(i, slot.RiseTime, slot.ClosestTime, slot.ClosestAzimuth, slot.ClosestElevation,
+                   slot.SetTime);
     PassBeingWritten = nullptr;
   }
   // A search the model ended is told on the screen only: the report file

@@ -6,8 +6,8 @@
 // Elevation objective, minimiser and root finder over the prepared satellite.
 double ElevationAt(double julianDate);
 // Times are Julian dates, tolerances days, angles radians.
-double Brent(double lowJulianDate, double middleJulianDate, double highJulianDate, double toleranceDays,
-             double& bestJulianDate);
+double Brent(double lowJulianDate, double middleJulianDate, double highJulianDate,
+             double toleranceDays, double& bestJulianDate);
 void FindClosestApproach(double riseJulianDate, double setJulianDate, double& closestJulianDate,
                          double& azimuthRadians, double& elevationRadians);
 double ZBrent(double fromJulianDate, double toJulianDate, double toleranceDays);
@@ -15,7 +15,7 @@ void TurnSpinner();
 
 // The pass search of one site, in rise-time order, through WritePassLine.
 void ScheduleSite();
-bool SearchPass(int i);    // the candidate search; true with an accepted or rejected candidate found
+bool SearchPass(int i);  // the candidate search; true with an accepted or rejected candidate found
 void InsertPass(std::int16_t n);
 
 // The curve that Brent (negated) and ZBrent (less the mask angle) evaluate:

@@ -14,8 +14,8 @@
 #include "host/Console.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"
-#include "search/Propagator.h"
 #include "scheduler/ScheduleState.h"
+#include "search/Propagator.h"
 
 const ScheduledPass* PassBeingWritten = nullptr;
 
@@ -46,8 +46,9 @@ LookPoint DirectionAt(int i, double t) {
   point.Time = t;
   if (Config.Model == OrbitModel::Sgp4) {
     const Sgp4Model model = PrepareSgp4Model(EntrySet(i));
-    const ObserverSite site = PrepareObserverSite(SiteGeometry.SiteLongitude, SiteGeometry.SiteHeight,
-                                                  SiteGeometry.SiteLatitudeSine, SiteGeometry.SiteLatitudeCosine);
+    const ObserverSite site =
+        PrepareObserverSite(SiteGeometry.SiteLongitude, SiteGeometry.SiteHeight,
+                            SiteGeometry.SiteLatitudeSine, SiteGeometry.SiteLatitudeCosine);
     Vector4 satellite;
     int notes = 0;
     std::string failure;
@@ -55,8 +56,9 @@ LookPoint DirectionAt(int i, double t) {
       point.Azimuth = point.Elevation = std::nan("");
       return point;
     }
-    LookComponents look =
-        LookFrom(site, ObserverPositionAt(site, model.EpochJulian(), model.EpochGreenwichAngle(), t), satellite);
+    LookComponents look = LookFrom(
+        site, ObserverPositionAt(site, model.EpochJulian(), model.EpochGreenwichAngle(), t),
+        satellite);
     point.Azimuth = AzimuthFrom(look.South, look.East);
     point.Elevation = look.Elevation;
     return point;
@@ -83,7 +85,8 @@ ScheduleRequest CurrentSiteRequest(std::vector<int>* catalogueIndex) {
   site.Longitude = SiteGeometry.SiteLongitude;
   site.HeightKm = SiteGeometry.SiteHeight;
   request.Sites.push_back(site);
-  int count = Catalogue.CatalogueCount < CatalogueCapacity ? Catalogue.CatalogueCount : CatalogueCapacity;
+  int count =
+      Catalogue.CatalogueCount < CatalogueCapacity ? Catalogue.CatalogueCount : CatalogueCapacity;
   for (int i = 1; i <= count; ++i) {
     if (!Catalogue.EntrySelected[i]) continue;
     request.ElementSets.push_back(EntrySet(i));

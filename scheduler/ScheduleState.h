@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "base/FixedText.h"
 #include "elements/CatalogueState.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
 #include "search/PassList.h"
 #include "search/Schedule.h"
-#include "base/FixedText.h"
 
 struct ScheduleConfig {
-  std::int16_t ClockOffsetHours = 0;   // hours added to the clock hour for the default window
-  bool ListElementSets = false;        // site headers list the marked element sets
-  bool ReportToFile = false;           // the report also goes to SCHEDULE.OUT
+  std::int16_t ClockOffsetHours = 0;  // hours added to the clock hour for the default window
+  bool ListElementSets = false;       // site headers list the marked element sets
+  bool ReportToFile = false;          // the report also goes to SCHEDULE.OUT
   FixedText<3> DataDrive;
   FixedText<30> DataDirectory;
   FixedText<30> ObserverFileName;
@@ -32,14 +32,14 @@ struct ObservingSite {
   FixedText<10> SiteLatitudeText;
   FixedText<11> SiteLongitudeText;
   std::int16_t SiteHeightMetres = 0;
-  double SiteLatitude = 0.0;   // radians, north positive
+  double SiteLatitude = 0.0;  // radians, north positive
 };
 
 struct ObservingWindow {
   FixedText<16> StartTimeText;
   FixedText<16> StopTimeText;
-  double WindowStart = 0.0;   // JulianDate
-  double WindowStop = 0.0;    // JulianDate
+  double WindowStart = 0.0;  // JulianDate
+  double WindowStop = 0.0;   // JulianDate
 };
 
 struct ObservingConditions {
@@ -50,13 +50,13 @@ struct ObservingConditions {
 
 struct SearchProgress {
   bool RootNotBracketed = false;
-  std::int16_t SpinnerPhase = 0;     // 0..3, never reset after start-up
-  FixedText<11> PreviousPassDate;    // date text of the last pass line written
+  std::int16_t SpinnerPhase = 0;   // 0..3, never reset after start-up
+  FixedText<11> PreviousPassDate;  // date text of the last pass line written
 };
 
 extern ScheduleConfig Config;
-extern TextFile ReportFile;     // SCHEDULE.OUT, open when Config.ReportToFile
-extern TextFile ObserverFile;   // the chosen .OBS file
+extern TextFile ReportFile;    // SCHEDULE.OUT, open when Config.ReportToFile
+extern TextFile ObserverFile;  // the chosen .OBS file
 extern ObservingSite Site;
 extern ObservingWindow Window;
 extern ObservingConditions Conditions;

@@ -97,8 +97,9 @@ OrbitModel ReadModelLine(TextFile& file) {
   FixedText<30> value;
   ReadValueLine(file, value);
   std::string_view text = value.View();
-  bool sgp4 = text.size() == 4 && (text[0] == 'S' || text[0] == 's') && (text[1] == 'G' || text[1] == 'g') &&
-              (text[2] == 'P' || text[2] == 'p') && text[3] == '4';
+  bool sgp4 = text.size() == 4 && (text[0] == 'S' || text[0] == 's') &&
+              (text[1] == 'G' || text[1] == 'g') && (text[2] == 'P' || text[2] == 'p') &&
+              text[3] == '4';
   return sgp4 ? OrbitModel::Sgp4 : OrbitModel::Sgp;
 }
 
@@ -110,7 +111,8 @@ void ReadScheduleConfig(TextFile& file) {
   // the missing lines of any short file below.
   if (!TextEof(file)) {
     Config.ClockOffsetHours = ReadInteger(file);
-    if (Config.ClockOffsetHours > LargestClockOffsetHours || Config.ClockOffsetHours < -LargestClockOffsetHours)
+    if (Config.ClockOffsetHours > LargestClockOffsetHours ||
+        Config.ClockOffsetHours < -LargestClockOffsetHours)
       RunTimeError(ErrInvalidNumeric, file.DisplayName);
     SkipLine(file);
   }

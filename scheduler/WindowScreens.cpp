@@ -73,9 +73,11 @@ void AskObservingWindow() {
   auto year = static_cast<std::int16_t>(clock.Year);
   auto month = static_cast<std::int16_t>(clock.Month);
 
-  Window.StartTimeText = DefaultWindowText(year, month, static_cast<std::int16_t>(clock.Day), hour, 0);
+  Window.StartTimeText =
+      DefaultWindowText(year, month, static_cast<std::int16_t>(clock.Day), hour, 0);
   EditWindowText(7, "        Start:  Dy/HrMn Mon Year", Window.StartTimeText);
-  Window.StopTimeText = DefaultWindowText(year, month, static_cast<std::int16_t>(clock.Day + 1), hour, 0);
+  Window.StopTimeText =
+      DefaultWindowText(year, month, static_cast<std::int16_t>(clock.Day + 1), hour, 0);
   EditWindowText(9, "       Finish:  Dy/HrMn Mon Year", Window.StopTimeText);
 
   Window.WindowStart = WindowTextToJulian(Window.StartTimeText);

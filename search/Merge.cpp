@@ -33,7 +33,8 @@ void AddMessages(const std::vector<std::string>& messages, std::vector<ScheduleE
 // From candidate `from` on, the messages of every search up to the next
 // accepted candidate, whose index is returned (the count of candidates when
 // there is none, after the messages of the searches that ended the sequence).
-std::size_t NextAccepted(const SatelliteSearch& search, std::size_t from, std::vector<ScheduleEntry>& entries) {
+std::size_t NextAccepted(const SatelliteSearch& search, std::size_t from,
+                         std::vector<ScheduleEntry>& entries) {
   for (std::size_t k = from; k < search.Candidates.size(); ++k) {
     AddMessages(search.Candidates[k].Messages, entries);
     if (search.Candidates[k].Accepted) return k;
@@ -68,6 +69,7 @@ void MergeSite(const std::vector<SatelliteSearch>& searches, std::vector<Schedul
     entry.Pass = candidate.Pass;
     entry.Pass.ElementSet = next.ElementSet;
     std::size_t k = NextAccepted(search, next.Candidate + 1, entries);
-    if (k < search.Candidates.size()) queue.push(Pending{search.Candidates[k].Pass.Rise.Time, sequence++, next.ElementSet, k});
+    if (k < search.Candidates.size())
+      queue.push(Pending{search.Candidates[k].Pass.Rise.Time, sequence++, next.ElementSet, k});
   }
 }

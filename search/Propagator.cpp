@@ -25,7 +25,8 @@ Sgp4Model PrepareSgp4Model(const RequestElementSet& set) {
 // the surface is left to the model, whose decay error then ends the search
 // and is told.
 bool Sgp4Model::Searchable() const {
-  return Period > 0.0 && MeanMotionPerMinute <= FixedModelConstants().EarthGravityRate && 1.0 / Period >= 0.05;
+  return Period > 0.0 && MeanMotionPerMinute <= FixedModelConstants().EarthGravityRate &&
+         1.0 / Period >= 0.05;
 }
 
 bool Sgp4Model::Position(double julianDate, Vector4& position, int&, std::string& failure) const {

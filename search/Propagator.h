@@ -40,11 +40,11 @@ struct SgpModel {
 // turned from the model's own Greenwich mean sidereal angle at the epoch
 // (IAU 1982), so the two frames meet at every time.
 struct Sgp4Model {
-  mutable Sgp4State State;      // the integrator's cache changes as it runs
-  double Epoch = 0.0;           // Julian date (UTC) of the set's epoch
-  double Period = 0.0;          // days, from the mean motion on line 2, as SGP takes it
+  mutable Sgp4State State;           // the integrator's cache changes as it runs
+  double Epoch = 0.0;                // Julian date (UTC) of the set's epoch
+  double Period = 0.0;               // days, from the mean motion on line 2, as SGP takes it
   double MeanMotionPerMinute = 0.0;  // rad/min, from the same column
-  bool Readable = true;         // false: the element lines give no numbers
+  bool Readable = true;              // false: the element lines give no numbers
 
   double RevolutionDays() const { return Period; }
   bool Searchable() const;

@@ -28,13 +28,13 @@ namespace search_constants {
 // (3 - sqrt 5) / 2, kept in extended precision as the minimiser has always
 // held it; the step it scales is rounded to double once.
 inline constexpr long double GoldenSection = 0.381966011250105L;
-inline constexpr double BrentFloor = 1.0e-10;        // days, added to the relative tolerance
+inline constexpr double BrentFloor = 1.0e-10;  // days, added to the relative tolerance
 inline constexpr int BrentIterations = 100;
 inline constexpr double ClosestApproachTolerance = 1e-13;  // relative, of the time
 
 inline constexpr long double RootPrecision = 6.0e-15L;  // relative precision term of ZBrent
 inline constexpr int ZBrentIterations = 100;
-inline constexpr double RootTolerance = 1.0e-5;         // days, under a second
+inline constexpr double RootTolerance = 1.0e-5;  // days, under a second
 
 // Rise and set are sought within 0.55 of a period either side of the
 // maximum; extended precision as for the golden section.
@@ -42,16 +42,18 @@ inline constexpr long double HalfWidthFactor = 0.55L;
 inline constexpr double StepFactor = 0.5;
 }  // namespace search_constants
 
-inline constexpr std::string_view BrentLimitMessage = "Function Brent terminated - too many iterations!";
-inline constexpr std::string_view ZBrentLimitMessage = "Maximum number of iterations exceeded in Function ZBrent!";
+inline constexpr std::string_view BrentLimitMessage =
+    "Function Brent terminated - too many iterations!";
+inline constexpr std::string_view ZBrentLimitMessage =
+    "Maximum number of iterations exceeded in Function ZBrent!";
 
 // One evaluation of the objective: the elevation, and the components the
 // azimuth comes from (formed only for the points that are kept).
 struct Look {
-  double Elevation = 0.0;  // radians
+  double Elevation = 0.0;                                   // radians
   double South = std::numeric_limits<double>::quiet_NaN();  // NaN: no direction known
   double East = 0.0;
-  int Notes = 0;           // the model's messages at this evaluation
+  int Notes = 0;  // the model's messages at this evaluation
   // The satellite's place at this evaluation, km in the model's frame, kept
   // so the pass's visibility need not place it again at rise, closest
   // approach and set.
@@ -62,9 +64,9 @@ struct Look {
 };
 
 struct SearchWindow {
-  double WindowStart = 0.0, WindowStop = 0.0;  // Julian dates
+  double WindowStart = 0.0, WindowStop = 0.0;      // Julian dates
   double MinimumElevation = 0.0, MaskAngle = 0.0;  // radians
-  double MinimumDuration = 0.0;  // days
+  double MinimumDuration = 0.0;                    // days
 };
 
 inline double TransferSign(double a, double b) { return b > 0.0 ? std::fabs(a) : -std::fabs(a); }
@@ -73,8 +75,8 @@ inline double TransferSign(double a, double b) { return b > 0.0 ? std::fabs(a) :
 // it behaves, golden-section steps where it does not. atMin is the look at
 // xmin.
 template <class Objective, class Steps>
-double BrentSearch(Objective& f, Steps& steps, double ax, double bx, double cx, double tol, double& xmin,
-                   Look& atMin) {
+double BrentSearch(Objective& f, Steps& steps, double ax, double bx, double cx, double tol,
+                   double& xmin, Look& atMin) {
   using namespace search_constants;
   double a = ax < cx ? ax : cx;
   double b = ax < cx ? cx : ax;
@@ -109,7 +111,8 @@ double BrentSearch(Objective& f, Steps& steps, double ax, double bx, double cx, 
       q = std::fabs(q);
       double etemp = e;
       e = d;
-      bool refused = std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x) || p >= q * (b - x);
+      bool refused =
+          std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x) || p >= q * (b - x);
       if (!refused) {
         d = p / q;
         double u = x + d;
@@ -127,17 +130,30 @@ double BrentSearch(Objective& f, Steps& steps, double ax, double bx, double cx, 
     double fu = -lu.Elevation;
     if (f.Failed()) break;
     if (fu <= fx) {
-      if (u >= x) a = x; else b = x;
-      v = w; fv = fw;
-      w = x; fw = fx;
-      x = u; fx = fu; lx = lu;
+      if (u >= x)
+        a = x;
+      else
+        b = x;
+      v = w;
+      fv = fw;
+      w = x;
+      fw = fx;
+      x = u;
+      fx = fu;
+      lx = lu;
     } else {
-      if (u < x) a = u; else b = u;
+      if (u < x)
+        a = u;
+      else
+        b = u;
       if (fu <= fw || w == x) {
-        v = w; fv = fw;
-        w = u; fw = fu;
+        v = w;
+        fv = fw;
+        w = u;
+        fw = fu;
       } else if (fu <= fv || v == x || v == w) {
-        v = u; fv = fu;
+        v = u;
+        fv = fu;
       }
     }
   }
@@ -152,14 +168,24 @@ double BrentSearch(Objective& f, Steps& steps, double ax, double bx, double cx, 
 // the ends bracket a crossing; notBracketed tells the caller which. An end
 // whose look is already known (the maximum) is not evaluated again.
 template <class Objective, class Steps>
-double ZBrentSearch(Objective& f, Steps& steps, double mask, double x1, double x2, double tol, const Look* known1,
-                    const Look* known2, bool& notBracketed, Look& atRoot) {
+double ZBrentSearch(Objective& f, Steps& steps, double mask, double x1, double x2, double tol,
+                    const Look* known1, const Look* known2, bool& notBracketed, Look& atRoot) {
   using namespace search_constants;
   notBracketed = false;
   double a = x1, b = x2, c = x2;
   Look la, lb;
-  if (known1) { la = *known1; f.Repeat(la); } else { la = f.At(a); }
-  if (known2) { lb = *known2; f.Repeat(lb); } else { lb = f.At(b); }
+  if (known1) {
+    la = *known1;
+    f.Repeat(la);
+  } else {
+    la = f.At(a);
+  }
+  if (known2) {
+    lb = *known2;
+    f.Repeat(lb);
+  } else {
+    lb = f.At(b);
+  }
   double fa = la.Elevation - mask;
   double fb = lb.Elevation - mask;
   atRoot = lb;
@@ -171,13 +197,22 @@ double ZBrentSearch(Objective& f, Steps& steps, double mask, double x1, double x
   for (int iteration = 1; iteration <= ZBrentIterations; ++iteration) {
     steps.Turn();
     if (fb * fc > 0.0) {
-      c = a; fc = fa; lc = la;
-      d = b - a; e = d;
+      c = a;
+      fc = fa;
+      lc = la;
+      d = b - a;
+      e = d;
     }
     if (std::fabs(fc) < std::fabs(fb)) {
-      a = b; b = c; c = a;
-      fa = fb; fb = fc; fc = fa;
-      la = lb; lb = lc; lc = la;
+      a = b;
+      b = c;
+      c = a;
+      fa = fb;
+      fb = fc;
+      fc = fa;
+      la = lb;
+      lb = lc;
+      lc = la;
     }
     double tol1 = static_cast<double>(RootPrecision * std::fabs(b) + 0.5 * tol);
     double xm = 0.5 * (c - b);
@@ -215,8 +250,10 @@ double ZBrentSearch(Objective& f, Steps& steps, double mask, double x1, double x
     a = b;
     fa = fb;
     la = lb;
-    if (std::fabs(d) > tol1) b = b + d;
-    else b = xm > 0.0 ? b + std::fabs(tol1) : b - std::fabs(tol1);
+    if (std::fabs(d) > tol1)
+      b = b + d;
+    else
+      b = xm > 0.0 ? b + std::fabs(tol1) : b - std::fabs(tol1);
     lb = f.At(b);
     fb = lb.Elevation - mask;
     if (f.Failed()) {
@@ -242,15 +279,15 @@ struct Candidate {
 // window stop without one, when the interval stops moving on, or when the
 // model fails.
 template <class Objective, class Steps>
-bool SearchCandidate(Objective& f, Steps& steps, double P, const SearchWindow& window, double& searchStart,
-                     double& searchEnd, Candidate& found) {
+bool SearchCandidate(Objective& f, Steps& steps, double P, const SearchWindow& window,
+                     double& searchStart, double& searchEnd, Candidate& found) {
   using namespace search_constants;
   double T = 0.0, E = 0.0;
   Look atT;
   for (;;) {
     double previousStart = searchStart;
-    E = -BrentSearch(f, steps, searchStart, (searchStart + searchEnd) / 2.0, searchEnd, ClosestApproachTolerance, T,
-                     atT);
+    E = -BrentSearch(f, steps, searchStart, (searchStart + searchEnd) / 2.0, searchEnd,
+                     ClosestApproachTolerance, T, atT);
     if (f.Failed()) return false;
     searchStart = T + StepFactor * P;
     searchEnd = searchStart + P;
@@ -261,12 +298,14 @@ bool SearchCandidate(Objective& f, Steps& steps, double P, const SearchWindow& w
   }
   found.ClosestTime = T;
   found.AtClosest = atT;
-  found.RiseTime = ZBrentSearch(f, steps, window.MaskAngle, static_cast<double>(T - HalfWidthFactor * P), T,
-                                RootTolerance, nullptr, &atT, found.RootNotBracketed, found.AtRise);
+  found.RiseTime =
+      ZBrentSearch(f, steps, window.MaskAngle, static_cast<double>(T - HalfWidthFactor * P), T,
+                   RootTolerance, nullptr, &atT, found.RootNotBracketed, found.AtRise);
   if (f.Failed()) return false;
   bool setNotBracketed = false;
-  found.SetTime = ZBrentSearch(f, steps, window.MaskAngle, T, static_cast<double>(T + HalfWidthFactor * P),
-                               RootTolerance, &atT, nullptr, setNotBracketed, found.AtSet);
+  found.SetTime =
+      ZBrentSearch(f, steps, window.MaskAngle, T, static_cast<double>(T + HalfWidthFactor * P),
+                   RootTolerance, &atT, nullptr, setNotBracketed, found.AtSet);
   return !f.Failed();
 }
 
@@ -279,10 +318,10 @@ inline bool CandidateAccepted(const Candidate& c, const SearchWindow& window) {
 
 // One candidate of a satellite's sequence, as the merge needs it.
 struct SatelliteCandidate {
-  ScheduledPass Pass;             // ElementSet and Visibility are the caller's to fill
-  PassPlaces Places;              // the satellite at the pass's three points, where the search placed it
+  ScheduledPass Pass;  // ElementSet and Visibility are the caller's to fill
+  PassPlaces Places;   // the satellite at the pass's three points, where the search placed it
   bool Accepted = false;
-  int LineNotes = 0;              // model messages of the line's rise and set directions
+  int LineNotes = 0;                  // model messages of the line's rise and set directions
   std::vector<std::string> Messages;  // written by the search that found it, before it
 };
 
@@ -291,7 +330,7 @@ struct SatelliteSearch {
   std::vector<SatelliteCandidate> Candidates;
   std::vector<std::string> EndMessages;  // of the searches after the last candidate
   std::uint64_t Evaluations = 0;
-  std::uint64_t Iterations = 0;          // spinner steps a one-at-a-time run would turn
+  std::uint64_t Iterations = 0;  // spinner steps a one-at-a-time run would turn
   bool ModelFailed = false;
   double FailureTime = 0.0;
   std::string FailureReason;
@@ -366,7 +405,8 @@ inline void KeepPlace(const Look& look, SatellitePlace& place) {
 // say) is skipped and the search goes on up to the window's stop, after a
 // listed pass as before the first.
 template <class Model>
-void SearchSatellite(const Model& model, const ObserverSite& site, const SearchWindow& window, SatelliteSearch& out) {
+void SearchSatellite(const Model& model, const ObserverSite& site, const SearchWindow& window,
+                     SatelliteSearch& out) {
   using namespace search_constants;
   out = SatelliteSearch{};
   if (!model.Searchable()) return;

@@ -30,7 +30,8 @@ PreparedSets PrepareSets(const ScheduleRequest& request, WorkerPool& pool) {
 }
 
 ObserverSite PrepareRequestSite(const RequestSite& site) {
-  return PrepareObserverSite(site.Longitude, site.HeightKm, std::sin(site.Latitude), std::cos(site.Latitude));
+  return PrepareObserverSite(site.Longitude, site.HeightKm, std::sin(site.Latitude),
+                             std::cos(site.Latitude));
 }
 
 SearchWindow WindowOf(const ScheduleRequest& request) {
@@ -81,15 +82,15 @@ void FillVisibility(const Model& model, const SkyAsk& sky, SatelliteSearch& sear
   for (SatelliteCandidate& candidate : search.Candidates) {
     if (!candidate.Accepted) continue;
     ScheduledPass& pass = candidate.Pass;
-    pass.Visibility =
-        FindPassVisibility(pass.Rise, pass.Closest, pass.Set, sky.Site, sky.TwilightLimit, position,
-                           &candidate.Places);
+    pass.Visibility = FindPassVisibility(pass.Rise, pass.Closest, pass.Set, sky.Site,
+                                         sky.TwilightLimit, position, &candidate.Places);
   }
 }
 
 template <class Model>
-void SearchAll(const std::vector<Model>& models, const ObserverSite& site, const SearchWindow& window,
-               const SkyAsk* sky, WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
+void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
+               const SearchWindow& window, const SkyAsk* sky, WorkerPool& pool,
+               const std::function<void(std::uint64_t)>& idle,
                std::vector<SatelliteSearch>& searches) {
   searches.resize(models.size());
   std::atomic<std::uint64_t> iterations{0};
@@ -109,8 +110,9 @@ void SearchAll(const std::vector<Model>& models, const ObserverSite& site, const
 
 }  // namespace
 
-std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request, const PreparedSets& sets,
-                                                  std::size_t site, WorkerPool& pool,
+std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request,
+                                                  const PreparedSets& sets, std::size_t site,
+                                                  WorkerPool& pool,
                                                   const std::function<void(std::uint64_t)>& idle) {
   const ObserverSite observer = PrepareRequestSite(request.Sites.at(site));
   const SearchWindow window = WindowOf(request);
@@ -118,8 +120,12 @@ std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request
   const SkyAsk* sky = VisibilityWanted(request) ? &skyAsk : nullptr;
   std::vector<SatelliteSearch> searches;
   switch (sets.Model) {
-    case OrbitModel::Sgp: SearchAll(sets.Sgp, observer, window, sky, pool, idle, searches); break;
-    case OrbitModel::Sgp4: SearchAll(sets.Sgp4, observer, window, sky, pool, idle, searches); break;
+    case OrbitModel::Sgp:
+      SearchAll(sets.Sgp, observer, window, sky, pool, idle, searches);
+      break;
+    case OrbitModel::Sgp4:
+      SearchAll(sets.Sgp4, observer, window, sky, pool, idle, searches);
+      break;
   }
   return searches;
 }
@@ -139,7 +145,8 @@ SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets
     });
   for (std::size_t k = 0; k < searches.size(); ++k) {
     if (searches[k].ModelFailed)
-      schedule.Warnings.push_back(SearchWarning{k, searches[k].FailureTime, searches[k].FailureReason});
+      schedule.Warnings.push_back(
+          SearchWarning{k, searches[k].FailureTime, searches[k].FailureReason});
   }
   if (totals) {
     for (const SatelliteSearch& search : searches) {

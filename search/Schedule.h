@@ -16,31 +16,31 @@ enum class OrbitModel { Sgp, Sgp4 };
 
 struct RequestSite {
   FixedText<20> Name;
-  FixedText<10> LatitudeText;   // as the observer file spells it (report header)
+  FixedText<10> LatitudeText;  // as the observer file spells it (report header)
   FixedText<11> LongitudeText;
   std::int16_t HeightMetres = 0;
-  double Latitude = 0.0;        // radians, north positive
-  double Longitude = 0.0;       // radians east, 0..2pi
+  double Latitude = 0.0;   // radians, north positive
+  double Longitude = 0.0;  // radians east, 0..2pi
   double HeightKm = 0.0;
 };
 
 struct ScheduleRequest {
   std::vector<RequestSite> Sites;
   std::vector<RequestElementSet> ElementSets;  // in file order; the search takes every one listed
-  FixedText<16> StartText;      // window texts as the report header shows them
+  FixedText<16> StartText;                     // window texts as the report header shows them
   FixedText<16> StopText;
-  double WindowStart = 0.0;     // Julian date, UTC
+  double WindowStart = 0.0;  // Julian date, UTC
   double WindowStop = 0.0;
   double MinimumElevation = 0.0;  // radians
   double MaskAngle = 0.0;         // radians
   double MinimumDuration = 0.0;   // days
   bool ListElementSets = false;
   OrbitModel Model = OrbitModel::Sgp;
-  bool Visibility = false;        // compute lit flags and visible spans
-  double TwilightLimit = -6.0;    // degrees of Sun elevation
-  bool MarkVisible = false;       // the report writes "VIS" where a visible pass has no note
-  bool VisibleOnly = false;       // only the visible passes are listed
-  int Jobs = 0;                   // worker threads; 0 means every core
+  bool Visibility = false;      // compute lit flags and visible spans
+  double TwilightLimit = -6.0;  // degrees of Sun elevation
+  bool MarkVisible = false;     // the report writes "VIS" where a visible pass has no note
+  bool VisibleOnly = false;     // only the visible passes are listed
+  int Jobs = 0;                 // worker threads; 0 means every core
 };
 
 struct LookPoint {
@@ -51,9 +51,9 @@ struct LookPoint {
 
 struct PassVisibility {
   bool RiseLit = false, ClosestLit = false, SetLit = false;
-  double SunElevation = 0.0;   // radians, at the site at closest approach
-  bool Visible = false;        // the visible span is not empty
-  double VisibleStart = 0.0;   // Julian dates; meaningful when Visible
+  double SunElevation = 0.0;  // radians, at the site at closest approach
+  bool Visible = false;       // the visible span is not empty
+  double VisibleStart = 0.0;  // Julian dates; meaningful when Visible
   double VisibleEnd = 0.0;
 };
 
@@ -68,10 +68,10 @@ struct PassPlaces {
 };
 
 struct ScheduledPass {
-  std::size_t ElementSet = 0;   // index into ScheduleRequest::ElementSets
+  std::size_t ElementSet = 0;  // index into ScheduleRequest::ElementSets
   LookPoint Rise, Closest, Set;
-  FixedText<3> Note;            // "NRS" or three blanks
-  PassVisibility Visibility;    // filled when the request asks for it
+  FixedText<3> Note;          // "NRS" or three blanks
+  PassVisibility Visibility;  // filled when the request asks for it
 };
 
 // One entry of a site's schedule: a pass line, or a message of the search
@@ -86,12 +86,12 @@ struct ScheduleEntry {
 // standard error in batch mode, never a line of the schedule.
 struct SearchWarning {
   std::size_t ElementSet = 0;
-  double Time = 0.0;            // Julian date where the model failed
+  double Time = 0.0;  // Julian date where the model failed
   std::string Reason;
 };
 
 struct SiteSchedule {
-  std::size_t Site = 0;         // index into ScheduleRequest::Sites
+  std::size_t Site = 0;  // index into ScheduleRequest::Sites
   std::vector<ScheduleEntry> Entries;
   std::vector<SearchWarning> Warnings;
 };

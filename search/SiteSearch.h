@@ -32,9 +32,9 @@ struct SiteSearchTotals {
 
 // The candidate sequence of every element set at one site, each searched
 // on its own; idle gets the iterations finished so far, now and then.
-std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request, const PreparedSets& sets,
-                                                  std::size_t site, WorkerPool& pool,
-                                                  const std::function<void(std::uint64_t)>& idle = {});
+std::vector<SatelliteSearch> SearchSiteSatellites(
+    const ScheduleRequest& request, const PreparedSets& sets, std::size_t site, WorkerPool& pool,
+    const std::function<void(std::uint64_t)>& idle = {});
 
 // The merged schedule of one site, with the model's failures as warnings.
 SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets, std::size_t site,

@@ -25,13 +25,14 @@ TrackHandle PrepareTrack(const ScheduleRequest& request) {
 namespace {
 
 template <class Model>
-bool LookWith(const Model& model, const ObserverSite& site, double julianDate, double& azimuthRadians,
-              double& elevationRadians) {
+bool LookWith(const Model& model, const ObserverSite& site, double julianDate,
+              double& azimuthRadians, double& elevationRadians) {
   Vector4 position;
   int notes = 0;
   std::string failure;
   if (!model.Position(julianDate, position, notes, failure)) return false;
-  SiteAt at = ObserverPositionAt(site, model.EpochJulian(), model.EpochGreenwichAngle(), julianDate);
+  SiteAt at =
+      ObserverPositionAt(site, model.EpochJulian(), model.EpochGreenwichAngle(), julianDate);
   LookComponents look = LookFrom(site, at, position);
   azimuthRadians = AzimuthFrom(look.South, look.East);
   elevationRadians = look.Elevation;
@@ -47,10 +48,12 @@ bool TrackLook(TrackModels& models, std::size_t elementSet, std::size_t site, do
   switch (models.Sets.Model) {
     case OrbitModel::Sgp:
       if (elementSet >= models.Sets.Sgp.size()) return false;
-      return LookWith(models.Sets.Sgp[elementSet], observer, julianDate, azimuthRadians, elevationRadians);
+      return LookWith(models.Sets.Sgp[elementSet], observer, julianDate, azimuthRadians,
+                      elevationRadians);
     case OrbitModel::Sgp4:
       if (elementSet >= models.Sets.Sgp4.size()) return false;
-      return LookWith(models.Sets.Sgp4[elementSet], observer, julianDate, azimuthRadians, elevationRadians);
+      return LookWith(models.Sets.Sgp4[elementSet], observer, julianDate, azimuthRadians,
+                      elevationRadians);
   }
   return false;
 }

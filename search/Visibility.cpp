@@ -11,9 +11,9 @@ namespace {
 struct Moment {
   double SunElevation = 0.0;  // radians
   bool Dark = false;
-  bool Placed = false;        // the satellite was placed: Lit and Margin are known
+  bool Placed = false;  // the satellite was placed: Lit and Margin are known
   bool Lit = false;
-  double Margin = 0.0;        // UmbraMargin; not a number where the model failed
+  double Margin = 0.0;  // UmbraMargin; not a number where the model failed
   bool Visible = false;
 };
 
@@ -45,12 +45,16 @@ struct Evaluator {
   double Start = 0.0, Length = 0.0;  // days
   bool Chord = false;
   double SunAtStart[3] = {0.0, 0.0, 0.0}, SunAtEnd[3] = {0.0, 0.0, 0.0};
-  double LocalAngleAtStart = 0.0;      // radians
+  double LocalAngleAtStart = 0.0;        // radians
   double AxisKm = 0.0, EquatorKm = 0.0;  // the site from the polar axis and the equator plane
 
-  Evaluator(const SiteValues& site, double twilightLimit, const SatellitePosition& position, double start,
-            double end)
-      : Site(site), TwilightLimit(twilightLimit), Position(position), Start(start), Length(end - start) {
+  Evaluator(const SiteValues& site, double twilightLimit, const SatellitePosition& position,
+            double start, double end)
+      : Site(site),
+        TwilightLimit(twilightLimit),
+        Position(position),
+        Start(start),
+        Length(end - start) {
     Chord = Length > 0.0 && Length <= SunChordDays;
     if (!Chord) return;
     SunPositionKm(start, SunAtStart);
@@ -195,7 +199,8 @@ PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closes
                                   const LookPoint& set, const SiteValues& site,
                                   double twilightLimitDegrees, const SatellitePosition& position,
                                   const PassPlaces* places) {
-  const Evaluator evaluator(site, DegreesToRadians(twilightLimitDegrees), position, rise.Time, set.Time);
+  const Evaluator evaluator(site, DegreesToRadians(twilightLimitDegrees), position, rise.Time,
+                            set.Time);
   PassVisibility result;
   const PassPlaces none;
   const PassPlaces& known = places ? *places : none;
@@ -217,7 +222,8 @@ PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closes
   }
 
   // In the umbra at all three points of a short pass: no lit stretch between.
-  if (!result.RiseLit && !result.ClosestLit && !result.SetLit && duration <= UmbraPassDays) return result;
+  if (!result.RiseLit && !result.ClosestLit && !result.SetLit && duration <= UmbraPassDays)
+    return result;
 
   // The sky bright throughout: from each pair of neighbouring points the
   // Sun can sink no lower than where their bounds meet.
@@ -251,7 +257,8 @@ PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closes
   }
   result.Visible = true;
   result.VisibleStart =
-      first == 0 ? rise.Time : Boundary(evaluator, stepTime(first), atFirst, stepTime(first - 1), before);
+      first == 0 ? rise.Time
+                 : Boundary(evaluator, stepTime(first), atFirst, stepTime(first - 1), before);
 
   // Backwards from the set to the last visible step time; none later than
   // the first means the span ends in the first one's step.
@@ -262,7 +269,8 @@ PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closes
     --last;
     atLast = last == first ? atFirst : atStep(last);
   }
-  result.VisibleEnd =
-      last == steps ? set.Time : Boundary(evaluator, stepTime(last), atLast, stepTime(last + 1), after);
+  result.VisibleEnd = last == steps
+                          ? set.Time
+                          : Boundary(evaluator, stepTime(last), atLast, stepTime(last + 1), after);
   return result;
 }

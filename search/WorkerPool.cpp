@@ -27,7 +27,8 @@ WorkerPool::WorkerPool(int threads) {
   // screen, never beside it. Faults of a worker's own still reach it.
   sigset_t asynchronous, before;
   sigfillset(&asynchronous);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&asynchronous, fault);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+    sigdelset(&asynchronous, fault);
   pthread_sigmask(SIG_BLOCK, &asynchronous, &before);
   for (int k = 0; k < threads; ++k) workers_.emplace_back([this] { Work(); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -86,7 +87,9 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
   ++generation_;
   start_.notify_all();
   // Done when every index is taken and no worker is still inside the batch.
-  auto done = [&] { return batch->Next.load(std::memory_order_relaxed) >= count && batch->Busy == 0; };
+  auto done = [&] {
+    return batch->Next.load(std::memory_order_relaxed) >= count && batch->Busy == 0;
+  };
   while (!done()) {
     if (idle) {
       if (!finished_.wait_for(lock, std::chrono::milliseconds(idleMilliseconds), done)) {
@@ -107,8 +110,10 @@ int ResolveJobs(int jobs) {
     int value = 0;
     const char* end = text + std::strlen(text);
     auto [stop, error] = std::from_chars(text, end, value);
-    if (error == std::errc() && stop == end && value > 0) return value < MostJobs ? value : MostJobs;
+    if (error == std::errc() && stop == end && value > 0)
+      return value < MostJobs ? value : MostJobs;
   }
   unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(cores < static_cast<unsigned>(MostJobs) ? cores : MostJobs) : 1;
+  return cores > 0 ? static_cast<int>(cores < static_cast<unsigned>(MostJobs) ? cores : MostJobs)
+                   : 1;
 }

@@ -13,12 +13,13 @@
 #include <vector>
 
 struct CommandResult {
-  int ExitCode = -1;   // exit status, or 128 + signal
+  int ExitCode = -1;  // exit status, or 128 + signal
   std::string Out, Err;
 };
 
-inline CommandResult RunCommand(const std::vector<std::string>& arguments, const std::string& workDir,
-                                int killAfterMs = -1, int signalNumber = SIGKILL) {
+inline CommandResult RunCommand(const std::vector<std::string>& arguments,
+                                const std::string& workDir, int killAfterMs = -1,
+                                int signalNumber = SIGKILL) {
   CommandResult result;
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return result;
@@ -72,7 +73,9 @@ inline CommandResult RunCommand(const std::vector<std::string>& arguments, const
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.ExitCode = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    result.ExitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.ExitCode = 128 + WTERMSIG(status);
   return result;
 }

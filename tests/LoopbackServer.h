@@ -20,8 +20,8 @@ class LoopbackServer {
   explicit LoopbackServer(std::vector<std::string> extra = {}) {
     int out[2];
     if (pipe(out) != 0) return;
-    std::vector<std::string> args = {"python3", std::string(ZEN_SOURCE_DIR) + "/tests/fetch_server.py",
-                                     "--lifetime", "60"};
+    std::vector<std::string> args = {
+        "python3", std::string(ZEN_SOURCE_DIR) + "/tests/fetch_server.py", "--lifetime", "60"};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {

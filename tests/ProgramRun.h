@@ -11,7 +11,7 @@
 #include <vector>
 
 struct ProgramResult {
-  int ExitCode = -1;   // 128 + n when ended by signal n
+  int ExitCode = -1;  // 128 + n when ended by signal n
   std::string Out, Err;
 };
 
@@ -19,11 +19,13 @@ inline std::string ReadDescriptorToEnd(int descriptor) {
   std::string bytes;
   char block[65536];
   ssize_t n;
-  while ((n = ::read(descriptor, block, sizeof block)) > 0) bytes.append(block, static_cast<std::size_t>(n));
+  while ((n = ::read(descriptor, block, sizeof block)) > 0)
+    bytes.append(block, static_cast<std::size_t>(n));
   return bytes;
 }
 
-inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+inline ProgramResult RunProgram(const std::string& program,
+                                const std::vector<std::string>& arguments,
                                 const std::string& workingDirectory = ".") {
   // Files, not pipes: the output of a large schedule would fill a pipe.
   FILE* out = std::tmpfile();
@@ -38,7 +40,8 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);

@@ -45,8 +45,11 @@ std::vector<std::string> Trimmed(std::vector<std::string> lines) {
 }  // namespace
 
 VtScreen::VtScreen(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(At(rows), std::string(At(columns), ' ')),
-      drawn_(At(rows), std::vector<long long>(At(columns), -1)), bottom_(rows) {}
+    : rows_(rows),
+      columns_(columns),
+      cells_(At(rows), std::string(At(columns), ' ')),
+      drawn_(At(rows), std::vector<long long>(At(columns), -1)),
+      bottom_(rows) {}
 
 void VtScreen::Feed(const std::string& bytes) {
   for (char ch : bytes) {
@@ -69,7 +72,8 @@ long long VtScreen::FindAfter(const std::string& text, long long after) const {
   const std::string all = Text();
   const std::size_t width = At(columns_) + 1;
   long long best = -1;
-  for (std::size_t from = all.find(text); from != std::string::npos; from = all.find(text, from + 1)) {
+  for (std::size_t from = all.find(text); from != std::string::npos;
+       from = all.find(text, from + 1)) {
     long long latest = -1;
     for (std::size_t p = from; p < from + text.size(); ++p) {
       std::size_t row = p / width, column = p % width;
@@ -96,13 +100,23 @@ void VtScreen::Resize(int rows, int columns) {
 
 void VtScreen::FeedByte(unsigned char b) {
   switch (state_) {
-    case State::Ground: Ground(b); break;
-    case State::Escape: EscapeByte(b); break;
-    case State::EscapeSkip: state_ = State::Ground; break;  // charset choice and the like
-    case State::Csi: CsiByte(b); break;
+    case State::Ground:
+      Ground(b);
+      break;
+    case State::Escape:
+      EscapeByte(b);
+      break;
+    case State::EscapeSkip:
+      state_ = State::Ground;
+      break;  // charset choice and the like
+    case State::Csi:
+      CsiByte(b);
+      break;
     case State::Osc:
-      if (b == 0x07) state_ = State::Ground;
-      else if (b == 0x1B) state_ = State::Escape;  // ST is ESC backslash
+      if (b == 0x07)
+        state_ = State::Ground;
+      else if (b == 0x1B)
+        state_ = State::Escape;  // ST is ESC backslash
       break;
     case State::Utf8:
       if ((b & 0xC0) != 0x80) {
@@ -123,24 +137,57 @@ void VtScreen::FeedByte(unsigned char b) {
 }
 
 void VtScreen::Ground(unsigned char b) {
-  if (b == 0x1B) { state_ = State::Escape; return; }
-  if (b < 0x20 || b == 0x7F) { Control(b); return; }
-  if (b < 0x80) { Print(b); return; }
-  if ((b & 0xE0) == 0xC0) { codePoint_ = b & 0x1Fu; utf8Left_ = 1; }
-  else if ((b & 0xF0) == 0xE0) { codePoint_ = b & 0x0Fu; utf8Left_ = 2; }
-  else if ((b & 0xF8) == 0xF0) { codePoint_ = b & 0x07u; utf8Left_ = 3; }
-  else { Print('?'); return; }
+  if (b == 0x1B) {
+    state_ = State::Escape;
+    return;
+  }
+  if (b < 0x20 || b == 0x7F) {
+    Control(b);
+    return;
+  }
+  if (b < 0x80) {
+    Print(b);
+    return;
+  }
+  if ((b & 0xE0) == 0xC0) {
+    codePoint_ = b & 0x1Fu;
+    utf8Left_ = 1;
+  } else if ((b & 0xF0) == 0xE0) {
+    codePoint_ = b & 0x0Fu;
+    utf8Left_ = 2;
+  } else if ((b & 0xF8) == 0xF0) {
+    codePoint_ = b & 0x07u;
+    utf8Left_ = 3;
+  } else {
+    Print('?');
+    return;
+  }
   state_ = State::Utf8;
 }
 
 void VtScreen::Control(unsigned char b) {
   switch (b) {
-    case '\r': column_ = 0; wrapPending_ = false; break;
-    case '\n': case 0x0B: case 0x0C: Index(); break;
-    case 0x08: if (column_ > 0) --column_; wrapPending_ = false; break;
-    case '\t': column_ = std::min(columns_ - 1, (column_ / 8 + 1) * 8); break;
-    case 0x07: ++bells_; break;
-    default: break;
+    case '\r':
+      column_ = 0;
+      wrapPending_ = false;
+      break;
+    case '\n':
+    case 0x0B:
+    case 0x0C:
+      Index();
+      break;
+    case 0x08:
+      if (column_ > 0) --column_;
+      wrapPending_ = false;
+      break;
+    case '\t':
+      column_ = std::min(columns_ - 1, (column_ / 8 + 1) * 8);
+      break;
+    case 0x07:
+      ++bells_;
+      break;
+    default:
+      break;
   }
 }
 
@@ -152,8 +199,10 @@ void VtScreen::Print(unsigned char cp437) {
   }
   cells_[At(row_)][At(column_)] = static_cast<char>(cp437);
   drawn_[At(row_)][At(column_)] = fed_;
-  if (column_ == columns_ - 1) wrapPending_ = true;
-  else ++column_;
+  if (column_ == columns_ - 1)
+    wrapPending_ = true;
+  else
+    ++column_;
 }
 
 void VtScreen::Blank(int row, int from, int to) {
@@ -166,8 +215,10 @@ void VtScreen::Blank(int row, int from, int to) {
 // Line feed: down one line, scrolling the region when at its bottom.
 void VtScreen::Index() {
   wrapPending_ = false;
-  if (row_ == bottom_ - 1) ScrollUp();
-  else if (row_ < rows_ - 1) ++row_;
+  if (row_ == bottom_ - 1)
+    ScrollUp();
+  else if (row_ < rows_ - 1)
+    ++row_;
 }
 
 // A scrolled line is new output where it now stands.
@@ -177,28 +228,49 @@ void VtScreen::ScrollUp() {
   cells_.insert(cells_.begin() + (bottom_ - 1), std::string(At(columns_), ' '));
   drawn_.erase(drawn_.begin() + (top_ - 1));
   drawn_.insert(drawn_.begin() + (bottom_ - 1), std::vector<long long>(At(columns_), fed_));
-  for (int r = top_ - 1; r < bottom_; ++r) std::fill(drawn_[At(r)].begin(), drawn_[At(r)].end(), fed_);
+  for (int r = top_ - 1; r < bottom_; ++r)
+    std::fill(drawn_[At(r)].begin(), drawn_[At(r)].end(), fed_);
 }
 void VtScreen::ScrollDown() {
   cells_.erase(cells_.begin() + (bottom_ - 1));
   cells_.insert(cells_.begin() + (top_ - 1), std::string(At(columns_), ' '));
   drawn_.erase(drawn_.begin() + (bottom_ - 1));
   drawn_.insert(drawn_.begin() + (top_ - 1), std::vector<long long>(At(columns_), fed_));
-  for (int r = top_ - 1; r < bottom_; ++r) std::fill(drawn_[At(r)].begin(), drawn_[At(r)].end(), fed_);
+  for (int r = top_ - 1; r < bottom_; ++r)
+    std::fill(drawn_[At(r)].begin(), drawn_[At(r)].end(), fed_);
 }
 
 void VtScreen::EscapeByte(unsigned char b) {
   state_ = State::Ground;
   switch (b) {
-    case '[': state_ = State::Csi; params_.clear(); break;
-    case ']': state_ = State::Osc; break;
-    case '7': savedRow_ = row_; savedColumn_ = column_; break;
-    case '8': row_ = savedRow_; column_ = savedColumn_; wrapPending_ = false; break;
-    case 'D': Index(); break;
-    case 'E': column_ = 0; Index(); break;
+    case '[':
+      state_ = State::Csi;
+      params_.clear();
+      break;
+    case ']':
+      state_ = State::Osc;
+      break;
+    case '7':
+      savedRow_ = row_;
+      savedColumn_ = column_;
+      break;
+    case '8':
+      row_ = savedRow_;
+      column_ = savedColumn_;
+      wrapPending_ = false;
+      break;
+    case 'D':
+      Index();
+      break;
+    case 'E':
+      column_ = 0;
+      Index();
+      break;
     case 'M':
-      if (row_ == top_ - 1) ScrollDown();
-      else if (row_ > 0) --row_;
+      if (row_ == top_ - 1)
+        ScrollDown();
+      else if (row_ > 0)
+        --row_;
       break;
     case 'c': {
       std::vector<std::string> kept = std::move(scrollback_);
@@ -211,8 +283,13 @@ void VtScreen::EscapeByte(unsigned char b) {
       scrollback_ = std::move(kept);
       break;
     }
-    case '(': case ')': case '#': state_ = State::EscapeSkip; break;
-    default: break;
+    case '(':
+    case ')':
+    case '#':
+      state_ = State::EscapeSkip;
+      break;
+    default:
+      break;
   }
 }
 
@@ -220,17 +297,24 @@ int VtScreen::Param(std::size_t i, int fallback) const {
   std::vector<std::string> parts;
   std::string current;
   for (char c : params_) {
-    if (c == ';') { parts.push_back(current); current.clear(); }
-    else current.push_back(c);
+    if (c == ';') {
+      parts.push_back(current);
+      current.clear();
+    } else
+      current.push_back(c);
   }
   parts.push_back(current);
-  if (i >= parts.size() || parts[i].empty() || parts[i].find_first_not_of("0123456789") != std::string::npos)
+  if (i >= parts.size() || parts[i].empty() ||
+      parts[i].find_first_not_of("0123456789") != std::string::npos)
     return fallback;
   return std::atoi(parts[i].c_str());
 }
 
 void VtScreen::CsiByte(unsigned char b) {
-  if (b >= 0x20 && b <= 0x3F) { params_.push_back(static_cast<char>(b)); return; }
+  if (b >= 0x20 && b <= 0x3F) {
+    params_.push_back(static_cast<char>(b));
+    return;
+  }
   state_ = State::Ground;
   bool priv = !params_.empty() && params_[0] == '?';
   if (priv) params_.erase(0, 1);
@@ -238,16 +322,29 @@ void VtScreen::CsiByte(unsigned char b) {
   auto clampColumn = [&](int c) { return std::clamp(c, 0, columns_ - 1); };
   wrapPending_ = wrapPending_ && (b == 'm' || b == 'h' || b == 'l');
   switch (b) {
-    case 'H': case 'f':
+    case 'H':
+    case 'f':
       row_ = clampRow(Param(0, 1) - 1);
       column_ = clampColumn(Param(1, 1) - 1);
       break;
-    case 'A': row_ = clampRow(row_ - std::max(1, Param(0, 1))); break;
-    case 'B': row_ = clampRow(row_ + std::max(1, Param(0, 1))); break;
-    case 'C': column_ = clampColumn(column_ + std::max(1, Param(0, 1))); break;
-    case 'D': column_ = clampColumn(column_ - std::max(1, Param(0, 1))); break;
-    case 'G': column_ = clampColumn(Param(0, 1) - 1); break;
-    case 'd': row_ = clampRow(Param(0, 1) - 1); break;
+    case 'A':
+      row_ = clampRow(row_ - std::max(1, Param(0, 1)));
+      break;
+    case 'B':
+      row_ = clampRow(row_ + std::max(1, Param(0, 1)));
+      break;
+    case 'C':
+      column_ = clampColumn(column_ + std::max(1, Param(0, 1)));
+      break;
+    case 'D':
+      column_ = clampColumn(column_ - std::max(1, Param(0, 1)));
+      break;
+    case 'G':
+      column_ = clampColumn(Param(0, 1) - 1);
+      break;
+    case 'd':
+      row_ = clampRow(Param(0, 1) - 1);
+      break;
     case 'K': {
       int mode = Param(0, 0);
       Blank(row_, mode == 0 ? column_ : 0, mode == 1 ? column_ : columns_ - 1);
@@ -278,12 +375,18 @@ void VtScreen::CsiByte(unsigned char b) {
       column_ = 0;
       break;
     }
-    case 'h': case 'l':
+    case 'h':
+    case 'l':
       if (priv && Param(0, 0) == 25) cursorVisible_ = (b == 'h');
       break;
-    case 'S': for (int n = std::max(1, Param(0, 1)); n > 0; --n) ScrollUp(); break;
-    case 'T': for (int n = std::max(1, Param(0, 1)); n > 0; --n) ScrollDown(); break;
-    default: break;  // SGR and the rest leave the text as it is
+    case 'S':
+      for (int n = std::max(1, Param(0, 1)); n > 0; --n) ScrollUp();
+      break;
+    case 'T':
+      for (int n = std::max(1, Param(0, 1)); n > 0; --n) ScrollDown();
+      break;
+    default:
+      break;  // SGR and the rest leave the text as it is
   }
 }
 
@@ -335,7 +438,9 @@ void SignalProgramInSession(pid_t session, const std::string& name, int signalNu
     // After the name: state, parent, group, session.
     char state = 0;
     int parent = 0, group = 0, sessionOf = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &parent, &group, &sessionOf) != 4) continue;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &parent, &group,
+                    &sessionOf) != 4)
+      continue;
     if (comm == name && sessionOf == session && state != 'Z') ::kill(pid, signalNumber);
   }
   ::closedir(proc);
@@ -370,9 +475,9 @@ bool Pump(int master, int waitMs, std::string& raw, VtScreen& screen) {
 
 }  // namespace
 
-PtyResult Run(const std::string& program, const std::string& workDir, const std::vector<PtyStep>& steps,
-              int timeoutSeconds, int rows, int columns, const std::vector<std::string>& extraEnv,
-              int killAfterMs, int signalNumber) {
+PtyResult Run(const std::string& program, const std::string& workDir,
+              const std::vector<PtyStep>& steps, int timeoutSeconds, int rows, int columns,
+              const std::vector<std::string>& extraEnv, int killAfterMs, int signalNumber) {
   PtyResult result;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -431,7 +536,10 @@ PtyResult Run(const std::string& program, const std::string& workDir, const std:
     if (!step.WaitFor.empty()) {
       long long at = -1;
       while ((at = FindOutputAfter(screen, result.Raw, step.WaitFor, matched)) < 0) {
-        if (NowMs() > deadline) { result.TimedOut = true; break; }
+        if (NowMs() > deadline) {
+          result.TimedOut = true;
+          break;
+        }
         if (!Pump(master, 20, result.Raw, screen) && checkEnded()) {
           while (Pump(master, 20, result.Raw, screen)) {
           }
@@ -452,18 +560,23 @@ PtyResult Run(const std::string& program, const std::string& workDir, const std:
     if (step.Signal != 0) SignalProgramInSession(child, step.SignalProgram, step.Signal);
     WriteKeys(master, step.Keys);
     long long until = NowMs() + step.PauseMs;
-    while (NowMs() < until) Pump(master, static_cast<int>(std::max(1LL, until - NowMs())), result.Raw, screen);
+    while (NowMs() < until)
+      Pump(master, static_cast<int>(std::max(1LL, until - NowMs())), result.Raw, screen);
   }
 
   if (killAfterMs >= 0 && !result.TimedOut && !checkEnded()) {
     long long at = NowMs() + killAfterMs;
-    while (NowMs() < at) Pump(master, static_cast<int>(std::max(1LL, at - NowMs())), result.Raw, screen);
+    while (NowMs() < at)
+      Pump(master, static_cast<int>(std::max(1LL, at - NowMs())), result.Raw, screen);
     if (!checkEnded()) ::kill(child, signalNumber);
   }
 
   // Let the program run to its end, reading all it writes.
   while (!result.TimedOut && !checkEnded()) {
-    if (NowMs() > deadline) { result.TimedOut = true; break; }
+    if (NowMs() > deadline) {
+      result.TimedOut = true;
+      break;
+    }
     Pump(master, 20, result.Raw, screen);
   }
   if (result.TimedOut && !ended) {
@@ -474,8 +587,10 @@ PtyResult Run(const std::string& program, const std::string& workDir, const std:
   while (Pump(master, 30, result.Raw, screen)) {
   }
 
-  if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.ExitCode = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    result.ExitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.ExitCode = 128 + WTERMSIG(status);
   termios after{};
   result.TerminalRestored = ::tcgetattr(slave, &after) == 0 && SameTermios(before, after);
   result.Screen = screen.Lines();

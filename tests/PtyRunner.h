@@ -10,23 +10,25 @@
 #include <vector>
 
 struct PtyStep {
-  std::string WaitFor;   // wait until this text shows after the previous step's match; "" = no wait
-  std::string Keys;      // then write these bytes to the terminal
-  int PauseMs = 0;       // optional pause after writing
-  int ResizeRows = 0;    // optional: before the keys, resize the terminal to
-  int ResizeColumns = 0; //   ResizeRows x ResizeColumns (the program gets SIGWINCH)
-  int Signal = 0;            // optional: before the keys, send this signal to every process
-  std::string SignalProgram = {}; //   of the run's session whose command name is this one
+  std::string WaitFor;  // wait until this text shows after the previous step's match; "" = no wait
+  std::string Keys;     // then write these bytes to the terminal
+  int PauseMs = 0;      // optional pause after writing
+  int ResizeRows = 0;   // optional: before the keys, resize the terminal to
+  int ResizeColumns = 0;           //   ResizeRows x ResizeColumns (the program gets SIGWINCH)
+  int Signal = 0;                  // optional: before the keys, send this signal to every process
+  std::string SignalProgram = {};  //   of the run's session whose command name is this one
 };
 
 struct PtyResult {
-  int ExitCode = -1;         // exit status, or 128+signal when killed by a signal
-  bool TimedOut = false;     // the run was killed at the timeout
-  std::string Raw;           // every byte the program wrote to the terminal
-  std::vector<std::string> Screen;   // final lines of the emulated terminal, CP437, trailing blanks trimmed
-  std::vector<std::string> Scrollback;  // lines scrolled off the top of the terminal, oldest first, trimmed
-  bool TerminalRestored = false;     // termios of the pty after the run equals termios before it
-  bool CursorVisible = true;         // DECTCEM state at the end
+  int ExitCode = -1;      // exit status, or 128+signal when killed by a signal
+  bool TimedOut = false;  // the run was killed at the timeout
+  std::string Raw;        // every byte the program wrote to the terminal
+  std::vector<std::string>
+      Screen;  // final lines of the emulated terminal, CP437, trailing blanks trimmed
+  std::vector<std::string>
+      Scrollback;  // lines scrolled off the top of the terminal, oldest first, trimmed
+  bool TerminalRestored = false;  // termios of the pty after the run equals termios before it
+  bool CursorVisible = true;      // DECTCEM state at the end
   int CursorLine = 0, CursorColumn = 0;  // where the cursor stands at the end, from 1
   std::string ScreenText() const;
 };
@@ -43,7 +45,7 @@ class VtScreen {
 
   void Feed(const std::string& bytes);
 
-  std::vector<std::string> Lines() const;   // trailing blanks trimmed
+  std::vector<std::string> Lines() const;  // trailing blanks trimmed
   bool CursorVisible() const { return cursorVisible_; }
   // What a terminal keeps above its screen: the lines scrolled off its top
   // line, trailing blanks trimmed.
@@ -76,11 +78,11 @@ class VtScreen {
   void EscapeByte(unsigned char b);
   int Param(std::size_t i, int fallback) const;
   void CsiByte(unsigned char b);
-  void Blank(int row, int from, int to);   // columns from..to inclusive
+  void Blank(int row, int from, int to);  // columns from..to inclusive
 
   int rows_, columns_;
   std::vector<std::string> cells_;
-  std::vector<std::vector<long long>> drawn_;   // stream position per cell
+  std::vector<std::vector<long long>> drawn_;  // stream position per cell
   std::vector<std::string> scrollback_;
   int row_ = 0, column_ = 0;
   int top_ = 1, bottom_;
@@ -103,9 +105,9 @@ long long FindOutputAfter(const VtScreen& screen, const std::string& raw, const 
 
 // The run itself: killAfterMs < 0 sends no signal; otherwise the signal goes
 // to the program killAfterMs after the steps have been followed.
-PtyResult Run(const std::string& program, const std::string& workDir, const std::vector<PtyStep>& steps,
-              int timeoutSeconds, int rows, int columns, const std::vector<std::string>& extraEnv,
-              int killAfterMs, int signalNumber);
+PtyResult Run(const std::string& program, const std::string& workDir,
+              const std::vector<PtyStep>& steps, int timeoutSeconds, int rows, int columns,
+              const std::vector<std::string>& extraEnv, int killAfterMs, int signalNumber);
 
 }  // namespace ptyrunner
 

@@ -44,4 +44,3 @@ class MemoryScreenTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 };
-

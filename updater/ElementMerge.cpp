@@ -9,8 +9,8 @@
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
-#include "host/KeyCodes.h"
 #include "host/Host.h"
+#include "host/KeyCodes.h"
 #include "updater/UpdaterProgram.h"
 #include "updater/UpdaterState.h"
 
@@ -33,7 +33,9 @@ void RewindMasterFile() {
   for (std::int16_t i = 0; i < MasterHeaderLines; ++i) SkipLine(MasterFile);
 }
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 bool EndsWithCaseAside(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && SameNameCaseAside(text.substr(text.size() - end.size()), end);
@@ -106,7 +108,7 @@ bool Writing() { return ElementMerge.UpdatedFile.Mode == FileMode::Writing; }
 
 void WriteEntry(const NameText25& nameLine, const ElementLineText& line1,
                 const ElementLineText& line2) {
-  if (!Writing()) return;   // a dry run
+  if (!Writing()) return;  // a dry run
   WriteFileLine(ElementMerge.UpdatedFile, nameLine);
   WriteFileLine(ElementMerge.UpdatedFile, line1);
   WriteFileLine(ElementMerge.UpdatedFile, line2);
@@ -235,8 +237,10 @@ class ScreenMergeFrontEnd final : public MergeFrontEnd {
     Delay(750);
   }
   void FileRefused(std::string_view, std::string_view message) override {
-    if (message == NotInFormMessage) ReportNotInElementSetForm();
-    else ReportBackupNotMade();
+    if (message == NotInFormMessage)
+      ReportNotInElementSetForm();
+    else
+      ReportBackupNotMade();
   }
   void EntryRead(const ElementSet& old) override {
     ClearScreen();

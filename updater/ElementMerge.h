@@ -15,10 +15,10 @@ using UpdaterPathText = FixedText<30>;
 
 // What became of one entry of the element file.
 enum class EntryOutcome : std::uint8_t {
-  Updated,     // the master's lines taken without a question
-  Replaced,    // the master's lines taken on a Yes to "Replace? "
-  Unchanged,   // written back as it was
-  Deleted,     // dropped
+  Updated,    // the master's lines taken without a question
+  Replaced,   // the master's lines taken on a Yes to "Replace? "
+  Unchanged,  // written back as it was
+  Deleted,    // dropped
 };
 
 struct EntryReport {

@@ -50,21 +50,31 @@ class BatchMergeFrontEnd final : public MergeFrontEnd {
                  const EntryReport& report) override {
     tally_.NotFound += report.NotFound;
     tally_.BadChecksums += report.BadChecksums;
-    std::string entry = std::string(SatelliteNumberText(old.ElementLine1)) + " " +
-                        Trimmed(old.NameLine.View());
+    std::string entry =
+        std::string(SatelliteNumberText(old.ElementLine1)) + " " + Trimmed(old.NameLine.View());
     if (report.BadChecksums)
       err_ << "zenrenew: " << fileName_ << ": " << entry
            << ": the master's lines fail the checksum test, entry kept\n";
     switch (report.Outcome) {
-      case EntryOutcome::Unchanged: ++tally_.Unchanged; return;
-      case EntryOutcome::Updated: ++tally_.Updated; break;
-      case EntryOutcome::Replaced: ++tally_.Replaced; break;
-      case EntryOutcome::Deleted: ++tally_.Deleted; break;
+      case EntryOutcome::Unchanged:
+        ++tally_.Unchanged;
+        return;
+      case EntryOutcome::Updated:
+        ++tally_.Updated;
+        break;
+      case EntryOutcome::Replaced:
+        ++tally_.Replaced;
+        break;
+      case EntryOutcome::Deleted:
+        ++tally_.Deleted;
+        break;
     }
     out_ << fileName_ << ": " << entry << ": ";
     if (report.Outcome == EntryOutcome::Deleted) {
-      if (report.NotFound) out_ << "deleted, not in the master file\n";
-      else out_ << "deleted, unchanged for " << report.AgeDays << " days\n";
+      if (report.NotFound)
+        out_ << "deleted, not in the master file\n";
+      else
+        out_ << "deleted, unchanged for " << report.AgeDays << " days\n";
       return;
     }
     out_ << (report.Outcome == EntryOutcome::Updated ? "updated" : "replaced") << ", epoch "
@@ -111,7 +121,8 @@ int FetchMaster(const UpdaterBatchOptions& options, std::string& bytes, std::ost
     err << "zenrenew: " << options.Master << ": " << reason << '\n';
     return BatchServiceUnavailable;
   }
-  if (!result.Warning.empty()) err << "zenrenew: " << options.Master << ": " << result.Warning << '\n';
+  if (!result.Warning.empty())
+    err << "zenrenew: " << options.Master << ": " << result.Warning << '\n';
   bytes = std::move(result.Body);
   return MasterInHand;
 }
@@ -172,7 +183,8 @@ int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::
     if (SameNameCaseAside(name, masterName) || SameFile(IdentityOf(path), MasterIdentity)) continue;
     if (!options.Files.empty()) {
       bool listed = false;
-      for (const std::string& wanted : options.Files) listed = listed || SameNameCaseAside(name, wanted);
+      for (const std::string& wanted : options.Files)
+        listed = listed || SameNameCaseAside(name, wanted);
       if (!listed) continue;
     }
     BatchMergeFrontEnd frontEnd(options, name, tally, out, err);

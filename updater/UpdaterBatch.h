@@ -7,14 +7,14 @@
 #include <vector>
 
 struct UpdaterBatchOptions {
-  std::string Directory = ".";        // host path of the data directory
-  std::string Master;                 // host path of the master file, or an http(s) URL
-  bool ReplaceOnQuestion = false;     // the answer "Replace? " gets
-  bool DeleteOnQuestion = false;      // the answer each "Delete? " gets
-  std::vector<std::string> Files;     // names to update (letter case aside); empty: all
-  bool DryRun = false;                // change nothing, say what would change
-  std::string CacheDirectory;         // of fetched masters; empty: the default
-  bool Refresh = false;               // fetch even within the polite interval
+  std::string Directory = ".";     // host path of the data directory
+  std::string Master;              // host path of the master file, or an http(s) URL
+  bool ReplaceOnQuestion = false;  // the answer "Replace? " gets
+  bool DeleteOnQuestion = false;   // the answer each "Delete? " gets
+  std::vector<std::string> Files;  // names to update (letter case aside); empty: all
+  bool DryRun = false;             // change nothing, say what would change
+  std::string CacheDirectory;      // of fetched masters; empty: the default
+  bool Refresh = false;            // fetch even within the polite interval
 };
 
 // Entries of a run by what became of them: each entry counts once in
@@ -27,9 +27,9 @@ struct UpdaterBatchTally {
 
 // Exit codes of a batch run beyond the run-time error numbers.
 inline constexpr int BatchDone = 0;
-inline constexpr int BatchFileLeftUnchanged = 1;   // a refusal, or another update running
+inline constexpr int BatchFileLeftUnchanged = 1;  // a refusal, or another update running
 inline constexpr int BatchUsageError = 2;
-inline constexpr int BatchServiceUnavailable = 69;   // the master could not be fetched
+inline constexpr int BatchServiceUnavailable = 69;  // the master could not be fetched
 
 // One line per changed entry and the closing count to out, refusals and
 // warnings to err. Returns the exit code; a read or write error on the way

@@ -10,8 +10,16 @@
 namespace {
 
 enum OptionCode : int {
-  OptHelp = 'h', OptVersion = 'V',
-  OptBatch = 1000, OptDir, OptMaster, OptReplace, OptDelete, OptFiles, OptDryRun, OptCache,
+  OptHelp = 'h',
+  OptVersion = 'V',
+  OptBatch = 1000,
+  OptDir,
+  OptMaster,
+  OptReplace,
+  OptDelete,
+  OptFiles,
+  OptDryRun,
+  OptCache,
   OptRefresh,
 };
 
@@ -38,9 +46,12 @@ UpdaterCommand Failure(const std::string& what) {
 }
 
 bool YesOrNo(std::string_view text, bool& answer) {
-  if (text == "yes") answer = true;
-  else if (text == "no") answer = false;
-  else return false;
+  if (text == "yes")
+    answer = true;
+  else if (text == "no")
+    answer = false;
+  else
+    return false;
   return true;
 }
 
@@ -75,22 +86,28 @@ std::string UpdaterVersionLine() { return "zenrenew " + std::string(ZenVersionTe
 
 UpdaterCommand ParseUpdaterCommandLine(int argc, char* const argv[]) {
   UpdaterCommand command;
-  if (argc <= 1) return command;   // the full-screen program, as ever
+  if (argc <= 1) return command;  // the full-screen program, as ever
   bool batch = false, help = false, version = false, masterGiven = false;
-  std::string batchOnly;           // the first option that needs --batch
+  std::string batchOnly;  // the first option that needs --batch
   UpdaterBatchOptions& options = command.Batch;
 
-  opterr = 0;   // the messages are ours
-  optind = 0;   // a fresh scan (GNU), also for a second parse in one process
+  opterr = 0;  // the messages are ours
+  optind = 0;  // a fresh scan (GNU), also for a second parse in one process
   for (;;) {
     int index = -1;
     int code = getopt_long(argc, argv, ":", Options, &index);
     if (code == -1) break;
     std::string name = index >= 0 ? std::string("--") + Options[index].name : std::string();
     switch (code) {
-      case OptHelp: help = true; break;
-      case OptVersion: version = true; break;
-      case OptBatch: batch = true; break;
+      case OptHelp:
+        help = true;
+        break;
+      case OptVersion:
+        version = true;
+        break;
+      case OptBatch:
+        batch = true;
+        break;
       case OptDir:
         options.Directory = optarg;
         if (options.Directory.empty()) return Failure("--dir: the directory is empty");
@@ -114,20 +131,26 @@ UpdaterCommand ParseUpdaterCommandLine(int argc, char* const argv[]) {
         while (true) {
           std::size_t comma = list.find(',');
           std::string_view item = list.substr(0, comma);
-          if (item.empty()) return Failure("--files: an empty name in '" + std::string(optarg) + "'");
+          if (item.empty())
+            return Failure("--files: an empty name in '" + std::string(optarg) + "'");
           options.Files.emplace_back(item);
           if (comma == std::string_view::npos) break;
           list.remove_prefix(comma + 1);
         }
         break;
       }
-      case OptDryRun: options.DryRun = true; break;
+      case OptDryRun:
+        options.DryRun = true;
+        break;
       case OptCache:
         options.CacheDirectory = optarg;
         if (options.CacheDirectory.empty()) return Failure("--cache: the directory is empty");
         break;
-      case OptRefresh: options.Refresh = true; break;
-      case ':': return Failure(std::string(argv[optind - 1]) + ": a value is needed");
+      case OptRefresh:
+        options.Refresh = true;
+        break;
+      case ':':
+        return Failure(std::string(argv[optind - 1]) + ": a value is needed");
       default: {
         std::string_view given = argv[optind - 1];
         if (optopt != 0 && given.size() >= 2 && given[0] == '-' && given[1] != '-')

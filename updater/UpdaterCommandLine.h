@@ -10,7 +10,7 @@ enum class UpdaterCommandKind { Screens, Help, Version, Batch, Error };
 struct UpdaterCommand {
   UpdaterCommandKind Kind = UpdaterCommandKind::Screens;
   UpdaterBatchOptions Batch;
-  std::string Error;   // for Error: the one line that says what is wrong
+  std::string Error;  // for Error: the one line that says what is wrong
 };
 
 UpdaterCommand ParseUpdaterCommandLine(int argc, char* const argv[]);

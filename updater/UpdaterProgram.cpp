@@ -131,7 +131,8 @@ void ReadUpdaterConfiguration() {
 void LockDataDirectory() {
   std::string directory = UpdaterConfig.UpdateDrive.Str() + UpdaterConfig.UpdateDirectory.Str();
   DirectoryLock lock = LockDirectory(directory);
-  if (lock == DirectoryLock::Busy) EndWithStartupMessage("Another update is running in this directory");
+  if (lock == DirectoryLock::Busy)
+    EndWithStartupMessage("Another update is running in this directory");
   if (lock == DirectoryLock::Held) RemoveLeftoverTemporaries(directory, {".TLE", ".BAK"});
 }
 

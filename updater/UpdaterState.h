@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/FixedText.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
-#include "base/FixedText.h"
 
 // Read once from ZENRENEW.CFG at start-up.
 struct UpdaterConfiguration {
-  FixedText<3> UpdateDrive;        // such as "C:"
-  FixedText<30> UpdateDirectory;   // written so that a name can follow, such as "\SAT\"
-  FixedText<30> MasterFileName;    // the bare name of the master update file
-  FixedText<30> MasterFilePath;    // its name completed with directory and drive
+  FixedText<3> UpdateDrive;       // such as "C:"
+  FixedText<30> UpdateDirectory;  // written so that a name can follow, such as "\SAT\"
+  FixedText<30> MasterFileName;   // the bare name of the master update file
+  FixedText<30> MasterFilePath;   // its name completed with directory and drive
 };
 extern UpdaterConfiguration UpdaterConfig;
 
@@ -42,9 +42,9 @@ struct MasterElementEntry {
 
 // The merge of one element file with the master file.
 struct ElementMergeState {
-  TextFile BackupFile;     // base + ".BAK", read
-  TextFile UpdatedFile;    // the element file, written anew beside the old one
-  ElementSet OldEntry;     // the entry just read from the backup
+  TextFile BackupFile;   // base + ".BAK", read
+  TextFile UpdatedFile;  // the element file, written anew beside the old one
+  ElementSet OldEntry;   // the entry just read from the backup
   MasterElementEntry MasterEntry;
   // MasterEntry has not been matched yet and is compared with the next
   // OldEntry before anything more is read.

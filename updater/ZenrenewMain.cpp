@@ -39,11 +39,19 @@ int RunBatch(const UpdaterBatchOptions& options) {
 int main(int argc, char** argv) {
   UpdaterCommand command = ParseUpdaterCommandLine(argc, argv);
   switch (command.Kind) {
-    case UpdaterCommandKind::Help: std::cout << UpdaterUsage(); return 0;
-    case UpdaterCommandKind::Version: std::cout << UpdaterVersionLine() << '\n'; return 0;
-    case UpdaterCommandKind::Error: std::cerr << command.Error << '\n'; return 2;
-    case UpdaterCommandKind::Batch: return RunBatch(command.Batch);
-    case UpdaterCommandKind::Screens: break;
+    case UpdaterCommandKind::Help:
+      std::cout << UpdaterUsage();
+      return 0;
+    case UpdaterCommandKind::Version:
+      std::cout << UpdaterVersionLine() << '\n';
+      return 0;
+    case UpdaterCommandKind::Error:
+      std::cerr << command.Error << '\n';
+      return 2;
+    case UpdaterCommandKind::Batch:
+      return RunBatch(command.Batch);
+    case UpdaterCommandKind::Screens:
+      break;
   }
   UseTerminalBackend();
   // The updater's Yes/No question returns at once; its pauses are its own.

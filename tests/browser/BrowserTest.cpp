@@ -3,9 +3,8 @@
 // install one, where no browser is on PATH. ZEN_BROWSER names another binary;
 // ZEN_SCREENSHOT=FILE keeps a picture of the sample data's page (the
 // README's): its heading and first timeline above the first sky plots.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,7 +40,8 @@ std::string FindBrowser() {
       std::size_t end = dirs.find(':', start);
       if (end == std::string::npos) end = dirs.size();
       fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-      if (!candidate.parent_path().empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+      if (!candidate.parent_path().empty() && access(candidate.c_str(), X_OK) == 0)
+        return candidate.string();
       start = end + 1;
     }
   }
@@ -58,13 +58,20 @@ struct BrowserRun {
 // minute is stopped (and the run fails).
 BrowserRun RunBrowser(const std::string& browser, const fs::path& dir, const fs::path& page,
                       std::vector<std::string> extra) {
-  fs::path profile = dir / ("profile-" + std::to_string(extra.size()) + "-" +
-                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  fs::path profile =
+      dir / ("profile-" + std::to_string(extra.size()) + "-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::create_directories(profile);
-  std::vector<std::string> args = {browser, "--headless", "--disable-gpu", "--disable-quic",
-                                   "--no-first-run", "--disable-background-networking",
-                                   "--disable-component-update", "--disable-sync",
-                                   "--user-data-dir=" + profile.string(), "--enable-logging=stderr",
+  std::vector<std::string> args = {browser,
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--user-data-dir=" + profile.string(),
+                                   "--enable-logging=stderr",
                                    "--v=0"};
   // Chromium's sandbox refuses to start as root.
   if (geteuid() == 0) args.push_back("--no-sandbox");
@@ -75,8 +82,10 @@ BrowserRun RunBrowser(const std::string& browser, const fs::path& dir, const fs:
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -114,7 +123,8 @@ std::vector<std::string> ConsoleErrors(const std::string& log) {
     std::size_t end = log.find('\n', start);
     if (end == std::string::npos) end = log.size();
     std::string line = log.substr(start, end - start);
-    for (const char* sign : {"CONSOLE", "Uncaught", "Refused to", "Content Security Policy", "ERR_"}) {
+    for (const char* sign :
+         {"CONSOLE", "Uncaught", "Refused to", "Content Security Policy", "ERR_"}) {
       if (line.find(sign) != std::string::npos) {
         errors.push_back(line);
         break;
@@ -185,7 +195,8 @@ TEST_F(BrowserPage, DomShowsEveryPassAndTheConsoleNoError) {
   ASSERT_TRUE(dom.Ok());
   EXPECT_EQ(dom.Select("//tr[@class='pass']").size(), fixture.PassCount());
   EXPECT_EQ(dom.Select("//svg[@class='sky']").size(), fixture.PassCount());
-  EXPECT_EQ(dom.Select("//svg[@class='sky']//polyline[@class='track']").size(), fixture.PassCount());
+  EXPECT_EQ(dom.Select("//svg[@class='sky']//polyline[@class='track']").size(),
+            fixture.PassCount());
   EXPECT_EQ(dom.Select("//svg[@class='timeline']").size(), fixture.Request.Sites.size());
   // The hostile name is text in the browser too: the page's script is the only one.
   EXPECT_EQ(dom.Select("//script").size(), 1u);
@@ -211,8 +222,9 @@ TEST_F(BrowserPage, ConsoleErrorsOfABrokenPageAreSeen) {
   ASSERT_EQ(run.ExitCode, 0) << run.Log;
   EXPECT_FALSE(ConsoleErrors(run.Log).empty()) << run.Log;
 
-  std::string plain = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
-                      "<script>undefinedFunctionOfThisTest();</script></body></html>";
+  std::string plain =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+      "<script>undefinedFunctionOfThisTest();</script></body></html>";
   fs::path failing = dir.Path() / "failing.html";
   WriteWholeFile(failing, plain);
   run = RunBrowser(browser, dir.Path(), failing, {"--dump-dom"});
@@ -223,8 +235,9 @@ TEST_F(BrowserPage, ConsoleErrorsOfABrokenPageAreSeen) {
 
 TEST_F(BrowserPage, ScreenshotsAreNotBlankInLightAndDarkMode) {
   fs::path light = dir.Path() / "light.png", dark = dir.Path() / "dark.png";
-  BrowserRun run = RunBrowser(browser, dir.Path(), page,
-                              {"--window-size=1000,1150", "--hide-scrollbars", "--screenshot=" + light.string()});
+  BrowserRun run = RunBrowser(
+      browser, dir.Path(), page,
+      {"--window-size=1000,1150", "--hide-scrollbars", "--screenshot=" + light.string()});
   ASSERT_EQ(run.ExitCode, 0) << run.Log;
   run = RunBrowser(browser, dir.Path(), page,
                    {"--window-size=1000,1150", "--hide-scrollbars", "--force-dark-mode",
@@ -257,7 +270,8 @@ TEST_F(BrowserPage, PrintsEachSiteOnItsOwnPages) {
   ASSERT_EQ(bytes.rfind("%PDF-", 0), 0u);
   // Page objects: "/Type /Page" not followed by "s".
   std::size_t pages = 0;
-  for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1)) {
+  for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+       at = bytes.find("/Type /Page", at + 1)) {
     pages += bytes.compare(at, 12, "/Type /Pages") != 0 ? 1u : 0u;
   }
   // The heading with the first site, then the second site from a page of its own.
@@ -274,12 +288,17 @@ class SampleBrowserPage : public ::testing::Test {
                       "install one with ZEN_WANT_BROWSER=1 bash scripts/setup.sh";
     }
     std::string error;
-    ASSERT_EQ(RunOnSample(dir.Path(), {"--visible", "--format", "html", "--output", "sample.html"}, error), 0)
+    ASSERT_EQ(RunOnSample(dir.Path(), {"--visible", "--format", "html", "--output", "sample.html"},
+                          error),
+              0)
         << error;
-    ASSERT_EQ(RunOnSample(dir.Path(), {"--visible", "--format", "csv", "--output", "sample.csv"}, error), 0)
+    ASSERT_EQ(
+        RunOnSample(dir.Path(), {"--visible", "--format", "csv", "--output", "sample.csv"}, error),
+        0)
         << error;
     std::string csv = dir.Read("sample.csv");
-    passes = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) - 1;  // less the heading
+    passes =
+        static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) - 1;  // less the heading
     page = dir.Path() / "sample.html";
   }
   TempWorkDir dir;
@@ -295,7 +314,8 @@ void AppendRows(const Picture& from, unsigned first, unsigned count, Picture& to
   to.Width = from.Width;
   to.Height += count;
   auto begin = from.Rgb.begin() + static_cast<std::ptrdiff_t>(3ull * from.Width * first);
-  to.Rgb.insert(to.Rgb.end(), begin, begin + static_cast<std::ptrdiff_t>(3ull * from.Width * count));
+  to.Rgb.insert(to.Rgb.end(), begin,
+                begin + static_cast<std::ptrdiff_t>(3ull * from.Width * count));
 }
 
 // The first row from `from` on that holds the colour rgb, or the height.
@@ -326,8 +346,9 @@ TEST_F(SampleBrowserPage, DomHoldsEveryPassTheConsoleNoErrorAndTheScreenIsNotBla
 
   // Tall enough to reach below the first site's table to its sky plots.
   fs::path shot = dir.Path() / "sample.png";
-  run = RunBrowser(browser, dir.Path(), page,
-                   {"--window-size=800,2600", "--hide-scrollbars", "--screenshot=" + shot.string()});
+  run =
+      RunBrowser(browser, dir.Path(), page,
+                 {"--window-size=800,2600", "--hide-scrollbars", "--screenshot=" + shot.string()});
   ASSERT_EQ(run.ExitCode, 0) << run.Log;
   errors = ConsoleErrors(run.Log);
   EXPECT_TRUE(errors.empty()) << errors.front();

@@ -16,7 +16,9 @@ namespace {
 const std::string Greenwich = "Royal Obs Greenwich 00 51 28 40 N 000 00 05 W   47";
 
 TEST(TextLines, DosLineRules) {
-  auto lines = TextLines("a\r\nb\rc\nd\r\n\r\ne\x1A" "after");
+  auto lines = TextLines(
+      "a\r\nb\rc\nd\r\n\r\ne\x1A"
+      "after");
   EXPECT_EQ(lines, (std::vector<std::string_view>{"a", "b", "c", "d", "", "e"}));
   EXPECT_TRUE(TextLines("").empty());
   EXPECT_EQ(TextLines("last").size(), 1u);
@@ -25,7 +27,8 @@ TEST(TextLines, DosLineRules) {
 TEST(Sites, EverySiteLineInOrderBlankLinesSkipped) {
   std::vector<RequestSite> sites;
   SiteLineError error;
-  std::string text = Greenwich + "\r\n\r\n" + "Siding Spring Obs   00 31 16 24 S 149 03 52 E 1165\r\n   \r\n";
+  std::string text =
+      Greenwich + "\r\n\r\n" + "Siding Spring Obs   00 31 16 24 S 149 03 52 E 1165\r\n   \r\n";
   ASSERT_TRUE(SitesFromText(text, sites, error));
   ASSERT_EQ(sites.size(), 2u);
   EXPECT_EQ(sites[0].Name, "Royal Obs Greenwich ");
@@ -68,8 +71,10 @@ TEST(Sites, ALineThatCannotBeReadIsNamedWithItsField) {
 
 std::string Entry(const std::string& name, int number) {
   char line1[80], line2[80];
-  std::snprintf(line1, sizeof line1, "1 %05dU 98067A   26354.51782528  .00016717  00000-0  30270-3 0  999", number);
-  std::snprintf(line2, sizeof line2, "2 %05d  51.6390 150.2113 0004015  60.1520 300.0117 15.5037757958523", number);
+  std::snprintf(line1, sizeof line1,
+                "1 %05dU 98067A   26354.51782528  .00016717  00000-0  30270-3 0  999", number);
+  std::snprintf(line2, sizeof line2,
+                "2 %05d  51.6390 150.2113 0004015  60.1520 300.0117 15.5037757958523", number);
   // Checksums as the format defines them: digits, and 1 for each minus.
   auto withChecksum = [](std::string line, bool minusCounts) {
     int sum = 0;
@@ -83,7 +88,7 @@ TEST(ElementSets, SeveralThousandEntriesLoadWithNoLimit) {
   std::string text;
   constexpr int Count = 5000;
   for (int k = 1; k <= Count; ++k) text += Entry("SAT " + std::to_string(k), k);
-  text += "\r\n\r\n  \r\n";   // blank lines after the last entry are no entries
+  text += "\r\n\r\n  \r\n";  // blank lines after the last entry are no entries
   std::vector<RequestElementSet> sets;
   ElementSetsFromText(text, "BIG.TLE", sets);
   ASSERT_EQ(sets.size(), static_cast<std::size_t>(Count));
@@ -98,7 +103,7 @@ TEST(ElementSets, SeveralThousandEntriesLoadWithNoLimit) {
   std::string unmatched;
   ASSERT_TRUE(SelectElementSets(sets, {"sat 4321", "163"}, chosen, unmatched));
   ASSERT_EQ(chosen.size(), 2u);
-  EXPECT_EQ(chosen[0].Name, "SAT 163");   // file order, not the order asked
+  EXPECT_EQ(chosen[0].Name, "SAT 163");  // file order, not the order asked
   EXPECT_EQ(chosen[1].Name, "SAT 4321");
 }
 
@@ -111,7 +116,7 @@ TEST(ElementSets, EntriesByPositionAsTheCatalogueReadsThem) {
   ElementSetsFromText(text, "F.TLE", sets);
   ASSERT_EQ(sets.size(), 2u);
   EXPECT_EQ(sets[0].ReportName, "A VERY LONG");
-  EXPECT_EQ(sets[1].ReportName, "CUT SHORT  ");   // padded to the report's 11 columns
+  EXPECT_EQ(sets[1].ReportName, "CUT SHORT  ");  // padded to the report's 11 columns
   EXPECT_EQ(sets[0].Name, "A VERY LONG SATELLITE NAME");
   EXPECT_EQ(sets[0].Line1.Size(), 69u);
   EXPECT_EQ(sets[1].Name, "CUT SHORT");
@@ -122,13 +127,15 @@ TEST(ElementSets, EntriesByPositionAsTheCatalogueReadsThem) {
   EXPECT_NEAR(n.Eccentricity, 0.0004015, 1e-15);
   EXPECT_NEAR(n.MeanMotion, 15.50377579, 1e-9);
   EXPECT_NEAR(n.Bstar, 0.30270e-3, 1e-15);
-  EXPECT_NEAR(n.EpochJulian, 2461040.5 + 354.51782528, 1e-8);   // 2026 day 354 (day 0 is JD 2461040.5)
+  EXPECT_NEAR(n.EpochJulian, 2461040.5 + 354.51782528,
+              1e-8);  // 2026 day 354 (day 0 is JD 2461040.5)
 }
 
 TEST(ElementSets, SelectByNumberNameAndAlpha5) {
   std::vector<RequestElementSet> sets;
-  ElementSetsFromText(Entry("ISS (ZARYA)", 25544) + Entry("NOAA 15", 25338) + Entry("LAGEOS 1", 8820), "A.TLE",
-                      sets);
+  ElementSetsFromText(
+      Entry("ISS (ZARYA)", 25544) + Entry("NOAA 15", 25338) + Entry("LAGEOS 1", 8820), "A.TLE",
+      sets);
   std::string alpha = Entry("ALPHA FIVE", 1);
   alpha.replace(alpha.find("00001"), 5, "A0001");
   alpha.replace(alpha.find("2 00001"), 7, "2 A0001");
@@ -144,7 +151,7 @@ TEST(ElementSets, SelectByNumberNameAndAlpha5) {
       {{"8820"}, {"LAGEOS 1"}},
       {{"08820"}, {"LAGEOS 1"}},
       {{"a0001", "noaa 15"}, {"NOAA 15", "ALPHA FIVE"}},
-      {{"100001"}, {"ALPHA FIVE"}},   // the Alpha-5 number written out
+      {{"100001"}, {"ALPHA FIVE"}},  // the Alpha-5 number written out
       {{}, {"ISS (ZARYA)", "NOAA 15", "LAGEOS 1", "ALPHA FIVE"}},
   };
   for (const Case& c : cases) {
@@ -233,7 +240,7 @@ TEST(InputFile, ErrorsCarryTheRunTimeNumber) {
   EXPECT_FALSE(ReadInputFile((dir.Path() / "missing.obs").string(), bytes, error));
   EXPECT_EQ(error.Code, 2);
   EXPECT_FALSE(ReadInputFile((dir.Path() / "no" / "such.obs").string(), bytes, error));
-  EXPECT_EQ(error.Code, 2);   // the host says "no such file" for both
+  EXPECT_EQ(error.Code, 2);  // the host says "no such file" for both
   EXPECT_FALSE(ReadInputFile(dir.Path().string(), bytes, error));
   EXPECT_EQ(error.Code, 5);
   dir.Write("ok.obs", "line\r\n");

@@ -26,23 +26,68 @@ TEST(Options, HelpAndVersion) {
   EXPECT_EQ(Parse({"--version"}).Kind, CommandKind::Version);
   // The usage names every option the parser knows.
   std::string usage = ZenplanUsage();
-  for (const char* name : {"--batch", "--sites FILE", "--elements FILE", "--select LIST", "--start TIME",
-                           "--stop TIME", "--min-elevation DEG", "--mask DEG", "--min-duration MIN",
-                           "--list-element-sets", "--format FORMAT", "--output FILE", "--jobs N",
-                           "--model MODEL", "--visible", "--visible-only", "--twilight DEG",
-                           "--elements FILE|URL", "--cache DIR", "--refresh"})
+  for (const char* name : {"--batch",
+                           "--sites FILE",
+                           "--elements FILE",
+                           "--select LIST",
+                           "--start TIME",
+                           "--stop TIME",
+                           "--min-elevation DEG",
+                           "--mask DEG",
+                           "--min-duration MIN",
+                           "--list-element-sets",
+                           "--format FORMAT",
+                           "--output FILE",
+                           "--jobs N",
+                           "--model MODEL",
+                           "--visible",
+                           "--visible-only",
+                           "--twilight DEG",
+                           "--elements FILE|URL",
+                           "--cache DIR",
+                           "--refresh"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   EXPECT_EQ(ZenplanVersion().rfind("zenplan 1.0.0", 0), 0u) << ZenplanVersion();
   EXPECT_NE(usage.find("--init DIR"), std::string::npos);
 }
 
 TEST(Options, EveryBatchValueLandsInTheRecord) {
-  Command c = Parse({"--batch", "--sites", "S.OBS", "--elements", "A.TLE", "--elements=B.TLE", "--select",
-                     "25544, iss (zarya) ,A0001", "--start", "2026-12-24T18:00Z", "--stop", "25/1800 Dec 2026",
-                     "--min-elevation", "05", "--mask", "7", "--min-duration", "99", "--list-element-sets",
-                     "--format", "json", "--output", "out.json", "--jobs", "3", "--model", "sgp4", "--visible",
-                     "--visible-only", "--twilight", "-12.5", "--elements", "https://example.org/gp.php?FORMAT=csv",
-                     "--cache", "/tmp/c", "--refresh"});
+  Command c = Parse({"--batch",
+                     "--sites",
+                     "S.OBS",
+                     "--elements",
+                     "A.TLE",
+                     "--elements=B.TLE",
+                     "--select",
+                     "25544, iss (zarya) ,A0001",
+                     "--start",
+                     "2026-12-24T18:00Z",
+                     "--stop",
+                     "25/1800 Dec 2026",
+                     "--min-elevation",
+                     "05",
+                     "--mask",
+                     "7",
+                     "--min-duration",
+                     "99",
+                     "--list-element-sets",
+                     "--format",
+                     "json",
+                     "--output",
+                     "out.json",
+                     "--jobs",
+                     "3",
+                     "--model",
+                     "sgp4",
+                     "--visible",
+                     "--visible-only",
+                     "--twilight",
+                     "-12.5",
+                     "--elements",
+                     "https://example.org/gp.php?FORMAT=csv",
+                     "--cache",
+                     "/tmp/c",
+                     "--refresh"});
   ASSERT_EQ(c.Kind, CommandKind::Batch) << c.Error;
   const BatchOptions& b = c.Batch;
   EXPECT_EQ(b.SitesFile, "S.OBS");
@@ -78,7 +123,7 @@ TEST(Options, BatchDefaults) {
   EXPECT_TRUE(c.Batch.Select.empty());
   EXPECT_EQ(c.Batch.Jobs, 0);
   EXPECT_EQ(c.Batch.Model, OrbitModel::Sgp);
-  EXPECT_FALSE(c.Batch.ModelGiven);   // the inputs choose
+  EXPECT_FALSE(c.Batch.ModelGiven);  // the inputs choose
   EXPECT_TRUE(c.Batch.CacheDirectory.empty());
   EXPECT_FALSE(c.Batch.Refresh);
   EXPECT_FALSE(c.Batch.Visible);
@@ -118,13 +163,14 @@ TEST(Options, EachMistakeNamesItsOption) {
   EXPECT_EQ(Parse({"--sites", "S"}).Error, "--sites: only with --batch");
   EXPECT_EQ(Parse({"--batch", "--elements", "E"}).Error, "--batch: --sites FILE is needed");
   EXPECT_EQ(Parse({"--batch", "--sites", "S"}).Error, "--batch: --elements FILE is needed");
-  EXPECT_EQ(UsageErrorLine("--mask: a value is needed"), "zenplan: --mask: a value is needed (see zenplan --help)");
+  EXPECT_EQ(UsageErrorLine("--mask: a value is needed"),
+            "zenplan: --mask: a value is needed (see zenplan --help)");
 }
 
 TEST(WindowTimes, BothFormsAndTheirMistakes) {
   struct Case {
     const char* Given;
-    const char* Text;      // nullptr: refused
+    const char* Text;  // nullptr: refused
     double Julian;
     const char* Problem;
   } cases[] = {
@@ -142,8 +188,10 @@ TEST(WindowTimes, BothFormsAndTheirMistakes) {
       {"00/1800 Dec 2026", nullptr, 0, "the day is not in the month"},
       {"2100-03-01T00:00", nullptr, 0, "the year is not from 1901 to 2099"},
       {"24/1800 Xyz 2026", nullptr, 0, "'Xyz' is not a month (Jan ... Dec)"},
-      {"2026-12-24T18:00:30", nullptr, 0, "is not a time of the form 2026-12-24T18:00 or \"24/1800 Dec 2026\""},
-      {"2026-12-24", nullptr, 0, "is not a time of the form 2026-12-24T18:00 or \"24/1800 Dec 2026\""},
+      {"2026-12-24T18:00:30", nullptr, 0,
+       "is not a time of the form 2026-12-24T18:00 or \"24/1800 Dec 2026\""},
+      {"2026-12-24", nullptr, 0,
+       "is not a time of the form 2026-12-24T18:00 or \"24/1800 Dec 2026\""},
       {"", nullptr, 0, "is not a time of the form 2026-12-24T18:00 or \"24/1800 Dec 2026\""},
   };
   for (const Case& c : cases) {

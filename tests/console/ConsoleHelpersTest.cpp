@@ -21,8 +21,10 @@ struct Key {
 
 void Script(const std::vector<Key>& keys) {
   for (const Key& key : keys) {
-    if (key.Extended) ScriptExtendedKey(key.Code);
-    else ScriptKey(key.Code);
+    if (key.Extended)
+      ScriptExtendedKey(key.Code);
+    else
+      ScriptKey(key.Code);
   }
 }
 
@@ -41,7 +43,11 @@ TEST_F(AskYesNoTest, TakesOnlyYOrNAndEchoesTheAnswerAfterTheQuestion) {
       {"small n", {{'n'}}, false, "No", 0},
       {"capital N", {{'N'}}, false, "No", 0},
       {"arrow key, then Y", {{72, true}, {'Y'}}, true, "Yes", 0},
-      {"other letters, Enter and Escape ignored", {{'x'}, {13}, {27}, {'1'}, {'n'}}, false, "No", 0},
+      {"other letters, Enter and Escape ignored",
+       {{'x'}, {13}, {27}, {'1'}, {'n'}},
+       false,
+       "No",
+       0},
       // Each code of an extended key counts alone: Shift-F6 has scan code 89, 'Y'.
       {"extended key with the scan code of Y", {{89, true}}, true, "Yes", 0},
       {"keys after the answer stay unread", {{'y'}, {'n'}}, true, "Yes", 1},

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,7 +48,7 @@ const std::vector<std::string> SixFiles = {"A.OBS", "B.OBS", "C.OBS", "D.OBS", "
 struct MoveCase {
   const char* Label;
   int FileCount;
-  const char* StartName;      // the configured default
+  const char* StartName;           // the configured default
   std::vector<std::uint8_t> Keys;  // before the Enter
   const char* Chosen;
 };
@@ -91,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"LettersKAndM", 6, "C.OBS", {'M', 'M', 'K'}, "D.OBS"},
         MoveCase{"LowerCaseLettersDoNotMove", 6, "C.OBS", {'p', 'm'}, "C.OBS"},
         MoveCase{"OtherKeysDoNotMove", 6, "C.OBS", {'x', 0, 71, ' '}, "C.OBS"},
-        MoveCase{"OneFileIgnoresEveryMove", 1, "A.OBS", {0, Down, 0, Up, 0, Left, 0, Right}, "A.OBS"},
+        MoveCase{
+            "OneFileIgnoresEveryMove", 1, "A.OBS", {0, Down, 0, Up, 0, Left, 0, Right}, "A.OBS"},
         MoveCase{"DefaultThatMatchesNothing", 6, "NONE.OBS", {}, "A.OBS"},
         // Names are opened letter case aside, so they are found so too.
         MoveCase{"DefaultDifferingInCaseOnly", 6, "c.obs", {}, "C.OBS"},
@@ -107,10 +107,12 @@ TEST_F(FilePickerTest, DrawsTheGridAndTheSelectedLine) {
 
   EXPECT_EQ(LineTextTrimmed(5), "A.OBS          B.OBS          C.OBS          D.OBS");
   EXPECT_EQ(LineTextTrimmed(6), "E.OBS          F.OBS");
-  for (int k : {1, 2, 4, 5, 6}) EXPECT_EQ(CellAt(EntryColumn(k), EntryLine(k)).Colour, LightGrey) << k;
+  for (int k : {1, 2, 4, 5, 6})
+    EXPECT_EQ(CellAt(EntryColumn(k), EntryLine(k)).Colour, LightGrey) << k;
   EXPECT_EQ(CellAt(31, 5).Colour, Yellow);
   EXPECT_EQ(LineTextTrimmed(2), std::string(40, ' ') + "C.OBS selected");
-  for (int column = 41; column <= 54; ++column) EXPECT_EQ(CellAt(column, 2).Colour, Yellow) << column;
+  for (int column = 41; column <= 54; ++column)
+    EXPECT_EQ(CellAt(column, 2).Colour, Yellow) << column;
   EXPECT_EQ(LineTextTrimmed(24), "");  // the prompt is gone
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 24);
@@ -204,7 +206,8 @@ TEST_P(FilePickerNothingFound, EndsTheRunWithTheMessage) {
   EXPECT_EQ(ExitCodeOf([&] { PickFile("*.OBS", DataPath(), name); }), 0);
 
   EXPECT_EQ(LineTextTrimmed(2), std::string(40, ' ') + "No *.OBS files found!");
-  for (int column = 41; column <= 61; ++column) EXPECT_EQ(CellAt(column, 2).Colour, Yellow) << column;
+  for (int column = 41; column <= 61; ++column)
+    EXPECT_EQ(CellAt(column, 2).Colour, Yellow) << column;
   EXPECT_EQ(LineTextTrimmed(24), "<Cursor keys to position, CR to select>");
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 24);

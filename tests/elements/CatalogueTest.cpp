@@ -2,10 +2,9 @@
 // goes with it.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "elements/Catalogue.h"
@@ -16,7 +15,8 @@
 
 namespace {
 
-const std::filesystem::path CatalogueFixtures = std::filesystem::path(ZEN_FIXTURES_DIR) / "catalogue";
+const std::filesystem::path CatalogueFixtures =
+    std::filesystem::path(ZEN_FIXTURES_DIR) / "catalogue";
 
 // A complete entry whose satellite number and name carry n.
 std::string GeneratedEntry(int n) {
@@ -53,7 +53,7 @@ class CatalogueTest : public MemoryScreenTest {
 struct LoadCase {
   const char* File;
   int Count;
-  const char* LastName;     // EntryName of the last entry
+  const char* LastName;      // EntryName of the last entry
   std::size_t LastLineSize;  // size of both element lines of the last entry
 };
 
@@ -75,19 +75,17 @@ TEST_P(CatalogueFileTest, CountsEntriesByPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CatalogueFileTest,
-    ::testing::Values(LoadCase{"THREE.TLE", 3, "NOAA 19    ", 69},
-                      LoadCase{"THREE-LF.TLE", 3, "NOAA 19    ", 69},
-                      // Blank lines after the last entry are no entry.
-                      LoadCase{"TRAILING.TLE", 3, "NOAA 19    ", 69},
-                      // Cut short after its name: still an entry, with empty lines.
-                      LoadCase{"CUT.TLE", 4, "CUT SHORT S", 0},
-                      LoadCase{"CUTBLANK.TLE", 2, "CUT SHORT S", 0},
-                      // A blank group with entries after it is an entry of its own.
-                      LoadCase{"MIDBLANK.TLE", 3, "HUBBLE     ", 69},
-                      LoadCase{"EMPTY.TLE", 0, "", 0},
-                      // A five-character name line (LF ends, no trailing
-                      // blanks) is padded to its 11 columns.
-                      LoadCase{"WIDE.TLE", 1, "METEO      ", 69}),
+    ::testing::Values(
+        LoadCase{"THREE.TLE", 3, "NOAA 19    ", 69}, LoadCase{"THREE-LF.TLE", 3, "NOAA 19    ", 69},
+        // Blank lines after the last entry are no entry.
+        LoadCase{"TRAILING.TLE", 3, "NOAA 19    ", 69},
+        // Cut short after its name: still an entry, with empty lines.
+        LoadCase{"CUT.TLE", 4, "CUT SHORT S", 0}, LoadCase{"CUTBLANK.TLE", 2, "CUT SHORT S", 0},
+        // A blank group with entries after it is an entry of its own.
+        LoadCase{"MIDBLANK.TLE", 3, "HUBBLE     ", 69}, LoadCase{"EMPTY.TLE", 0, "", 0},
+        // A five-character name line (LF ends, no trailing
+        // blanks) is padded to its 11 columns.
+        LoadCase{"WIDE.TLE", 1, "METEO      ", 69}),
     [](const auto& testInfo) {
       std::string name = testInfo.param.File;
       name = name.substr(0, name.find('.'));
@@ -137,7 +135,7 @@ TEST_F(CatalogueTest, ColoursByEpochAgeAtLoading) {
   SelectSatellites();
   EXPECT_EQ(CellAt(2, 5).Colour, LightGreen);
   EXPECT_EQ(CellAt(2, 6).Colour, Yellow);
-  EXPECT_EQ(CellAt(28, 5).Colour, Brown);      // two rows per column
+  EXPECT_EQ(CellAt(28, 5).Colour, Brown);  // two rows per column
   EXPECT_EQ(CellAt(28, 6).Colour, LightRed);
 }
 
@@ -157,7 +155,7 @@ TEST_F(CatalogueTest, ScreenShowsTitleAndInputtingBox) {
   EXPECT_EQ(LineTextTrimmed(1), "\xC9" + std::string(27, '\xCD') + "\xBB");
   EXPECT_EQ(LineText(2).substr(0, 29), "\xBA Select Satellite Database \xBA");
   EXPECT_EQ(LineTextTrimmed(3), "\xC8" + std::string(27, '\xCD') + "\xBC");
-  EXPECT_EQ(LineTextTrimmed(5), "THREE.TLE");   // the picker's entry: the question is gone
+  EXPECT_EQ(LineTextTrimmed(5), "THREE.TLE");  // the picker's entry: the question is gone
   EXPECT_EQ(LineTextTrimmed(22), "\xC9" + std::string(21, '\xCD') + "\xBB");
   EXPECT_EQ(LineTextTrimmed(23), "\xBA Inputting from disk \xBA");
   EXPECT_EQ(LineTextTrimmed(24), "\xC8" + std::string(21, '\xCD') + "\xBC");

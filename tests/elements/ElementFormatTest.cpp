@@ -10,17 +10,23 @@ namespace {
 
 constexpr int LightGreen = 10, Yellow = 14, LightRed = 12, Brown = 6;
 
-const char* const IssLine1 = "1 25544U 98067A   26356.50000000  .00016717  00000-0  10270-3 0  9992";
-const char* const IssLine2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50000000    00";
+const char* const IssLine1 =
+    "1 25544U 98067A   26356.50000000  .00016717  00000-0  10270-3 0  9992";
+const char* const IssLine2 =
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50000000    00";
 
 TEST(DayOfYearTest, Cases) {
-  struct Case { std::int16_t Year, Month, Day; int Expected; };
+  struct Case {
+    std::int16_t Year, Month, Day;
+    int Expected;
+  };
   const Case cases[] = {
-      {1992, 3, 1, 61}, {1991, 3, 1, 60}, {1992, 2, 29, 60}, {1990, 12, 31, 365},
+      {1992, 3, 1, 61}, {1991, 3, 1, 60},    {1992, 2, 29, 60},   {1990, 12, 31, 365},
       {1990, 1, 1, 1},  {2024, 12, 31, 366}, {2026, 12, 22, 356}, {2000, 3, 1, 61},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DayOfYear(c.Year, c.Month, c.Day), c.Expected) << c.Year << "-" << c.Month << "-" << c.Day;
+    EXPECT_EQ(DayOfYear(c.Year, c.Month, c.Day), c.Expected)
+        << c.Year << "-" << c.Month << "-" << c.Day;
   int total = 0;
   for (int m = 1; m <= 12; ++m) total += DaysPerMonth[m];
   EXPECT_EQ(DaysPerMonth[0], 0);
@@ -43,7 +49,11 @@ ElementLineText WithEpoch(const char* epochField) {
 }
 
 TEST(EpochAgeColourTest, AgeAndColour) {
-  struct Case { int TodayYear, TodayDay; const char* Epoch; int Age, Colour; };
+  struct Case {
+    int TodayYear, TodayDay;
+    const char* Epoch;
+    int Age, Colour;
+  };
   const Case cases[] = {
       {1990, 100, "90100.00000000", 0, LightGreen},
       {1990, 100, "90085.50000000", 15, LightGreen},
@@ -67,7 +77,8 @@ TEST(EpochAgeColourTest, AgeAndColour) {
     TodayDates.TodayYear = static_cast<std::int16_t>(c.TodayYear);
     TodayDates.TodayDayOfYear = static_cast<std::int16_t>(c.TodayDay);
     ElementLineText line = WithEpoch(c.Epoch);
-    SCOPED_TRACE(testing::Message() << "today " << c.TodayYear << "/" << c.TodayDay << ", epoch " << c.Epoch);
+    SCOPED_TRACE(testing::Message()
+                 << "today " << c.TodayYear << "/" << c.TodayDay << ", epoch " << c.Epoch);
     EXPECT_EQ(EpochAgeColour(line), c.Colour);
     EXPECT_EQ(TodayDates.EpochAgeDays, c.Age);
     EXPECT_EQ(line, WithEpoch(c.Epoch));  // the line is not changed
@@ -90,10 +101,15 @@ TEST(EpochAgeColourTest, FieldsThatAreNotNumbers) {
 
 // Line 1 with plus signs; its sum mod 10 is 8 with each plus sign counted as
 // 2, and 6 with the one in column 60 counted as 0.
-const std::string PlusLine1 = "1 25544U 98067A   26356.50000000 +.00016717 +00000+0  10270+3 0  999";
+const std::string PlusLine1 =
+    "1 25544U 98067A   26356.50000000 +.00016717 +00000+0  10270+3 0  999";
 
 TEST(ChecksumTest, FirstLineRules) {
-  struct Case { char Digit; bool Passes; bool Column60Blanked; };
+  struct Case {
+    char Digit;
+    bool Passes;
+    bool Column60Blanked;
+  };
   const Case cases[] = {
       {'8', true, false},  // made with every plus sign as 2: unchanged
       {'6', true, true},   // made with the plus in column 60 as 0
@@ -159,7 +175,9 @@ TEST(ColumnTextTest, SatelliteEpochAndElementSetNumber) {
 }
 
 TEST(ElementEpochYearTest, TwoDigitYears) {
-  struct Case { int TwoDigit, Year; };
+  struct Case {
+    int TwoDigit, Year;
+  };
   const Case cases[] = {{57, 1957}, {99, 1999}, {0, 2000}, {26, 2026}, {56, 2056}, {98, 1998}};
   for (const Case& c : cases) EXPECT_EQ(ElementEpochYear(c.TwoDigit), c.Year) << c.TwoDigit;
 }

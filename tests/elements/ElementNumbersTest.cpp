@@ -70,13 +70,13 @@ TEST(ElementNumbersTest, EpochYearsAndDays) {
     double WantJulian;
   };
   const Case cases[] = {
-      {"57001.00000000", 2435839.5},  // 1957 Jan 1, first year of the 1900s
-      {"99365.50000000", 2451544.0},  // 1999 Dec 31 noon
-      {"00001.00000000", 2451544.5},  // 2000 Jan 1
-      {"00060.00000000", 2451603.5},  // 2000 Feb 29 (a leap century)
-      {"56001.00000000", 2471998.5},  // 2056 Jan 1, last year of the 2000s
-      {"21366.50000000", 2459581.0},  // day 366 of a common year: 2022 Jan 1 noon
-      {"24366.75000000", 2460676.25}, // day 366 of a leap year: 2024 Dec 31, 18 h
+      {"57001.00000000", 2435839.5},   // 1957 Jan 1, first year of the 1900s
+      {"99365.50000000", 2451544.0},   // 1999 Dec 31 noon
+      {"00001.00000000", 2451544.5},   // 2000 Jan 1
+      {"00060.00000000", 2451603.5},   // 2000 Feb 29 (a leap century)
+      {"56001.00000000", 2471998.5},   // 2056 Jan 1, last year of the 2000s
+      {"21366.50000000", 2459581.0},   // day 366 of a common year: 2022 Jan 1 noon
+      {"24366.75000000", 2460676.25},  // day 366 of a leap year: 2024 Dec 31, 18 h
   };
   for (const Case& c : cases) {
     MeanElements e;
@@ -140,7 +140,8 @@ TEST(ElementNumbersTest, LinesWithoutTheLayoutAreRefused) {
 TEST(ElementNumbersTest, LineEndsAndVerificationColumnsAreIgnored) {
   MeanElements plain, other;
   ASSERT_TRUE(MeanElementsFromLines(Line1, Line2, plain));
-  ASSERT_TRUE(MeanElementsFromLines(Line1 + "\r", Line2 + "     0.00      4320.0        360.00\r", other));
+  ASSERT_TRUE(
+      MeanElementsFromLines(Line1 + "\r", Line2 + "     0.00      4320.0        360.00\r", other));
   EXPECT_EQ(other.MeanMotion, plain.MeanMotion);
   EXPECT_EQ(other.RevolutionAtEpoch, plain.RevolutionAtEpoch);
   // Blanks in the eccentricity read as zeros.

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 #include <vector>
 
@@ -62,7 +61,8 @@ struct FailureCase {
 // Names the case in test listings, which would otherwise show its raw bytes.
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << "DOS code " << c.Code; }
 
-class LauncherFailureTest : public LauncherTest, public ::testing::WithParamInterface<FailureCase> {};
+class LauncherFailureTest : public LauncherTest,
+                            public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(LauncherFailureTest, MessageBesideTheBoxThenPrompt) {
   StartWithCode(GetParam().Code);
@@ -72,7 +72,8 @@ TEST_P(LauncherFailureTest, MessageBesideTheBoxThenPrompt) {
 
   ASSERT_EQ(started, std::vector<std::string>{"ZENRENEW.EXE"});
   const std::string message = GetParam().Message;
-  EXPECT_EQ(LineTextTrimmed(2), "\xBA Select Satellite Database \xBA" + std::string(11, ' ') + message);
+  EXPECT_EQ(LineTextTrimmed(2),
+            "\xBA Select Satellite Database \xBA" + std::string(11, ' ') + message);
   for (int column = 41; column < 41 + static_cast<int>(message.size()); ++column)
     EXPECT_EQ(CellAt(column, 2).Colour, Yellow) << column;
   EXPECT_EQ(LineTextTrimmed(5), Question + "Yes");

@@ -13,12 +13,15 @@
 
 namespace {
 
-std::string Fixture(const std::string& name) { return ReadWholeFile(std::string(ZEN_FIXTURES_DIR) + "/omm/" + name); }
+std::string Fixture(const std::string& name) {
+  return ReadWholeFile(std::string(ZEN_FIXTURES_DIR) + "/omm/" + name);
+}
 
 // The sample object's values as its files give them.
 MeanElements VanguardNumbers() {
   MeanElements n;
-  n.EpochJulian = 2459135.5 + (4 * 3600 + 52 * 60 + 48.472320) / 86400.0;  // 2020-10-13T04:52:48.472320
+  n.EpochJulian =
+      2459135.5 + (4 * 3600 + 52 * 60 + 48.472320) / 86400.0;  // 2020-10-13T04:52:48.472320
   n.MeanMotion = 10.84869164;
   n.Eccentricity = 0.1845686;
   n.Inclination = 34.2443;
@@ -36,8 +39,10 @@ MeanElements VanguardNumbers() {
   return n;
 }
 
-const char* const VanguardLine1 = "1 00005U 58002B   20287.20333880 -.00000016  00000-0 -22483-4 0  9998";
-const char* const VanguardLine2 = "2 00005  34.2443 225.5254 1845686 162.2516 205.2356 10.84869164218149";
+const char* const VanguardLine1 =
+    "1 00005U 58002B   20287.20333880 -.00000016  00000-0 -22483-4 0  9998";
+const char* const VanguardLine2 =
+    "2 00005  34.2443 225.5254 1845686 162.2516 205.2356 10.84869164218149";
 
 // Tolerances of the two-line columns, in their units: the epoch column holds
 // 1e-8 day (under a millisecond), angles 1e-4 degree, the eccentricity 1e-7,
@@ -88,25 +93,33 @@ bool ChecksumsPass(const RequestElementSet& set) {
 }
 
 const char* const CsvHeader =
-    "OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_PERICENTER,"
-    "MEAN_ANOMALY,EPHEMERIS_TYPE,CLASSIFICATION_TYPE,NORAD_CAT_ID,ELEMENT_SET_NO,REV_AT_EPOCH,BSTAR,"
+    "OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_"
+    "PERICENTER,"
+    "MEAN_ANOMALY,EPHEMERIS_TYPE,CLASSIFICATION_TYPE,NORAD_CAT_ID,ELEMENT_SET_NO,REV_AT_EPOCH,"
+    "BSTAR,"
     "MEAN_MOTION_DOT,MEAN_MOTION_DDOT\r\n";
 
 // A CSV row of the sample's values with the name and catalogue number given.
-std::string CsvRow(const std::string& name, const std::string& catalogue, const std::string& meanMotion = "10.84869164") {
+std::string CsvRow(const std::string& name, const std::string& catalogue,
+                   const std::string& meanMotion = "10.84869164") {
   return name + ",1958-002B,2020-10-13T04:52:48.472320," + meanMotion +
-         ",.1845686,34.2443,225.5254,162.2516,205.2356,0,U," + catalogue + ",999,21814,-.22483E-4,-1.6E-7,0\r\n";
+         ",.1845686,34.2443,225.5254,162.2516,205.2356,0,U," + catalogue +
+         ",999,21814,-.22483E-4,-1.6E-7,0\r\n";
 }
 
 TEST(RecogniseElementTextTest, FromContentAlone) {
-  struct Case { std::string Text; ElementTextKind Kind; };
+  struct Case {
+    std::string Text;
+    ElementTextKind Kind;
+  };
   const Case cases[] = {
       {Fixture("sample_omm.csv"), ElementTextKind::OmmCsv},
       {Fixture("sample_omm.xml"), ElementTextKind::OmmXml},
       {Fixture("sample_omm.json"), ElementTextKind::OmmJson},
       {Fixture("sample_omm.tle"), ElementTextKind::TwoLine},
       {"\xEF\xBB\xBF" + Fixture("sample_omm.csv"), ElementTextKind::OmmCsv},
-      {"<?xml version=\"1.0\"?>\n<!-- one -->\n<omm id=\"CCSDS_OMM_VERS\"></omm>", ElementTextKind::OmmXml},
+      {"<?xml version=\"1.0\"?>\n<!-- one -->\n<omm id=\"CCSDS_OMM_VERS\"></omm>",
+       ElementTextKind::OmmXml},
       {"<!DOCTYPE html>\n<html><body>1 2</body></html>", ElementTextKind::Unknown},
       {"<?xml version=\"1.0\"?><feed/>", ElementTextKind::Unknown},
       {"", ElementTextKind::Unknown},
@@ -184,7 +197,8 @@ TEST(OmmReaderTest, NamesWithCommasQuotesAndLineEnds) {
   EXPECT_EQ(r.Sets[1].Name, "TWO  LINES");  // no line end reaches a printed line
   EXPECT_EQ(r.Sets[2].Name, "PLAIN");
 
-  std::string json = R"([{"OBJECT_NAME": "ODD, \"QUOTED\" NAME", "EPOCH": "2020-10-13T04:52:48.472320",
+  std::string json =
+      R"([{"OBJECT_NAME": "ODD, \"QUOTED\" NAME", "EPOCH": "2020-10-13T04:52:48.472320",
       "MEAN_MOTION": 10.84869164, "ECCENTRICITY": 0.1845686, "INCLINATION": 34.2443, "RA_OF_ASC_NODE": 225.5254,
       "ARG_OF_PERICENTER": 162.2516, "MEAN_ANOMALY": 205.2356, "NORAD_CAT_ID": 5, "BSTAR": -2.2483e-5,
       "MEAN_MOTION_DOT": -1.6e-7, "MEAN_MOTION_DDOT": 0}])";
@@ -205,7 +219,12 @@ TEST(OmmReaderTest, NamesWithCommasQuotesAndLineEnds) {
 }
 
 TEST(OmmReaderTest, CatalogueNumbersOfAnySize) {
-  struct Case { const char* Given; std::int64_t Number; const char* Catalogue; const char* Columns; };
+  struct Case {
+    const char* Given;
+    std::int64_t Number;
+    const char* Catalogue;
+    const char* Columns;
+  };
   const Case cases[] = {
       {"5", 5, "00005", "00005"},
       {"99999", 99999, "99999", "99999"},
@@ -251,22 +270,31 @@ TEST(OmmReaderTest, NumbersGivenAsStrings) {
 }
 
 TEST(OmmReaderTest, BrokenObjectIsNamedAndTheOthersRead) {
-  struct Case { std::string Row; std::string Object; std::string Reason; };
+  struct Case {
+    std::string Row;
+    std::string Object;
+    std::string Reason;
+  };
   const std::string good = CsvRow("GOOD", "5");
   const Case cases[] = {
       {CsvRow("BROKEN", "99", "abc"), "BROKEN (99)", "MEAN_MOTION is not a number: \"abc\""},
       {CsvRow("BROKEN", "99", ""), "BROKEN (99)", "no MEAN_MOTION"},
       {CsvRow("BROKEN", "99", "-1"), "BROKEN (99)", "MEAN_MOTION must be above 0"},
       {CsvRow("BROKEN", "99", "nan"), "BROKEN (99)", "MEAN_MOTION is not a number: \"nan\""},
-      {CsvRow("BROKEN", "99", "100.5"), "BROKEN (99)", "MEAN_MOTION does not fit the two-line columns"},
+      {CsvRow("BROKEN", "99", "100.5"), "BROKEN (99)",
+       "MEAN_MOTION does not fit the two-line columns"},
       {CsvRow("BROKEN", "9x"), "BROKEN (9x)", "NORAD_CAT_ID is not a whole number: \"9x\""},
-      {"BROKEN,1958-002B,2020-13-01T00:00:00,10.8,.18,34.2,225.5,162.2,205.2,0,U,99,999,21814,0,0,0\r\n",
+      {"BROKEN,1958-002B,2020-13-01T00:00:00,10.8,.18,34.2,225.5,162.2,205.2,0,U,99,999,21814,0,0,"
+       "0\r\n",
        "BROKEN (99)", "EPOCH is not an ISO 8601 time: \"2020-13-01T00:00:00\""},
-      {"BROKEN,1958-002B,2057-01-01T00:00:00,10.8,.18,34.2,225.5,162.2,205.2,0,U,99,999,21814,0,0,0\r\n",
+      {"BROKEN,1958-002B,2057-01-01T00:00:00,10.8,.18,34.2,225.5,162.2,205.2,0,U,99,999,21814,0,0,"
+       "0\r\n",
        "BROKEN (99)", "EPOCH year 2057 has no two-digit form (1957-2056)"},
-      {"BROKEN,1958-002B,2020-01-01T00:00:00,10.8,1.2,34.2,225.5,162.2,205.2,0,U,99,999,21814,0,0,0\r\n",
+      {"BROKEN,1958-002B,2020-01-01T00:00:00,10.8,1.2,34.2,225.5,162.2,205.2,0,U,99,999,21814,0,0,"
+       "0\r\n",
        "BROKEN (99)", "ECCENTRICITY must be at least 0 and below 1"},
-      {"BROKEN,1958-002B,2020-01-01T00:00:00,10.8\r\n", "BROKEN", "4 fields where the header has 17"},
+      {"BROKEN,1958-002B,2020-01-01T00:00:00,10.8\r\n", "BROKEN",
+       "4 fields where the header has 17"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Row);
@@ -291,7 +319,8 @@ TEST(OmmReaderTest, BrokenObjectInXmlAndJson) {
   std::string other = omm;
   other.replace(other.find("<MEAN_ELEMENT_THEORY>SGP4<"), 26, "<MEAN_ELEMENT_THEORY>SGP4-XP<");
   other.replace(other.find("VANGUARD 1"), 10, "OTHER");
-  std::string xml = "<?xml version=\"1.0\"?>\n<ndm>\n" + omm + "\n" + other + "\n" + omm + "\n</ndm>\n";
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<ndm>\n" + omm + "\n" + other + "\n" + omm + "\n</ndm>\n";
   ElementReadResult x = ReadOmmXml(xml, "two.xml");
   EXPECT_EQ(x.Sets.size(), 2u);
   ASSERT_EQ(x.Errors.size(), 1u);
@@ -303,7 +332,8 @@ TEST(OmmReaderTest, BrokenObjectInXmlAndJson) {
   std::string object = json.substr(json.find('{'), json.rfind('}') + 1 - json.find('{'));
   std::string bad = object;
   bad.replace(bad.find("\"INCLINATION\": 34.2443"), 22, "\"INCLINATION\": [34.2443]");
-  ElementReadResult j = ReadOmmJson("[" + object + ", 7, " + bad + ", " + object + "]", "four.json");
+  ElementReadResult j =
+      ReadOmmJson("[" + object + ", 7, " + bad + ", " + object + "]", "four.json");
   EXPECT_EQ(j.Sets.size(), 2u);
   ASSERT_EQ(j.Errors.size(), 2u);
   EXPECT_EQ(j.Errors[0].Object, "object 2");
@@ -314,14 +344,18 @@ TEST(OmmReaderTest, BrokenObjectInXmlAndJson) {
 
 TEST(OmmReaderTest, WholeFileFaults) {
   // A stray quote breaks the framing: the rows before it stand, nothing after.
-  std::string csv = std::string(CsvHeader) + CsvRow("GOOD", "5") + CsvRow("BAD \"QUOTE\"", "6") + CsvRow("LATER", "7");
+  std::string csv = std::string(CsvHeader) + CsvRow("GOOD", "5") + CsvRow("BAD \"QUOTE\"", "6") +
+                    CsvRow("LATER", "7");
   ElementReadResult r = ReadOmmCsv(csv, "q.csv");
   EXPECT_EQ(r.Sets.size(), 1u);
   ASSERT_EQ(r.Errors.size(), 1u);
   EXPECT_EQ(r.Errors[0].Line, 3);
   EXPECT_EQ(r.Errors[0].Reason.substr(0, 5), "CSV: ");
 
-  struct Case { std::string Text; std::string Reason; };
+  struct Case {
+    std::string Text;
+    std::string Reason;
+  };
   const Case cases[] = {
       {"<ndm><omm><body>", "XML: "},
       {"<ndm><other/></ndm>", "no <omm> element"},
@@ -337,7 +371,10 @@ TEST(OmmReaderTest, WholeFileFaults) {
 }
 
 TEST(OmmReaderTest, EpochForms) {
-  struct Case { const char* Epoch; double Day; };  // 2020: day of year with its fraction
+  struct Case {
+    const char* Epoch;
+    double Day;
+  };  // 2020: day of year with its fraction
   const Case cases[] = {
       {"2020-10-13T04:52:48.472320", 287 + 17568.47232 / 86400},
       {"2020-287T04:52:48.472320", 287 + 17568.47232 / 86400},
@@ -347,13 +384,17 @@ TEST(OmmReaderTest, EpochForms) {
       {"2020-01-01T12:00", 1.5},
   };
   for (const Case& c : cases) {
-    std::string row = std::string("SAT,1958-002B,") + c.Epoch + ",10.8,.18,34.2,225.5,162.2,205.2,0,U,5,999,1,0,0,0\r\n";
+    std::string row = std::string("SAT,1958-002B,") + c.Epoch +
+                      ",10.8,.18,34.2,225.5,162.2,205.2,0,U,5,999,1,0,0,0\r\n";
     ElementReadResult r = ReadOmmCsv(std::string(CsvHeader) + row, "e.csv");
     ASSERT_EQ(r.Sets.size(), 1u) << c.Epoch;
-    EXPECT_NEAR(r.Sets[0].Numbers.EpochJulian, 2458848.5 + c.Day, 1e-9) << c.Epoch;  // 2458848.5: 2020 January 0.0
+    EXPECT_NEAR(r.Sets[0].Numbers.EpochJulian, 2458848.5 + c.Day, 1e-9)
+        << c.Epoch;  // 2458848.5: 2020 January 0.0
   }
-  for (const char* bad : {"2019-02-29T00:00:00", "2020-10-13T24:00:00", "2020-10-13T04:52:48+02:00", "13/10/2020"}) {
-    std::string row = std::string("SAT,1958-002B,") + bad + ",10.8,.18,34.2,225.5,162.2,205.2,0,U,5,999,1,0,0,0\r\n";
+  for (const char* bad :
+       {"2019-02-29T00:00:00", "2020-10-13T24:00:00", "2020-10-13T04:52:48+02:00", "13/10/2020"}) {
+    std::string row = std::string("SAT,1958-002B,") + bad +
+                      ",10.8,.18,34.2,225.5,162.2,205.2,0,U,5,999,1,0,0,0\r\n";
     EXPECT_TRUE(ReadOmmCsv(std::string(CsvHeader) + row, "e.csv").Sets.empty()) << bad;
   }
 }
@@ -361,10 +402,11 @@ TEST(OmmReaderTest, EpochForms) {
 TEST(TwoLineReaderTest, EntriesWithAndWithoutNameLines) {
   std::string iss1 = "1 25544U 98067A   26356.50000000  .00016717  00000-0  10270-3 0  9992";
   std::string iss2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.50000000    00";
-  std::string text = "Header of a master file\r\n\r\n" + std::string("0 ISS (ZARYA)\r") + iss1 + "\r" + iss2 +
-                     "\n" + VanguardLine1 + "\n" + VanguardLine2 + "\nTRUNCATED     \n" + iss1 + "\n" +
-                     "VANGUARD 1              \n" + VanguardLine1 + "    extra columns\n" + VanguardLine2 +
-                     "\n\x1A" + "VANGUARD 1\n" + VanguardLine1 + "\n" + VanguardLine2 + "\n";
+  std::string text = "Header of a master file\r\n\r\n" + std::string("0 ISS (ZARYA)\r") + iss1 +
+                     "\r" + iss2 + "\n" + VanguardLine1 + "\n" + VanguardLine2 +
+                     "\nTRUNCATED     \n" + iss1 + "\n" + "VANGUARD 1              \n" +
+                     VanguardLine1 + "    extra columns\n" + VanguardLine2 + "\n\x1A" +
+                     "VANGUARD 1\n" + VanguardLine1 + "\n" + VanguardLine2 + "\n";
   ElementReadResult r = ReadTwoLineText(text, "mix.tle");
   ASSERT_EQ(r.Sets.size(), 3u);
   EXPECT_EQ(r.Sets[0].Name, "ISS (ZARYA)");
@@ -391,8 +433,8 @@ TEST(TwoLineReaderTest, LinesOutsideTheLayoutAreNamed) {
   bad2[37] = ',';  // the point of the argument of perigee
   std::string other2 = VanguardLine2;
   other2[6] = '6';  // another satellite's line 2
-  std::string text = std::string("A\n") + VanguardLine1 + "\n" + bad2 + "\nB\n" + VanguardLine1 + "\n" + other2 +
-                     "\nC\n" + VanguardLine1 + "\n" + VanguardLine2 + "\n";
+  std::string text = std::string("A\n") + VanguardLine1 + "\n" + bad2 + "\nB\n" + VanguardLine1 +
+                     "\n" + other2 + "\nC\n" + VanguardLine1 + "\n" + VanguardLine2 + "\n";
   ElementReadResult r = ReadTwoLineText(text, "bad.tle");
   ASSERT_EQ(r.Sets.size(), 1u);
   EXPECT_EQ(r.Sets[0].Name, "C");
@@ -403,7 +445,11 @@ TEST(TwoLineReaderTest, LinesOutsideTheLayoutAreNamed) {
 }
 
 TEST(ElementTextUsableTest, FetchedBodiesAreChecked) {
-  struct Case { std::string Body; bool Usable; std::string Reason; };
+  struct Case {
+    std::string Body;
+    bool Usable;
+    std::string Reason;
+  };
   const Case cases[] = {
       {Fixture("sample_omm.tle"), true, ""},
       {Fixture("sample_omm.csv"), true, ""},
@@ -424,16 +470,17 @@ TEST(ElementTextUsableTest, FetchedBodiesAreChecked) {
 }
 
 TEST(FormElementLinesTest, ColumnFields) {
-  struct Case { double Bstar; const char* Columns; };  // columns 54-61
-  const Case cases[] = {
-      {0.0, " 00000-0"},
-      {-0.22483e-4, "-22483-4"},
-      {0.000999995, " 10000-2"},  // rounding carries into the exponent
-      {0.5, " 50000-0"},
-      {1.5e-11, " 01500-9"},
-      {4e-15, " 00000-0"},
-      {2.5, " 25000+1"},
-  };
+  struct Case {
+    double Bstar;
+    const char* Columns;
+  };  // columns 54-61
+  const Case cases[] =
+      {
+          {0.0, " 00000-0"},         {-0.22483e-4, "-22483-4"},
+          {0.000999995, " 10000-2"},  // rounding carries into the exponent
+          {0.5, " 50000-0"},         {1.5e-11, " 01500-9"},
+          {4e-15, " 00000-0"},       {2.5, " 25000+1"},
+      };
   for (const Case& c : cases) {
     MeanElements n = VanguardNumbers();
     n.Bstar = c.Bstar;

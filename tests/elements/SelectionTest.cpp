@@ -2,9 +2,8 @@
 // cursor moves with their page turns, the marks and their count.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "elements/Selection.h"
@@ -38,12 +37,15 @@ void FillCatalogue(int count) {
 
 std::string RowText(int n, bool marked) {
   char text[40];
-  std::snprintf(text, sizeof text, "%05d SAT-%03d      %03d%s", n, n, n % 1000, marked ? "* \xBA" : "  \xBA");
+  std::snprintf(text, sizeof text, "%05d SAT-%03d      %03d%s", n, n, n % 1000,
+                marked ? "* \xBA" : "  \xBA");
   return text;
 }
 
 // Where entry n starts when its page has the given rows per column.
-struct Place { int Column, Line; };
+struct Place {
+  int Column, Line;
+};
 Place PlaceOf(int n, int rows) {
   int k = (n - 1) % SelectionPageSize;
   return Place{(k / rows) * 26 + 2, k % rows + 5};
@@ -55,7 +57,8 @@ int HighlightedEntry() {
   for (int line = 1; line <= ScreenLines; ++line)
     for (int column = 1; column <= ScreenColumns; ++column)
       if (CellAt(column, line).Background == Blue) {
-        if (blueCells++ == 0) found = std::stoi(LineText(line).substr(static_cast<std::size_t>(column - 1), 5));
+        if (blueCells++ == 0)
+          found = std::stoi(LineText(line).substr(static_cast<std::size_t>(column - 1), 5));
       }
   // Number, blank, 11-character name, two blanks, element set number.
   return blueCells == 22 ? found : (blueCells == 0 ? 0 : -blueCells);
@@ -65,11 +68,20 @@ int HighlightedEntry() {
 void ScriptMoves(const std::string& moves) {
   for (char c : moves) {
     switch (c) {
-      case 'U': ScriptExtendedKey(Up); break;
-      case 'D': ScriptExtendedKey(Down); break;
-      case 'L': ScriptExtendedKey(Left); break;
-      case 'R': ScriptExtendedKey(Right); break;
-      default: ScriptKey(static_cast<std::uint8_t>(c));
+      case 'U':
+        ScriptExtendedKey(Up);
+        break;
+      case 'D':
+        ScriptExtendedKey(Down);
+        break;
+      case 'L':
+        ScriptExtendedKey(Left);
+        break;
+      case 'R':
+        ScriptExtendedKey(Right);
+        break;
+      default:
+        ScriptKey(static_cast<std::uint8_t>(c));
     }
   }
 }
@@ -93,7 +105,7 @@ struct MoveCase {
   const char* Label;
   int Count;
   std::string Moves;
-  int Entry;   // highlighted afterwards
+  int Entry;  // highlighted afterwards
   int Page;
 };
 
@@ -113,20 +125,15 @@ TEST_P(SelectionMoveTest, MovesTheHighlight) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, SelectionMoveTest,
     ::testing::Values(
-        MoveCase{"Start", 10, "", 1, 0},
-        MoveCase{"DownInColumn", 10, "DDD", 4, 0},
+        MoveCase{"Start", 10, "", 1, 0}, MoveCase{"DownInColumn", 10, "DDD", 4, 0},
         MoveCase{"DownToNextColumn", 10, "DDDD", 5, 0},
         MoveCase{"DownStopsAtLast", 10, std::string(12, 'D'), 10, 0},
-        MoveCase{"UpStopsAtFirst", 10, "DUU", 1, 0},
-        MoveCase{"UpToPreviousColumn", 10, "RU", 4, 0},
+        MoveCase{"UpStopsAtFirst", 10, "DUU", 1, 0}, MoveCase{"UpToPreviousColumn", 10, "RU", 4, 0},
         MoveCase{"RightSameRow", 10, "RR", 9, 0},
         MoveCase{"RightToShorterColumn", 10, "DDDRR", 10, 0},
-        MoveCase{"LeftSameRow", 10, "RRL", 5, 0},
-        MoveCase{"LeftStopsAtFirst", 10, "DL", 1, 0},
-        MoveCase{"LeftOnFirstPage", 10, "L", 1, 0},
-        MoveCase{"LettersAsArrows", 10, "ppphkm", 5, 0},
-        MoveCase{"CapitalLetters", 10, "PM", 6, 0},
-        MoveCase{"OtherKeysNothing", 10, "Dxq\t", 2, 0},
+        MoveCase{"LeftSameRow", 10, "RRL", 5, 0}, MoveCase{"LeftStopsAtFirst", 10, "DL", 1, 0},
+        MoveCase{"LeftOnFirstPage", 10, "L", 1, 0}, MoveCase{"LettersAsArrows", 10, "ppphkm", 5, 0},
+        MoveCase{"CapitalLetters", 10, "PM", 6, 0}, MoveCase{"OtherKeysNothing", 10, "Dxq\t", 2, 0},
         MoveCase{"FullPageRightOn54", 54, ToEntry54 + "R", 54, 0},
         MoveCase{"RightOn54Turns", 55, ToEntry54 + "R", 55, 1},
         MoveCase{"LeftOn55TurnsBack", 55, ToEntry54 + "RL", 54, 0},
@@ -154,10 +161,11 @@ TEST_F(SelectionTest, TenEntriesInFourRows) {
   for (int n = 1; n <= 10; ++n) {
     Place at = PlaceOf(n, 4);
     SCOPED_TRACE(n);
-    EXPECT_EQ(LineText(at.Line).substr(static_cast<std::size_t>(at.Column - 1), 25), RowText(n, false));
+    EXPECT_EQ(LineText(at.Line).substr(static_cast<std::size_t>(at.Column - 1), 25),
+              RowText(n, false));
     EXPECT_EQ(CellAt(at.Column, at.Line).Colour, EntryColours[n % 4]);
     EXPECT_EQ(CellAt(at.Column + 21, at.Line).Colour, EntryColours[n % 4]);
-    EXPECT_EQ(CellAt(at.Column + 24, at.Line).Colour, LightGrey);   // the closing bar
+    EXPECT_EQ(CellAt(at.Column + 24, at.Line).Colour, LightGrey);  // the closing bar
   }
   EXPECT_EQ(PlaceOf(9, 4).Column, 54);
   EXPECT_EQ(LineTextTrimmed(9), "");
@@ -194,14 +202,16 @@ TEST_F(SelectionTest, PageTurnsRedrawBothWays) {
   EXPECT_EQ(LineTextTrimmed(5).size(), 26u);
   EXPECT_EQ(LineTextTrimmed(6), "");
   EXPECT_EQ(LineTextTrimmed(22), "");
-  EXPECT_EQ(LineText(24).substr(0, 61), "<Cursor keys to position, CR to toggle selection, [ESC]=Exit>");
+  EXPECT_EQ(LineText(24).substr(0, 61),
+            "<Cursor keys to position, CR to toggle selection, [ESC]=Exit>");
 
   Run(55, ToEntry54 + "RL");
   EXPECT_EQ(Selection.RowsPerColumn, 18);
   EXPECT_EQ(HighlightedEntry(), 54);
   EXPECT_EQ(CellAt(54, 22).Background, Blue);
   EXPECT_EQ(LineText(5).substr(1, 25), RowText(1, false));
-  EXPECT_EQ(LineText(24).substr(0, 61), "<Cursor keys to position, CR to toggle selection, [ESC]=Exit>");
+  EXPECT_EQ(LineText(24).substr(0, 61),
+            "<Cursor keys to position, CR to toggle selection, [ESC]=Exit>");
 }
 
 TEST_F(SelectionTest, MarksToggleAndCount) {
@@ -243,7 +253,7 @@ TEST_F(SelectionTest, CountInThreeColumnsAndBackToTwo) {
   // Marks made before the screen show on its first page.
   EXPECT_EQ(LineText(6).substr(1, 25), RowText(2, true));
 
-  ScriptMoves("\r");   // the cursor starts on entry 1 again: clears it
+  ScriptMoves("\r");  // the cursor starts on entry 1 again: clears it
   ScriptKey(27);
   SelectSatellites();
   EXPECT_EQ(Catalogue.SelectedCount, 99);

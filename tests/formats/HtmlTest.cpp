@@ -38,7 +38,8 @@ std::string SiteNameUtf8(const PageFixture& f, std::size_t site) {
 }
 
 PassKey KeyOf(xmlNodePtr node) {
-  return {AttributeOf(node, "data-site"), AttributeOf(node, "data-catalogue"), AttributeOf(node, "data-rise")};
+  return {AttributeOf(node, "data-site"), AttributeOf(node, "data-catalogue"),
+          AttributeOf(node, "data-rise")};
 }
 
 class NightPage : public ::testing::TestWithParam<bool> {
@@ -61,8 +62,8 @@ TEST_P(NightPage, OneRowAndOnePlotPerPassWithTheSameHooks) {
 
   std::multiset<PassKey> expected, fromRows, fromPlots;
   for (const SyntheticPass& p : fixture.Passes) {
-    expected.insert({SiteNameUtf8(fixture, p.Site), fixture.Request.ElementSets[p.ElementSet].Catalogue,
-                     RoundedIso(p.Rise)});
+    expected.insert({SiteNameUtf8(fixture, p.Site),
+                     fixture.Request.ElementSets[p.ElementSet].Catalogue, RoundedIso(p.Rise)});
   }
   for (xmlNodePtr row : rows) fromRows.insert(KeyOf(row));
   for (xmlNodePtr plot : plots) fromPlots.insert(KeyOf(plot));
@@ -75,7 +76,8 @@ TEST_P(NightPage, OneRowAndOnePlotPerPassWithTheSameHooks) {
     ASSERT_EQ(links.size(), 1u);
     std::string href = AttributeOf(links[0], "href");
     ASSERT_EQ(href.substr(0, 1), "#");
-    std::vector<xmlNodePtr> target = page.Select("//figure[@id='" + href.substr(1) + "']/svg[@class='sky']");
+    std::vector<xmlNodePtr> target =
+        page.Select("//figure[@id='" + href.substr(1) + "']/svg[@class='sky']");
     ASSERT_EQ(target.size(), 1u) << href;
     EXPECT_EQ(KeyOf(target[0]), KeyOf(row));
   }
@@ -93,7 +95,9 @@ TEST_P(NightPage, RowsCarryTheReportColumnsWithIsoTimesToTheSecond) {
   const ScheduledPass& pass = fixture.Schedules[0].Entries[0].Pass;
   std::vector<xmlNodePtr> cells = page.Select("./td", rows[0]);
   ASSERT_EQ(cells.size(), GetParam() ? 15u : 12u);
-  auto whole = [](double radians) { return std::to_string(static_cast<long long>(std::nearbyint(radians * RadiansToDegrees))); };
+  auto whole = [](double radians) {
+    return std::to_string(static_cast<long long>(std::nearbyint(radians * RadiansToDegrees)));
+  };
   EXPECT_EQ(TextOf(cells[0]), "ISS (ZARYA)");
   EXPECT_EQ(TextOf(cells[1]), "25544");
   EXPECT_EQ(TextOf(cells[2]), IsoSecondText(p.Rise));
@@ -107,7 +111,8 @@ TEST_P(NightPage, RowsCarryTheReportColumnsWithIsoTimesToTheSecond) {
   if (GetParam()) {
     EXPECT_EQ(TextOf(cells[12]), "-C-");
     EXPECT_EQ(TextOf(cells[13]), "-12");
-    EXPECT_EQ(TextOf(cells[14]), IsoSecondText(pass.Visibility.VisibleStart).substr(11, 8) + "\xE2\x80\x93" +
+    EXPECT_EQ(TextOf(cells[14]), IsoSecondText(pass.Visibility.VisibleStart).substr(11, 8) +
+                                     "\xE2\x80\x93" +
                                      IsoSecondText(pass.Visibility.VisibleEnd).substr(11, 8));
     EXPECT_EQ(AttributeOf(rows[0], "data-visible"), "1");
   } else {
@@ -120,14 +125,16 @@ TEST_P(NightPage, EachSkyPlotHasItsFrameNorthUpEastRight) {
   std::vector<xmlNodePtr> frame = page.Select("//g[@id='sky-frame']");
   ASSERT_EQ(frame.size(), 1u);
   std::set<std::string> rings;
-  for (xmlNodePtr ring : page.Select(".//circle[@class='ring']", frame[0])) rings.insert(AttributeOf(ring, "r"));
+  for (xmlNodePtr ring : page.Select(".//circle[@class='ring']", frame[0]))
+    rings.insert(AttributeOf(ring, "r"));
   EXPECT_EQ(rings, (std::set<std::string>{"30", "60"}));  // 60 and 30 degrees of elevation
   std::vector<xmlNodePtr> mask = page.Select(".//circle[@class='mask']", frame[0]);
   ASSERT_EQ(mask.size(), 1u);
   EXPECT_NEAR(std::stod(AttributeOf(mask[0], "r")), 90.0 - 5.0, PlotRounding);
   std::map<std::string, PlotXY> letters;
   for (xmlNodePtr text : page.Select(".//text[@class='dir']", frame[0])) {
-    letters[TextOf(text)] = {std::atof(AttributeOf(text, "x").c_str()), std::atof(AttributeOf(text, "y").c_str())};
+    letters[TextOf(text)] = {std::atof(AttributeOf(text, "x").c_str()),
+                             std::atof(AttributeOf(text, "y").c_str())};
   }
   ASSERT_EQ(letters.size(), 4u);
   EXPECT_LT(letters["N"].Y, -80.0);
@@ -161,12 +168,14 @@ TEST_P(NightPage, TracksRunFromRiseToSetThroughTheHighestPoint) {
     SyntheticDirection(*p, p->Rise, riseAz, riseEl);
     SyntheticDirection(*p, p->Set, setAz, setEl);
     SyntheticDirection(*p, p->Closest, topAz, topEl);
-    std::vector<PlotXY> track = PointsOf(AttributeOf(page.Select(".//polyline[@class='track']", plot)[0], "points"));
+    std::vector<PlotXY> track =
+        PointsOf(AttributeOf(page.Select(".//polyline[@class='track']", plot)[0], "points"));
     SCOPED_TRACE(AttributeOf(plot, "data-catalogue") + " " + AttributeOf(plot, "data-rise"));
 
     double seconds = (p->Set - p->Rise) * 86400.0;
     std::size_t wanted = static_cast<std::size_t>(std::ceil(seconds / TrackStepSeconds)) + 1;
-    EXPECT_GE(track.size(), std::min<std::size_t>(std::max<std::size_t>(wanted, TrackMinimumPoints), TrackMaximumPoints));
+    EXPECT_GE(track.size(), std::min<std::size_t>(std::max<std::size_t>(wanted, TrackMinimumPoints),
+                                                  TrackMaximumPoints));
     EXPECT_LE(track.size(), static_cast<std::size_t>(TrackMaximumPoints));
 
     double az, el;
@@ -186,7 +195,8 @@ TEST_P(NightPage, TracksRunFromRiseToSetThroughTheHighestPoint) {
 
     // The three marked points sit on the track itself.
     for (const char* mark : {"rise", "toc", "set"}) {
-      std::vector<xmlNodePtr> circle = page.Select(std::string(".//circle[@class='") + mark + "']", plot);
+      std::vector<xmlNodePtr> circle =
+          page.Select(std::string(".//circle[@class='") + mark + "']", plot);
       ASSERT_EQ(circle.size(), 1u) << mark;
       PlotXY at{std::stod(AttributeOf(circle[0], "cx")), std::stod(AttributeOf(circle[0], "cy"))};
       bool onTrack = std::any_of(track.begin(), track.end(), [&](const PlotXY& q) {
@@ -196,8 +206,10 @@ TEST_P(NightPage, TracksRunFromRiseToSetThroughTheHighestPoint) {
     }
     // Labelled with the times of rise, closest approach and set.
     std::set<std::string> labels;
-    for (xmlNodePtr text : page.Select(".//text[starts-with(@class,'tl')]", plot)) labels.insert(TextOf(text));
-    for (double t : {p->Rise, p->Closest, p->Set}) EXPECT_EQ(labels.count(IsoSecondText(t).substr(11, 8)), 1u);
+    for (xmlNodePtr text : page.Select(".//text[starts-with(@class,'tl')]", plot))
+      labels.insert(TextOf(text));
+    for (double t : {p->Rise, p->Closest, p->Set})
+      EXPECT_EQ(labels.count(IsoSecondText(t).substr(11, 8)), 1u);
   }
 }
 
@@ -233,8 +245,9 @@ TEST_P(NightPage, OneTimelinePerSiteWithABarPerPass) {
   ASSERT_EQ(sections.size(), 2u);
   const std::size_t perSite[] = {6, 2};
   // Labelled with the report's eleven name columns.
-  const char* labels[][6] = {{"ISS (ZARYA)", "HST", "ISS (ZARYA)", "<script>ale", "NAVSTAR 81", "HST"},
-                             {"ISS (ZARYA)", "<script>ale"}};
+  const char* labels[][6] = {
+      {"ISS (ZARYA)", "HST", "ISS (ZARYA)", "<script>ale", "NAVSTAR 81", "HST"},
+      {"ISS (ZARYA)", "<script>ale"}};
   for (std::size_t s = 0; s < sections.size(); ++s) {
     std::vector<xmlNodePtr> timelines = page.Select(".//svg[@class='timeline']", sections[s]);
     ASSERT_EQ(timelines.size(), 1u);
@@ -245,9 +258,14 @@ TEST_P(NightPage, OneTimelinePerSiteWithABarPerPass) {
     for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(TextOf(names[k]), labels[s][k]);
     // Bars from rise to set on the window's 1000 units: 12 hours here.
     const SyntheticPass* first = nullptr;
-    for (const SyntheticPass& p : fixture.Passes) if (p.Site == s) { first = &p; break; }
+    for (const SyntheticPass& p : fixture.Passes)
+      if (p.Site == s) {
+        first = &p;
+        break;
+      }
     ASSERT_NE(first, nullptr);
-    double x = std::stod(AttributeOf(bars[0], "x")), width = std::stod(AttributeOf(bars[0], "width"));
+    double x = std::stod(AttributeOf(bars[0], "x")),
+           width = std::stod(AttributeOf(bars[0], "width"));
     double span = fixture.Request.WindowStop - fixture.Request.WindowStart;
     EXPECT_NEAR(x, (first->Rise - fixture.Request.WindowStart) / span * 1000.0, 0.06);
     EXPECT_NEAR(width, (first->Set - first->Rise) / span * 1000.0, 0.06);
@@ -271,10 +289,11 @@ TEST_P(NightPage, HeadingNamesWindowConditionsModelAndElementFiles) {
   std::vector<xmlNodePtr> header = page.Select("//header");
   ASSERT_EQ(header.size(), 1u);
   std::string text = TextOf(header[0]);
-  for (const char* part : {"2026-12-24T18:00:00Z", "2026-12-25T06:00:00Z", "minimum elevation 10\xC2\xB0",
-                           "mask angle 5\xC2\xB0", "SGP", "data/stations.tle", "data/<odd> & \"quoted\".tle",
-                           "2026-12-23T12:00:00Z",   // the ISS set's epoch, day 357.5 of 2026
-                           "data/science.tle"}) {
+  for (const char* part :
+       {"2026-12-24T18:00:00Z", "2026-12-25T06:00:00Z", "minimum elevation 10\xC2\xB0",
+        "mask angle 5\xC2\xB0", "SGP", "data/stations.tle", "data/<odd> & \"quoted\".tle",
+        "2026-12-23T12:00:00Z",  // the ISS set's epoch, day 357.5 of 2026
+        "data/science.tle"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(text.find("Sun below") != std::string::npos, GetParam());
@@ -282,7 +301,9 @@ TEST_P(NightPage, HeadingNamesWindowConditionsModelAndElementFiles) {
   std::vector<xmlNodePtr> names = page.Select("//section[@class='site']/h2");
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(TextOf(names[0]), "Greenwich");
-  EXPECT_EQ(TextOf(names[1]), "Sankt P\xC3\xB6lten \xC3\xBC" "ber");
+  EXPECT_EQ(TextOf(names[1]),
+            "Sankt P\xC3\xB6lten \xC3\xBC"
+            "ber");
   std::vector<xmlNodePtr> positions = page.Select("//section[@class='site']/p[@class='position']");
   ASSERT_EQ(positions.size(), 2u);
   EXPECT_NE(TextOf(positions[1]).find("48 12 00 N"), std::string::npos);
@@ -305,14 +326,16 @@ TEST_P(NightPage, FileTextShowsAsTextAndNothingRunsButTheSortScript) {
   EXPECT_EQ(html.find("<script>alert"), std::string::npos);
   EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   // No element but those the page writes itself.
-  for (const char* foreign : {"//iframe", "//object", "//embed", "//img", "//link", "//form", "//base"}) {
+  for (const char* foreign :
+       {"//iframe", "//object", "//embed", "//img", "//link", "//form", "//base"}) {
     EXPECT_TRUE(page.Select(foreign).empty()) << foreign;
   }
 }
 
 TEST_P(NightPage, NoUrlOfAnotherHostAndEveryLinkInsideThePage) {
   EXPECT_EQ(OutsideReferences(html, page), std::vector<std::string>{});
-  EXPECT_GE(page.Select("//*[@href]").size(), 2 * fixture.PassCount());  // from the rows and from the timelines
+  EXPECT_GE(page.Select("//*[@href]").size(),
+            2 * fixture.PassCount());  // from the rows and from the timelines
   // The policy lets nothing load or run but the page's own script.
   EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
 }
@@ -337,9 +360,12 @@ TEST(HtmlEscape, EscapesMarkupAndMendsWhatIsNotText) {
       {"\"quoted\" and 'single'", "&quot;quoted&quot; and &#39;single&#39;"},
       {"&amp;", "&amp;amp;"},
       {"x\" onload=\"alert(1)", "x&quot; onload=&quot;alert(1)"},
-      {"P\xC3\xB6lten \xE2\x95\x94 \xF0\x9F\x9B\xB0", "P\xC3\xB6lten \xE2\x95\x94 \xF0\x9F\x9B\xB0"},  // kept as is
+      {"P\xC3\xB6lten \xE2\x95\x94 \xF0\x9F\x9B\xB0",
+       "P\xC3\xB6lten \xE2\x95\x94 \xF0\x9F\x9B\xB0"},  // kept as is
       {"tab\tline\nend\r", "tab\tline\nend\r"},
-      {std::string_view("nul\0bell\a", 9), "nul\xEF\xBF\xBD" "bell\xEF\xBF\xBD"},
+      {std::string_view("nul\0bell\a", 9),
+       "nul\xEF\xBF\xBD"
+       "bell\xEF\xBF\xBD"},
       {"del\x7F", "del\xEF\xBF\xBD"},
       {"c1 \xC2\x85", "c1 \xEF\xBF\xBD"},
       {"cp437 \x81\x94", "cp437 \xEF\xBF\xBD\xEF\xBF\xBD"},        // not UTF-8
@@ -356,10 +382,10 @@ TEST(IsoSecondText, RoundsToTheNearestSecondAcrossDaysAndYears) {
     double JulianDate;
     const char* Text;
   } cases[] = {
-      {2451545.0, "2000-01-01T12:00:00Z"},                          // J2000
+      {2451545.0, "2000-01-01T12:00:00Z"},  // J2000
       {2461399.25, "2026-12-24T18:00:00Z"},
       {2461398.609560185, "2026-12-24T02:37:46Z"},
-      {2460370.499988426, "2024-02-29T23:59:59Z"},                   // leap day
+      {2460370.499988426, "2024-02-29T23:59:59Z"},                  // leap day
       {2460370.499988426 + 0.6 / 86400.0, "2024-03-01T00:00:00Z"},  // rounds into the next day
       {2451544.499988426 + 0.4 / 86400.0, "1999-12-31T23:59:59Z"},
       {2451544.499988426 + 0.6 / 86400.0, "2000-01-01T00:00:00Z"},  // and the next year
@@ -428,14 +454,16 @@ TEST(TrackTimes, EvenStepsOfTenSecondsAtMostWithTheExactPointsIn) {
 TEST(HtmlPage, TrackKeepsItsExactPointsWhenTheModelGivesNone) {
   PageFixture f = NightFixture(false);
   std::ostringstream out;
-  WriteHtmlPage(f.Request, f.Schedules,
-                [](std::size_t, std::size_t, double, double&, double&) { return false; }, out);
+  WriteHtmlPage(
+      f.Request, f.Schedules,
+      [](std::size_t, std::size_t, double, double&, double&) { return false; }, out);
   ParsedPage page(out.str());
   std::vector<xmlNodePtr> tracks = page.Select("//polyline[@class='track']");
   ASSERT_EQ(tracks.size(), f.PassCount());
   for (xmlNodePtr track : tracks) EXPECT_EQ(PointsOf(AttributeOf(track, "points")).size(), 3u);
   // No number the C library spells in words.
-  EXPECT_FALSE(std::regex_search(out.str(), std::regex("(^|[^a-z])(nan|inf)([^a-z]|$)", std::regex::icase)));
+  EXPECT_FALSE(
+      std::regex_search(out.str(), std::regex("(^|[^a-z])(nan|inf)([^a-z]|$)", std::regex::icase)));
 }
 
 TEST(HtmlPage, SiteWithoutPassesAndAnEmptyRequestStillMakeAPage) {
@@ -445,7 +473,8 @@ TEST(HtmlPage, SiteWithoutPassesAndAnEmptyRequestStillMakeAPage) {
   ASSERT_TRUE(page.Ok());
   EXPECT_TRUE(page.Select("//tr[@class='pass']").empty());
   EXPECT_EQ(page.Select("//svg[@class='timeline']").size(), 1u);
-  EXPECT_EQ(TextOf(page.Select("//section[@class='site']/p[not(@class)]")[0]), "No passes in the window.");
+  EXPECT_EQ(TextOf(page.Select("//section[@class='site']/p[not(@class)]")[0]),
+            "No passes in the window.");
 
   std::ostringstream out;
   WriteHtmlPage(ScheduleRequest{}, {}, TrackSource{}, out);
@@ -465,7 +494,8 @@ TEST(HtmlPage, ManyPassesComeOutWholeThroughTheStream) {
     const double n = static_cast<double>(k);
     f.AddPass(site, set, 2461399.25 + n * (23.5 / 24.0) / static_cast<double>(passes),
               8.0 + static_cast<double>(k % 7), static_cast<double>((k * 37) % 360),
-              12.0 + static_cast<double>(k % 70), 0.3 + 0.05 * static_cast<double>(k % 8), 0.25, 0.5);
+              12.0 + static_cast<double>(k % 70), 0.3 + 0.05 * static_cast<double>(k % 8), 0.25,
+              0.5);
   }
   std::string html = f.Page();
   EXPECT_GT(html.size(), 2u << 20);

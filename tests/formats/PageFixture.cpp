@@ -27,9 +27,8 @@ double HalfArc(const SyntheticPass& pass) {
 void SyntheticDirection(const SyntheticPass& pass, double t, double& azimuth, double& elevation) {
   double half = HalfArc(pass);
   // Up to the highest point and down again, each at its own even rate.
-  double theta = t <= pass.Closest
-                     ? -half * (pass.Closest - t) / (pass.Closest - pass.Rise)
-                     : half * (t - pass.Closest) / (pass.Set - pass.Closest);
+  double theta = t <= pass.Closest ? -half * (pass.Closest - t) / (pass.Closest - pass.Rise)
+                                   : half * (t - pass.Closest) / (pass.Set - pass.Closest);
   // East, north and up parts of the highest point and of the horizontal
   // direction a quarter turn clockwise from it.
   double a = pass.TopAzimuth, e = pass.TopElevation;
@@ -155,7 +154,11 @@ PageFixture NightFixture(bool visibility) {
   PageFixture f(start, 12.0, 10.0, 5.0, visibility);
   std::size_t greenwich = f.AddSite("Greenwich", "51 28 38 N", "  0 00 00 W", 51.4772, 0.0, 46);
   // "Sankt Pölten" in code page 437 (81h is u-umlaut, 94h o-umlaut).
-  std::size_t polten = f.AddSite("Sankt P\x94" "lten \x81" "ber", "48 12 00 N", " 15 37 00 E", 48.2, 15.6167, 270);
+  std::size_t polten = f.AddSite(
+      "Sankt P\x94"
+      "lten \x81"
+      "ber",
+      "48 12 00 N", " 15 37 00 E", 48.2, 15.6167, 270);
 
   std::size_t iss = f.AddSet("ISS (ZARYA)", "25544", "26357.50000000", "data/stations.tle");
   std::size_t hst = f.AddSet("HST", "20580", "26356.91234567", "data/science.tle");
@@ -167,13 +170,14 @@ PageFixture NightFixture(bool visibility) {
   f.AddPass(greenwich, iss, start + 35 * minute, 10.5, 200.0, 72.0, 0.5, 0.2, 0.7);
   f.AddPass(greenwich, hst, start + 41 * minute, 7.25, 160.0, 25.0, 0.35);
   f.AddPass(greenwich, iss, start + 128 * minute, 9.0, 290.0, 18.0, 0.45, 0.0, 0.3);
-  f.AddPass(greenwich, hostile, start + 130 * minute, 6.0, 10.0, 33.0, 0.6);   // across the north
-  f.AddPass(greenwich, meo, start + 300 * minute, 330.0, 120.0, 64.0, 0.4);   // long, over 400 points
-  f.AddPass(greenwich, hst, start + 520 * minute, 1.5, 80.0, 11.0, 0.5);      // short, 30 points
+  f.AddPass(greenwich, hostile, start + 130 * minute, 6.0, 10.0, 33.0, 0.6);  // across the north
+  f.AddPass(greenwich, meo, start + 300 * minute, 330.0, 120.0, 64.0,
+            0.4);                                                         // long, over 400 points
+  f.AddPass(greenwich, hst, start + 520 * minute, 1.5, 80.0, 11.0, 0.5);  // short, 30 points
   f.AddMessage(greenwich, "Iteration limit reached: NAVSTAR 81");
 
   f.AddPass(polten, iss, start + 33 * minute, 9.75, 140.0, 48.0, 0.55, 0.1, 0.9);
-  f.AddPass(polten, hostile, start + 200 * minute, 5.0, 270.0, 88.0, 0.5);    // nearly overhead
+  f.AddPass(polten, hostile, start + 200 * minute, 5.0, 270.0, 88.0, 0.5);  // nearly overhead
   return f;
 }
 
@@ -191,9 +195,11 @@ std::vector<xmlNodePtr> ParsedPage::Select(const std::string& xpath, xmlNodePtr 
   if (!doc_) return nodes;
   xmlXPathContextPtr ctx = xmlXPathNewContext(doc_);
   if (context) ctx->node = context;
-  xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), ctx);
+  xmlXPathObjectPtr result =
+      xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), ctx);
   if (result && result->nodesetval) {
-    for (int i = 0; i < result->nodesetval->nodeNr; ++i) nodes.push_back(result->nodesetval->nodeTab[i]);
+    for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+      nodes.push_back(result->nodesetval->nodeTab[i]);
   }
   if (result) xmlXPathFreeObject(result);
   xmlXPathFreeContext(ctx);
@@ -233,7 +239,8 @@ std::vector<PlotXY> PointsOf(const std::string& points) {
     at = end;
   }
   std::vector<PlotXY> result;
-  for (std::size_t k = 0; k + 1 < numbers.size(); k += 2) result.push_back({numbers[k], numbers[k + 1]});
+  for (std::size_t k = 0; k + 1 < numbers.size(); k += 2)
+    result.push_back({numbers[k], numbers[k + 1]});
   return result;
 }
 
@@ -259,7 +266,8 @@ std::vector<std::string> OutsideReferences(const std::string& html, const Parsed
   for (xmlNodePtr node : page.Select("//*[@id]")) ids.insert(AttributeOf(node, "id"));
   for (xmlNodePtr link : page.Select("//*[@href]")) {
     std::string href = AttributeOf(link, "href");
-    if (href.empty() || href[0] != '#' || ids.count(href.substr(1)) != 1) found.push_back("href=" + href);
+    if (href.empty() || href[0] != '#' || ids.count(href.substr(1)) != 1)
+      found.push_back("href=" + href);
   }
   return found;
 }
@@ -269,9 +277,11 @@ int RunOnSample(const std::filesystem::path& directory, const std::vector<std::s
   // From the source tree, so that the page names the files as the README's
   // command does; the output goes to directory.
   std::vector<std::string> arguments = {
-      "--batch", "--sites", "sample/SITES.OBS", "--elements", "sample/LOW.TLE", "--elements", "sample/HIGH.TLE",
-      "--elements", "sample/SUNSYNC.TLE", "--start", "2026-12-24T00:00", "--stop", "2026-12-25T00:00",
-      "--mask", "5"};
+      "--batch",          "--sites",          "sample/SITES.OBS",
+      "--elements",       "sample/LOW.TLE",   "--elements",
+      "sample/HIGH.TLE",  "--elements",       "sample/SUNSYNC.TLE",
+      "--start",          "2026-12-24T00:00", "--stop",
+      "2026-12-25T00:00", "--mask",           "5"};
   for (std::size_t k = 0; k < more.size(); ++k) {
     bool output = k > 0 && more[k - 1] == "--output";
     arguments.push_back(output ? (directory / more[k]).string() : more[k]);

@@ -3,13 +3,13 @@
 // follows a great circle through its highest point, so the track source and
 // the pass's rise, closest approach and set agree exactly. Also a small
 // wrapper over libxml2's HTML parser for reading pages back.
+#include <libxml/HTMLparser.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <libxml/HTMLparser.h>
 
 #include "formats/Html.h"
 
@@ -19,12 +19,12 @@
 struct SyntheticPass {
   std::size_t Site = 0;
   std::size_t ElementSet = 0;
-  double Rise = 0.0;              // Julian date
-  double Set = 0.0;               // Julian date
-  double Closest = 0.0;           // Julian date
-  double TopAzimuth = 0.0;        // radians
-  double TopElevation = 0.0;      // radians
-  double Mask = 0.0;              // radians
+  double Rise = 0.0;          // Julian date
+  double Set = 0.0;           // Julian date
+  double Closest = 0.0;       // Julian date
+  double TopAzimuth = 0.0;    // radians
+  double TopElevation = 0.0;  // radians
+  double Mask = 0.0;          // radians
 };
 
 // Direction of a synthetic pass at a Julian date inside it.

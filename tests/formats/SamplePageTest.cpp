@@ -86,7 +86,8 @@ using HookIndex = std::multimap<std::pair<std::string, std::string>, xmlNodePtr>
 HookIndex IndexOf(const std::vector<xmlNodePtr>& nodes) {
   HookIndex index;
   for (xmlNodePtr node : nodes) {
-    index.emplace(std::make_pair(AttributeOf(node, "data-site"), AttributeOf(node, "data-catalogue")), node);
+    index.emplace(
+        std::make_pair(AttributeOf(node, "data-site"), AttributeOf(node, "data-catalogue")), node);
   }
   return index;
 }
@@ -109,11 +110,13 @@ xmlNodePtr Find(const HookIndex& index, const CsvPass& pass) {
 class SamplePage : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 INSTANTIATE_TEST_SUITE_P(Choices, SamplePage,
-                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--visible"},
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--visible"},
                                            std::vector<std::string>{"--model", "sgp4"}),
                          [](const ::testing::TestParamInfo<std::vector<std::string>>& choice) {
-                           return choice.param.empty() ? std::string("Plain")
-                                                       : choice.param[0] == "--visible" ? "Visible" : "Sgp4";
+                           return choice.param.empty()             ? std::string("Plain")
+                                  : choice.param[0] == "--visible" ? "Visible"
+                                                                   : "Sgp4";
                          });
 
 TEST_P(SamplePage, EveryPassOfTheCsvHasItsRowAndItsPlotWithItsTrack) {
@@ -123,8 +126,10 @@ TEST_P(SamplePage, EveryPassOfTheCsvHasItsRowAndItsPlotWithItsTrack) {
     more.insert(more.end(), GetParam().begin(), GetParam().end());
     return more;
   };
-  ASSERT_EQ(RunOnSample(dir.Path(), with({"--format", "csv", "--output", "passes.csv"}), error), 0) << error;
-  ASSERT_EQ(RunOnSample(dir.Path(), with({"--format", "html", "--output", "page.html"}), error), 0) << error;
+  ASSERT_EQ(RunOnSample(dir.Path(), with({"--format", "csv", "--output", "passes.csv"}), error), 0)
+      << error;
+  ASSERT_EQ(RunOnSample(dir.Path(), with({"--format", "html", "--output", "page.html"}), error), 0)
+      << error;
   const std::vector<CsvPass> passes = CsvPasses(dir.Read("passes.csv"));
   const std::string html = dir.Read("page.html");
   ASSERT_GT(passes.size(), 100u);  // a day over three sites
@@ -187,11 +192,12 @@ TEST(SamplePageNames, NamesFromTheFilesShowAsTextThroughTheRealProgram) {
   dir.Write("HOSTILE.TLE", renamed);
   dir.Write("SITES.OBS", "Tom & Jerry <Obs>   00 51 28 40 N 000 00 05 W   47\r\n");
 
-  ProgramResult run = RunProgram(ZENPLAN_BINARY,
-                                 {"--batch", "--sites", "SITES.OBS", "--elements", "HOSTILE.TLE", "--start",
-                                  "2026-12-24T00:00", "--stop", "2026-12-25T00:00", "--format", "html",
-                                  "--list-element-sets", "--output", "page.html"},
-                                 dir.Path().string());
+  ProgramResult run =
+      RunProgram(ZENPLAN_BINARY,
+                 {"--batch", "--sites", "SITES.OBS", "--elements", "HOSTILE.TLE", "--start",
+                  "2026-12-24T00:00", "--stop", "2026-12-25T00:00", "--format", "html",
+                  "--list-element-sets", "--output", "page.html"},
+                 dir.Path().string());
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   const std::string html = dir.Read("page.html");
   ParsedPage page(html);
@@ -222,7 +228,8 @@ TEST(SamplePageNames, NamesFromTheFilesShowAsTextThroughTheRealProgram) {
     listed = listed || TextOf(cell) == "<script>alert(1)</script>";
   }
   EXPECT_TRUE(listed);
-  for (xmlNodePtr caption : page.Select("//figcaption")) EXPECT_EQ(page.Select(".//*", caption).size(), 0u);
+  for (xmlNodePtr caption : page.Select("//figcaption"))
+    EXPECT_EQ(page.Select(".//*", caption).size(), 0u);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ ScheduleRequest TwoSiteRequest() {
   RequestSite north;
   north.Name = "Royal Obs Greenwich ";
   north.Latitude = Radians(51.5);
-  north.Longitude = Radians(359.9);   // west of Greenwich
+  north.Longitude = Radians(359.9);  // west of Greenwich
   north.HeightMetres = 47;
   RequestSite south;
   south.Name = "Comma, \"Quoted\" Site";
@@ -45,7 +45,7 @@ ScheduleRequest TwoSiteRequest() {
   iss.Numbers.EpochJulian = Dec24 - 0.5;
   RequestElementSet odd;
   odd.ReportName = "CAF\x90 SAT";
-  odd.Name = "CAF\x90 SAT, \"2\"";   // code page 437 E-acute, a comma and quotes
+  odd.Name = "CAF\x90 SAT, \"2\"";  // code page 437 E-acute, a comma and quotes
   odd.Catalogue = "A0001";
   odd.Numbers.EpochJulian = Dec24 - 1.25;
   request.ElementSets = {iss, odd};
@@ -58,8 +58,8 @@ ScheduleRequest TwoSiteRequest() {
   return request;
 }
 
-ScheduleEntry Pass(std::size_t set, double rise, double riseAzimuthDegrees, double closestElevationDegrees,
-                   const char* note) {
+ScheduleEntry Pass(std::size_t set, double rise, double riseAzimuthDegrees,
+                   double closestElevationDegrees, const char* note) {
   ScheduleEntry entry;
   entry.Pass.ElementSet = set;
   entry.Pass.Rise = {rise, Radians(riseAzimuthDegrees), Radians(5.0)};
@@ -72,7 +72,8 @@ ScheduleEntry Pass(std::size_t set, double rise, double riseAzimuthDegrees, doub
 std::vector<SiteSchedule> Schedules() {
   SiteSchedule first;
   first.Site = 0;
-  first.Entries.push_back(Pass(0, Dec24 + 2.0 / 24 + 37 * 60 * Second + 46.123 * Second, 359.996, 45.678, "   "));
+  first.Entries.push_back(
+      Pass(0, Dec24 + 2.0 / 24 + 37 * 60 * Second + 46.123 * Second, 359.996, 45.678, "   "));
   // Lit from rise into the shadow before set, the sky dark: seen for a while.
   PassVisibility& seen = first.Entries.back().Pass.Visibility;
   seen.RiseLit = seen.ClosestLit = true;
@@ -86,7 +87,7 @@ std::vector<SiteSchedule> Schedules() {
   first.Entries.push_back(message);
   first.Entries.push_back(Pass(1, Dec24 + 0.5, 12.345, 80.0, "NRS"));
   SiteSchedule second;
-  second.Site = 1;   // a site without passes
+  second.Site = 1;  // a site without passes
   return {first, second};
 }
 
@@ -99,9 +100,12 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
-      else if (c == '"') quoted = false;
-      else field += c;
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+        field += '"', ++i;
+      else if (c == '"')
+        quoted = false;
+      else
+        field += c;
     } else if (c == '"') {
       quoted = true;
     } else if (c == ',') {
@@ -124,22 +128,54 @@ TEST(CsvWriter, ReadsBackRowByRow) {
   std::ostringstream out;
   WriteCsv(request, Schedules(), out);
   auto rows = ReadCsv(out.str());
-  ASSERT_EQ(rows.size(), 3u) << out.str();   // header, two passes; the message is no row
-  const std::vector<std::string> header = {
-      "site", "catalogue", "name", "rise_time", "rise_azimuth", "rise_elevation", "closest_time",
-      "closest_azimuth", "closest_elevation", "set_time", "set_azimuth", "set_elevation", "duration_s", "note",
-      "rise_lit", "closest_lit", "set_lit", "sun_elevation", "visible_start", "visible_end"};
+  ASSERT_EQ(rows.size(), 3u) << out.str();  // header, two passes; the message is no row
+  const std::vector<std::string> header = {"site",
+                                           "catalogue",
+                                           "name",
+                                           "rise_time",
+                                           "rise_azimuth",
+                                           "rise_elevation",
+                                           "closest_time",
+                                           "closest_azimuth",
+                                           "closest_elevation",
+                                           "set_time",
+                                           "set_azimuth",
+                                           "set_elevation",
+                                           "duration_s",
+                                           "note",
+                                           "rise_lit",
+                                           "closest_lit",
+                                           "set_lit",
+                                           "sun_elevation",
+                                           "visible_start",
+                                           "visible_end"};
   EXPECT_EQ(rows[0], header);
-  const std::vector<std::string> first = {
-      "Royal Obs Greenwich", "25544", "ISS (ZARYA)", "2026-12-24T02:37:46.123Z", "0.00", "5.00",
-      "2026-12-24T02:42:46.123Z", "180.00", "45.68", "2026-12-24T02:47:46.623Z", "270.00", "0.00",
-      "600.500", "", "1", "1", "0", "-12.35", "2026-12-24T02:37:56.123Z", "2026-12-24T02:44:26.373Z"};
+  const std::vector<std::string> first = {"Royal Obs Greenwich",
+                                          "25544",
+                                          "ISS (ZARYA)",
+                                          "2026-12-24T02:37:46.123Z",
+                                          "0.00",
+                                          "5.00",
+                                          "2026-12-24T02:42:46.123Z",
+                                          "180.00",
+                                          "45.68",
+                                          "2026-12-24T02:47:46.623Z",
+                                          "270.00",
+                                          "0.00",
+                                          "600.500",
+                                          "",
+                                          "1",
+                                          "1",
+                                          "0",
+                                          "-12.35",
+                                          "2026-12-24T02:37:56.123Z",
+                                          "2026-12-24T02:44:26.373Z"};
   EXPECT_EQ(rows[1], first);
   EXPECT_EQ(rows[2][0], "Royal Obs Greenwich");
   EXPECT_EQ(rows[2][1], "A0001");
   EXPECT_EQ(rows[2][2], "CAF\u00c9 SAT, \"2\"");
   EXPECT_EQ(rows[2][3], "2026-12-24T12:00:00.000Z");
-  EXPECT_EQ(rows[2][4], "12.35");   // 12.345 degrees, from radians and back
+  EXPECT_EQ(rows[2][4], "12.35");  // 12.345 degrees, from radians and back
   EXPECT_EQ(rows[2][13], "NRS");
   // Not visible: the flags are 0, the Sun's elevation is still given, no span.
   const std::vector<std::string> unseen = {"0", "0", "0", "0.00", "", ""};
@@ -177,7 +213,7 @@ TEST(JsonWriter, ReadsBackThroughTheLibrary) {
   const auto& site = document["sites"][0];
   EXPECT_EQ(site["name"], "Royal Obs Greenwich");
   EXPECT_NEAR(site["latitude"].get<double>(), 51.5, 1e-9);
-  EXPECT_NEAR(site["longitude"].get<double>(), -0.1, 1e-9);   // east positive, -180..180
+  EXPECT_NEAR(site["longitude"].get<double>(), -0.1, 1e-9);  // east positive, -180..180
   EXPECT_EQ(site["height_m"], 47);
   ASSERT_EQ(site["passes"].size(), 2u);
   const auto& pass = site["passes"][0];
@@ -210,7 +246,7 @@ TEST(JsonWriter, PassesCarryTheCsvFieldsInTheirOrder) {
   WriteCsv(request, Schedules(), csv);
   WriteJson(request, Schedules(), json);
   auto header = ReadCsv(csv.str()).at(0);
-  header.erase(header.begin());   // "site" is the enclosing object
+  header.erase(header.begin());  // "site" is the enclosing object
   std::vector<std::string> keys;
   const nlohmann::ordered_json document = nlohmann::ordered_json::parse(json.str());
   for (const auto& item : document["sites"][0]["passes"][0].items()) keys.push_back(item.key());
@@ -224,9 +260,9 @@ TEST(ReportLine, VisMarksAVisiblePassWhoseNoteIsBlank) {
     const char* LastColumn;
   } cases[] = {
       {"   ", true, true, "VIS"},
-      {"NRS", true, true, "NRS"},    // the search's note keeps its place
+      {"NRS", true, true, "NRS"},  // the search's note keeps its place
       {"   ", false, true, "   "},
-      {"   ", true, false, "   "},   // not asked for: today's line
+      {"   ", true, false, "   "},  // not asked for: today's line
       {"NRS", false, false, "NRS"},
   };
   for (const Case& c : cases) {
@@ -245,7 +281,7 @@ TEST(IsoTimes, MillisecondsAndCalendarEdges) {
     const char* Text;
   } cases[] = {
       {2440587.5, "1970-01-01T00:00:00.000Z"},
-      {2451544.5 + 59, "2000-02-29T00:00:00.000Z"},        // a century leap day
+      {2451544.5 + 59, "2000-02-29T00:00:00.000Z"},  // a century leap day
       {2488069.5 - 1, "2099-12-31T00:00:00.000Z"},
       {Dec24 - 0.0004 * Second, "2026-12-24T00:00:00.000Z"},  // rounds up across midnight
       {Dec24 - 0.6 / 1000 * Second, "2026-12-23T23:59:59.999Z"},
@@ -259,7 +295,7 @@ TEST(IsoTimes, MillisecondsAndCalendarEdges) {
 TEST(Angles, TwoDecimalsWithTheReportsAzimuthRule) {
   EXPECT_EQ(DegreesTwoDecimals(Radians(359.995), true), 0.0);
   EXPECT_EQ(DegreesTwoDecimals(Radians(359.994), true), 359.99);
-  EXPECT_EQ(DegreesTwoDecimals(Radians(359.995), false), 360.0);   // not an azimuth
+  EXPECT_EQ(DegreesTwoDecimals(Radians(359.995), false), 360.0);  // not an azimuth
   EXPECT_EQ(FixedDecimals(DegreesTwoDecimals(Radians(-0.004), false), 2), "0.00");
   EXPECT_EQ(FixedDecimals(-1.5, 2), "-1.50");
 }

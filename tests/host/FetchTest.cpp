@@ -93,7 +93,10 @@ TEST_F(FetchTest, AfterTheIntervalTheRequestIsConditional) {
 TEST_F(FetchTest, FailuresNameTheirReason) {
   LoopbackServer server;
   options_.TransferTimeoutMs = 700;
-  struct Case { std::string Url; std::string Reason; };
+  struct Case {
+    std::string Url;
+    std::string Reason;
+  };
   const Case cases[] = {
       {server.Url("/html"), "neither element sets nor OMM"},
       {server.Url("/missing"), "HTTP status 404"},
@@ -142,7 +145,8 @@ TEST_F(FetchTest, NetworkFailureUsesTheCachedCopyAndNamesItsAge) {
   EXPECT_TRUE(r.FromCache);
   EXPECT_NE(r.Body.find("1 25544U"), std::string::npos);
   EXPECT_EQ(r.Warning.substr(0, 18), "connection refused") << r.Warning;
-  EXPECT_NE(r.Warning.find("using the copy cached 3 hours 5 minutes ago"), std::string::npos) << r.Warning;
+  EXPECT_NE(r.Warning.find("using the copy cached 3 hours 5 minutes ago"), std::string::npos)
+      << r.Warning;
 }
 
 TEST_F(FetchTest, CacheFileIsWholeAndPerUrl) {
@@ -169,9 +173,10 @@ TEST_F(FetchTest, CacheFileIsWholeAndPerUrl) {
 
 TEST_F(FetchTest, UntrustedCertificateIsRefused) {
   std::string cert = (dir_.Path() / "cert.pem").string(), key = (dir_.Path() / "key.pem").string();
-  std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" + key +
-                        "' -out '" + cert + "' >/dev/null 2>&1";
+  std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+      "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      key + "' -out '" + cert + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   LoopbackServer server({"--tls", cert, key});
   ASSERT_GT(server.Port(), 0);
@@ -211,7 +216,10 @@ TEST(FetchOptionsTest, CacheDirectoryAndUrlsAndAges) {
   unsetenv("XDG_CACHE_HOME");
   EXPECT_EQ(DefaultCacheDirectory(), "/home/u/.cache/zenplan");
   if (oldXdg) setenv("XDG_CACHE_HOME", savedXdg.c_str(), 1);
-  if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+  if (oldHome)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
 
   EXPECT_TRUE(IsFetchUrl("https://example.org/a"));
   EXPECT_TRUE(IsFetchUrl("HTTP://example.org/a"));

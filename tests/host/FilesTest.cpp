@@ -1,7 +1,6 @@
 // DOS file services over the host file system: paths, letter case, the
 // directory search, the backup copy, the replacing write and run-time errors.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -36,8 +35,8 @@ TEST_F(FilesTest, DosPathsReachTheFileWhateverDriveSeparatorOrLetterCase) {
   dir.Write("Sat/Data/base.tle", "BASE\r\n");
   const std::string absolute = dir.Path().string();
   const char* paths[] = {
-      "Sat/Data/base.tle", "SAT\\DATA\\BASE.TLE", "C:SAT\\DATA\\BASE.TLE", "c:sat/data/Base.Tle",
-      "sat\\data/BASE.TLE", "SAT\\\\DATA\\BASE.TLE",
+      "Sat/Data/base.tle",   "SAT\\DATA\\BASE.TLE", "C:SAT\\DATA\\BASE.TLE",
+      "c:sat/data/Base.Tle", "sat\\data/BASE.TLE",  "SAT\\\\DATA\\BASE.TLE",
   };
   for (const char* path : paths) {
     SCOPED_TRACE(path);
@@ -80,14 +79,19 @@ TEST_F(FilesTest, ReplacingWriteLeavesTheOldFileWholeUntilClosed) {
   ASSERT_EQ(::stat((dir.Path() / "BASE.TLE").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                          std::filesystem::directory_iterator()), 1);
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(FilesTest, DirectorySearchMatchesCaseAsideInByteOrder) {
   for (const char* name : {"b.tle", "A.TLE", "c.TLE.bak", ".hidden.tle", "NOEXT", "a.obs"})
     dir.Write(std::string("D/") + name, "x");
   std::filesystem::create_directory(dir.Path() / "D" / "SUB.TLE");
-  struct Case { const char* pattern; int code; Names names; };
+  struct Case {
+    const char* pattern;
+    int code;
+    Names names;
+  };
   const Case cases[] = {
       {"C:D\\*.TLE", 0, {".hidden.tle", "A.TLE", "SUB.TLE", "b.tle"}},
       {"d/*.tle", 0, {".hidden.tle", "A.TLE", "SUB.TLE", "b.tle"}},
@@ -131,7 +135,12 @@ TEST_F(FilesTest, FailuresEndTheProgramWithTheRunTimeErrorLineAndCode) {
   dir.Write("CFG.TXT", "12x\r\n");
   dir.Write("BIG.TXT", "40000\r\n");
   std::filesystem::create_directory(dir.Path() / "ADIR");
-  struct Case { const char* name; std::function<void()> body; int code; std::string line; };
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    int code;
+    std::string line;
+  };
   const Case cases[] = {
       {"missing file", [&] { OpenText(file, "NONE.TXT"); }, 2,
        "Runtime error 2: file not found in NONE.TXT"},
@@ -141,11 +150,24 @@ TEST_F(FilesTest, FailuresEndTheProgramWithTheRunTimeErrorLineAndCode) {
        "Runtime error 5: file access denied in ADIR"},
       {"create in missing directory", [&] { CreateText(file, "NODIR\\OUT.TXT"); }, 3,
        "Runtime error 3: path not found in NODIR\\OUT.TXT"},
-      {"not a number", [&] { OpenText(file, "CFG.TXT"); ReadInteger(file); }, 106,
-       "Runtime error 106: invalid numeric format in CFG.TXT"},
-      {"out of range", [&] { OpenText(file, "BIG.TXT"); ReadInteger(file); }, 106,
-       "Runtime error 106: invalid numeric format in BIG.TXT"},
-      {"read of a closed file", [&] { TextFile closed; closed.DisplayName = "X"; TextEof(closed); },
+      {"not a number",
+       [&] {
+         OpenText(file, "CFG.TXT");
+         ReadInteger(file);
+       },
+       106, "Runtime error 106: invalid numeric format in CFG.TXT"},
+      {"out of range",
+       [&] {
+         OpenText(file, "BIG.TXT");
+         ReadInteger(file);
+       },
+       106, "Runtime error 106: invalid numeric format in BIG.TXT"},
+      {"read of a closed file",
+       [&] {
+         TextFile closed;
+         closed.DisplayName = "X";
+         TextEof(closed);
+       },
        103, "Runtime error 103: file not open in X"},
   };
   for (const auto& c : cases) {

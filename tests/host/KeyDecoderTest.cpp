@@ -23,22 +23,40 @@ Codes Decode(const std::string& bytes, bool paused = true) {
 }
 
 TEST(KeyDecoder, TerminalKeysGiveTheirPcCodes) {
-  struct Case { const char* name; std::string bytes; Codes codes; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Codes codes;
+  };
   const Case cases[] = {
-      {"up", "\x1b[A", {0, 72}},           {"down", "\x1b[B", {0, 80}},
-      {"right", "\x1b[C", {0, 77}},        {"left", "\x1b[D", {0, 75}},
-      {"SS3 up", "\x1bOA", {0, 72}},       {"SS3 left", "\x1bOD", {0, 75}},
-      {"Home", "\x1b[H", {0, 71}},         {"Home ~", "\x1b[1~", {0, 71}},
-      {"Home rxvt", "\x1b[7~", {0, 71}},   {"End", "\x1b[F", {0, 79}},
-      {"End SS3", "\x1bOF", {0, 79}},      {"End ~", "\x1b[4~", {0, 79}},
-      {"PgUp", "\x1b[5~", {0, 73}},        {"PgDn", "\x1b[6~", {0, 81}},
-      {"Ins", "\x1b[2~", {0, 82}},         {"Del", "\x1b[3~", {0, 83}},
-      {"F1", "\x1bOP", {0, 59}},           {"F4", "\x1bOS", {0, 62}},
-      {"F1 ~", "\x1b[11~", {0, 59}},       {"F5", "\x1b[15~", {0, 63}},
-      {"F6", "\x1b[17~", {0, 64}},         {"F10", "\x1b[21~", {0, 68}},
-      {"F1 console", "\x1b[[A", {0, 59}},  {"F5 console", "\x1b[[E", {0, 63}},
-      {"CR", "\r", {13}},                  {"LF", "\n", {13}},
-      {"DEL", "\x7f", {8}},                {"BS", "\b", {8}},
+      {"up", "\x1b[A", {0, 72}},
+      {"down", "\x1b[B", {0, 80}},
+      {"right", "\x1b[C", {0, 77}},
+      {"left", "\x1b[D", {0, 75}},
+      {"SS3 up", "\x1bOA", {0, 72}},
+      {"SS3 left", "\x1bOD", {0, 75}},
+      {"Home", "\x1b[H", {0, 71}},
+      {"Home ~", "\x1b[1~", {0, 71}},
+      {"Home rxvt", "\x1b[7~", {0, 71}},
+      {"End", "\x1b[F", {0, 79}},
+      {"End SS3", "\x1bOF", {0, 79}},
+      {"End ~", "\x1b[4~", {0, 79}},
+      {"PgUp", "\x1b[5~", {0, 73}},
+      {"PgDn", "\x1b[6~", {0, 81}},
+      {"Ins", "\x1b[2~", {0, 82}},
+      {"Del", "\x1b[3~", {0, 83}},
+      {"F1", "\x1bOP", {0, 59}},
+      {"F4", "\x1bOS", {0, 62}},
+      {"F1 ~", "\x1b[11~", {0, 59}},
+      {"F5", "\x1b[15~", {0, 63}},
+      {"F6", "\x1b[17~", {0, 64}},
+      {"F10", "\x1b[21~", {0, 68}},
+      {"F1 console", "\x1b[[A", {0, 59}},
+      {"F5 console", "\x1b[[E", {0, 63}},
+      {"CR", "\r", {13}},
+      {"LF", "\n", {13}},
+      {"DEL", "\x7f", {8}},
+      {"BS", "\b", {8}},
       {"printable", "a Z~", {'a', ' ', 'Z', '~'}},
       {"lone ESC", "\x1b", {27}},
       {"ESC ESC", "\x1b\x1b", {27, 27}},
@@ -47,9 +65,18 @@ TEST(KeyDecoder, TerminalKeysGiveTheirPcCodes) {
       {"keys in a row", "\x1b[Ay\x1b[B", {0, 72, 'y', 0, 80}},
       {"UTF-8 e acute", "\xC3\xA9", {0x82}},
       {"UTF-8 box corner", "\xE2\x95\x94", {0xC9}},
-      {"UTF-8 not in CP437", "\xE2\x82\xAC" "a", {'a'}},
-      {"broken UTF-8", "\xC3" "a", {'a'}},
-      {"stray continuation", "\xA9" "b", {'b'}},
+      {"UTF-8 not in CP437",
+       "\xE2\x82\xAC"
+       "a",
+       {'a'}},
+      {"broken UTF-8",
+       "\xC3"
+       "a",
+       {'a'}},
+      {"stray continuation",
+       "\xA9"
+       "b",
+       {'b'}},
       {"modified arrow dropped", "\x1b[1;5Aq", {'q'}},
       {"unknown ~ key dropped", "\x1b[99~q", {'q'}},
       {"mouse-like report dropped", "\x1b[<0;1;1Mq", {'q'}},

@@ -2,7 +2,6 @@
 // running executable's), with and without its DOS extension, letter case
 // aside.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -22,7 +21,11 @@ void WriteProgram(const TempWorkDir& dir, const std::string& name, mode_t mode) 
 
 TEST(ProgramStart, TheProgramFileIsStartedWithoutArgumentsAndWaitedFor) {
   UseMemoryBackend();
-  struct Case { const char* name; std::vector<std::pair<const char*, mode_t>> files; int code; };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, mode_t>> files;
+    int code;
+  };
   const Case cases[] = {
       {"none there", {}, ErrFileNotFound},
       {"host name", {{"zenrenew", 0755}}, 0},
@@ -38,8 +41,10 @@ TEST(ProgramStart, TheProgramFileIsStartedWithoutArgumentsAndWaitedFor) {
     for (const auto& [file, mode] : c.files) WriteProgram(dir, file, mode);
     EXPECT_EQ(StartProgramProcessIn(dir.Path().string(), "ZENRENEW.EXE"), c.code);
     // Waited for: its file is there as soon as the start returns.
-    if (c.code == 0) EXPECT_EQ(dir.Read("ran.txt"), "0\n");
-    else EXPECT_FALSE(dir.Exists("ran.txt"));
+    if (c.code == 0)
+      EXPECT_EQ(dir.Read("ran.txt"), "0\n");
+    else
+      EXPECT_FALSE(dir.Exists("ran.txt"));
   }
 }
 

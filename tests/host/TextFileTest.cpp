@@ -33,7 +33,11 @@ class TextFileTest : public ::testing::Test {
 using Lines = std::vector<std::string>;
 
 TEST_F(TextFileTest, LineEndsOfEveryKindEndALine) {
-  struct Case { const char* name; std::string bytes; Lines lines; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  };
   const Case cases[] = {
       {"CR LF", "AB\r\nCD\r\n", {"AB", "CD"}},
       {"LF", "AB\nCD\n", {"AB", "CD"}},
@@ -43,8 +47,14 @@ TEST_F(TextFileTest, LineEndsOfEveryKindEndALine) {
       {"LF CR is two ends", "A\n\rB", {"A", "", "B"}},
       {"last line without end", "AB\r\nCD", {"AB", "CD"}},
       {"empty file", "", {}},
-      {"Ctrl-Z ends the file", "AB\r\n\x1A" "CD\r\n", {"AB"}},
-      {"Ctrl-Z inside a line", "AB\x1A" "CD\r\n", {"AB"}},
+      {"Ctrl-Z ends the file",
+       "AB\r\n\x1A"
+       "CD\r\n",
+       {"AB"}},
+      {"Ctrl-Z inside a line",
+       "AB\x1A"
+       "CD\r\n",
+       {"AB"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,6 @@
 // zenplan --init: a new working directory from the sample data, never over a
 // file that is there already, and one that a first run works in as it is.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,7 +26,8 @@ const fs::path SourceSample = fs::path(ZEN_SOURCE_DIR) / "sample";
 
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -56,21 +56,22 @@ TEST(Init, MakesTheDirectoryWithEverySampleFileAndSaysHowToStart) {
   // The sample's configurations already leave drive and directory blank.
   for (const auto& name : Names(SourceSample))
     EXPECT_EQ(ReadWholeFile(made / name), ReadWholeFile(SourceSample / name)) << name;
-  EXPECT_EQ(out.str(), "Sample sites and element sets are in " + made.string() + "; start with: cd " +
-                           made.string() + " && zenplan\n");
+  EXPECT_EQ(out.str(), "Sample sites and element sets are in " + made.string() +
+                           "; start with: cd " + made.string() + " && zenplan\n");
   EXPECT_EQ(err.str(), "");
 }
 
 TEST(Init, DriveAndDirectoryLinesAreBlankedWithTheirCommentsKept) {
   TempWorkDir work;
-  work.Write("sample/ZENPLAN.CFG", DosLines({"2   offset", "Y", "N", "C:  Data drive", "\\SAT\\ Data directory",
-                                            "HOME.OBS  sites", "ALL.TLE"}));
+  work.Write("sample/ZENPLAN.CFG",
+             DosLines({"2   offset", "Y", "N", "C:  Data drive", "\\SAT\\ Data directory",
+                       "HOME.OBS  sites", "ALL.TLE"}));
   work.Write("sample/ZENRENEW.CFG", "D:\nSAT\\\nMASTER.TXT Master\n");
   work.Write("sample/HOME.OBS", "site\r\n");
   ASSERT_EQ(Init((work.Path() / "sample").string(), "new").Code, 0);
   EXPECT_EQ(work.Read("new/ZENPLAN.CFG"),
-            DosLines({"2   offset", "Y", "N", "    Data drive", "      Data directory", "HOME.OBS  sites",
-                      "ALL.TLE"}));
+            DosLines({"2   offset", "Y", "N", "    Data drive", "      Data directory",
+                      "HOME.OBS  sites", "ALL.TLE"}));
   EXPECT_EQ(work.Read("new/ZENRENEW.CFG"), "\n\nMASTER.TXT Master\n");
   EXPECT_EQ(work.Read("new/HOME.OBS"), "site\r\n");
 }
@@ -94,12 +95,20 @@ TEST(Init, AnExistingFileStopsItBeforeAnythingIsWritten) {
 TEST(Init, ClearFailures) {
   TempWorkDir work;
   work.Write("afile", "x");
-  struct Case { const char* what; std::string sample, dir; int code; const char* reason; };
+  struct Case {
+    const char* what;
+    std::string sample, dir;
+    int code;
+    const char* reason;
+  };
   const Case cases[] = {
-      {"target is a file", SourceSample.string(), "afile", ErrAccessDenied, "exists and is not a directory"},
+      {"target is a file", SourceSample.string(), "afile", ErrAccessDenied,
+       "exists and is not a directory"},
       {"below a file", SourceSample.string(), "afile/sub", ErrPathNotFound, ""},
-      {"no sample", (work.Path() / "nowhere").string(), "new1", ErrFileNotFound, "sample data not found"},
-      {"sample without ZENPLAN.CFG", work.Path().string(), "new2", ErrFileNotFound, "file not found"},
+      {"no sample", (work.Path() / "nowhere").string(), "new1", ErrFileNotFound,
+       "sample data not found"},
+      {"sample without ZENPLAN.CFG", work.Path().string(), "new2", ErrFileNotFound,
+       "file not found"},
       {"no directory", SourceSample.string(), "", ErrPathNotFound, "no directory given"},
   };
   for (const auto& c : cases) {
@@ -131,10 +140,11 @@ TEST(Init, AFullDiskTakesBackWhatWasWritten) {
   work.Write("sample/B.TLE", std::string(4000, 'x'));
   work.Write("sample/ZENPLAN.CFG", "0\r\n");
   // A file size limit makes the second file's write fail as a full disk would.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved {};
+  rlimit saved{};
   ::getrlimit(RLIMIT_FSIZE, &saved);
   rlimit small = saved;
   small.rlim_cur = 1000;
@@ -159,14 +169,15 @@ TEST(Init, TheStartLineQuotesADirectoryTheShellWouldSplit) {
 TEST(Init, ZenplanRunsInTheNewDirectoryOnItsData) {
   TempWorkDir work;
   ASSERT_EQ(Init(SourceSample.string(), "passes").Code, 0);
-  PtyResult run = RunInPty(ZENPLAN_BINARY, (work.Path() / "passes").string(),
-                           {{"<Press any key to continue>", " "},
-                            {"Select Observer Database", "\r"},
-                            {"SITES.OBS selected", ""},
-                            {"Update satellite databases? ", "n"},
-                            {"<Cursor keys to position, CR to select>", "\r"},   // the satellite files
-                            {"LOW.TLE selected", ""},
-                            {"[ESC]=Exit>", "\x03"}});
+  PtyResult run =
+      RunInPty(ZENPLAN_BINARY, (work.Path() / "passes").string(),
+               {{"<Press any key to continue>", " "},
+                {"Select Observer Database", "\r"},
+                {"SITES.OBS selected", ""},
+                {"Update satellite databases? ", "n"},
+                {"<Cursor keys to position, CR to select>", "\r"},  // the satellite files
+                {"LOW.TLE selected", ""},
+                {"[ESC]=Exit>", "\x03"}});
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   EXPECT_TRUE(run.TerminalRestored);
 }

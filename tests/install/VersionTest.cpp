@@ -13,8 +13,10 @@ TEST(Version, TheTextIsTheProjectVersionAndTheCommit) {
   std::string text = ZenVersionText();
   EXPECT_EQ(text.rfind(ZEN_VERSION, 0), 0u) << text;
   std::string commit = ZEN_GIT_COMMIT;
-  if (commit.empty()) EXPECT_EQ(text, ZEN_VERSION);
-  else EXPECT_EQ(text, std::string(ZEN_VERSION) + " (commit " + commit + ")");
+  if (commit.empty())
+    EXPECT_EQ(text, ZEN_VERSION);
+  else
+    EXPECT_EQ(text, std::string(ZEN_VERSION) + " (commit " + commit + ")");
 
   // The commit is the checkout's own (short form, perhaps "-modified").
   std::string command = "git -C '" ZEN_SOURCE_DIR "' rev-parse --short=12 HEAD 2>/dev/null";

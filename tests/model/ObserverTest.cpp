@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double Metre = 0.001;           // km
+constexpr double Metre = 0.001;              // km
 constexpr double Arcsecond = Pi / 648000.0;  // radians
 
 class ObserverTest : public ::testing::Test {
@@ -66,7 +66,7 @@ TEST_F(ObserverTest, SitePositionOnTheEllipsoid) {
 }
 
 struct LookCase {
-  double Dx, Dy, Dz;                           // satellite minus site, km
+  double Dx, Dy, Dz;  // satellite minus site, km
   double AzimuthDegrees, ElevationDegrees, RangeKm;
 };
 
@@ -77,11 +77,11 @@ TEST_F(ObserverTest, LookAnglesAtTheEquator) {
       {1000, 0, 1000, 0.0, 45.0, 1414.2136},
       {1000, 500, -500, 135.0, 54.7356, 1224.7449},
       {1000, -500, 500, 315.0, 54.7356, 1224.7449},
-      {1000, 500, 0, 90.0, 63.4349, 1118.0340},     // due east: the south component is 0
-      {1000, -500, 0, 270.0, 63.4349, 1118.0340},   // due west
-      {0, 0, 700, 0.0, 0.0, 700.0},                 // on the horizon, north
-      {1000, 0, 0, 0.0, 90.0, 1000.0},              // the zenith
-      {-1000, 0, -1000, 180.0, -45.0, 1414.2136},   // below the horizon
+      {1000, 500, 0, 90.0, 63.4349, 1118.0340},    // due east: the south component is 0
+      {1000, -500, 0, 270.0, 63.4349, 1118.0340},  // due west
+      {0, 0, 700, 0.0, 0.0, 700.0},                // on the horizon, north
+      {1000, 0, 0, 0.0, 90.0, 1000.0},             // the zenith
+      {-1000, 0, -1000, 180.0, -45.0, 1414.2136},  // below the horizon
       {-800, -300, 100, 288.4349, -68.4319, 860.2325},
   };
   PlaceSite(0.0, 0.0, 0.0);
@@ -114,14 +114,18 @@ TEST_F(ObserverTest, LookAnglesAlongTheLocalAxes) {
   const Vector4 up{cPhi * std::cos(theta), cPhi * std::sin(theta), sPhi, 0.0};
   const Vector4 north{-sPhi * std::cos(theta), -sPhi * std::sin(theta), cPhi, 0.0};
   const Vector4 east{-std::sin(theta), std::cos(theta), 0.0, 0.0};
-  struct Direction { Vector4 Unit; double Azimuth, Elevation; };
+  struct Direction {
+    Vector4 Unit;
+    double Azimuth, Elevation;
+  };
   const Direction directions[] = {
       {up, -1.0, HalfPi},  // azimuth at the zenith is of no account
       {north, 0.0, 0.0},
       {east, HalfPi, 0.0},
   };
   for (const Direction& d : directions) {
-    Vector4 satellite{site.x + 900 * d.Unit.x, site.y + 900 * d.Unit.y, site.z + 900 * d.Unit.z, 0.0};
+    Vector4 satellite{site.x + 900 * d.Unit.x, site.y + 900 * d.Unit.y, site.z + 900 * d.Unit.z,
+                      0.0};
     double azimuth, elevation, range;
     LookAngles(satellite, site, azimuth, elevation, range);
     EXPECT_NEAR(elevation, d.Elevation, Arcsecond);

@@ -76,7 +76,8 @@ std::vector<ExpectedListing> ReadExpectedOutput() {
     } else if (!listings.empty()) {
       std::istringstream fields(line);
       ExpectedRow row{};
-      if (fields >> row.Minutes >> row.R[0] >> row.R[1] >> row.R[2] >> row.V[0] >> row.V[1] >> row.V[2])
+      if (fields >> row.Minutes >> row.R[0] >> row.R[1] >> row.R[2] >> row.V[0] >> row.V[1] >>
+          row.V[2])
         listings.back().Rows.push_back(row);
     }
   }
@@ -106,7 +107,8 @@ std::ostream& operator<<(std::ostream& os, const ModelFailure& f) {
 }
 
 double Distance(const double a[3], const double b[3]) {
-  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 TEST(Sgp4VerificationTest, EveryEntryAtEveryListedTime) {
@@ -151,7 +153,8 @@ TEST(Sgp4VerificationTest, EveryEntryAtEveryListedTime) {
       ASSERT_NEAR(t, want.Minutes, 1e-6);
       for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(r[k], want.R[k], OneCentimetreKm) << "position " << k << " at " << t << " min";
-        EXPECT_NEAR(v[k], want.V[k], VelocityToleranceKmPerS) << "velocity " << k << " at " << t << " min";
+        EXPECT_NEAR(v[k], want.V[k], VelocityToleranceKmPerS)
+            << "velocity " << k << " at " << t << " min";
       }
       double dr = Distance(r, want.R), dv = Distance(v, want.V);
       if (dr > worstPositionKm) {
@@ -183,10 +186,11 @@ TEST(Sgp4VerificationTest, EveryEntryAtEveryListedTime) {
     EXPECT_NEAR(failures[i].Minutes, expectedFailures[i].Minutes, 1e-6);
     EXPECT_EQ(failures[i].Error, expectedFailures[i].Error) << failures[i];
   }
-  std::printf("[ figures  ] %zu vectors compared; largest differences: position %.3g km (%s), "
-              "velocity %.3g km/s (%s)\n",
-              compared, worstPositionKm, worstPositionAt.c_str(), worstVelocityKmPerS,
-              worstVelocityAt.c_str());
+  std::printf(
+      "[ figures  ] %zu vectors compared; largest differences: position %.3g km (%s), "
+      "velocity %.3g km/s (%s)\n",
+      compared, worstPositionKm, worstPositionAt.c_str(), worstVelocityKmPerS,
+      worstVelocityAt.c_str());
 }
 
 MeanElements FromLines(const char* line1, const char* line2) {
@@ -263,10 +267,14 @@ TEST(Sgp4VerificationTest, PreparedCoefficientsMatchTheListedValues) {
   };
   const double none = std::nan("");
   const VectorCheck vectors[] = {
-      {&n, 0.0, {7022.465292664066, -1400.0829675535485, 0.03995155416986172},
+      {&n,
+       0.0,
+       {7022.465292664066, -1400.0829675535485, 0.03995155416986172},
        {1.8938410145129438, 6.405893759209845, 4.5348072503547385}},
       {&h, 720.0, {2622.1322220726047, -15125.15464924492, 474.5104839821853}, {none, none, none}},
-      {&s, -1440.0, {-11362.182651175264, -35117.5586781342, -5413.625379944751},
+      {&s,
+       -1440.0,
+       {-11362.182651175264, -35117.5586781342, -5413.625379944751},
        {3.137861261367695, -1.0116782604838268, 0.26751005855372234}},
   };
   for (const VectorCheck& c : vectors) {
@@ -284,8 +292,8 @@ TEST(Sgp4VerificationTest, PreparedCoefficientsMatchTheListedValues) {
 // The resonance integrator keeps its last whole step; times in any order must
 // give exactly what a freshly prepared state gives.
 TEST(Sgp4ResonanceTest, KeptIntegratorStateChangesNoBit) {
-  const double times[] = {2880.0, 100.0, 7300.5, 7299.0, -30.0, -1500.0, -700.0, 0.0,
-                          20000.0, 19999.0, 720.0, 1440.0, -1440.0, 5000.25};
+  const double times[] = {2880.0, 100.0,   7300.5,  7299.0, -30.0,  -1500.0, -700.0,
+                          0.0,    20000.0, 19999.0, 720.0,  1440.0, -1440.0, 5000.25};
   for (const char* const* lines : {HalfDay08195, Synchronous09998}) {
     MeanElements elements = FromLines(lines[0], lines[1]);
     Sgp4State kept;
@@ -331,7 +339,8 @@ TEST(Sgp4ErrorTest, UnusableEpochElements) {
     EXPECT_EQ(PrepareSgp4(e, state), c.Expected) << c.What;
     double r[3] = {1, 1, 1}, v[3] = {1, 1, 1};
     EXPECT_EQ(PropagateSgp4(state, 10.0, r, v), c.Expected) << c.What;
-    EXPECT_TRUE(std::isnan(r[0]) && std::isnan(r[1]) && std::isnan(r[2]) && std::isnan(v[0])) << c.What;
+    EXPECT_TRUE(std::isnan(r[0]) && std::isnan(r[1]) && std::isnan(r[2]) && std::isnan(v[0]))
+        << c.What;
   }
 }
 

@@ -23,8 +23,10 @@ class SgpTest : public ::testing::Test {
 // Spacetrack Report No. 3 (Hoots and Roehrich, 1980), test case of the SGP
 // model: the element set and the position and velocity it lists at five
 // times after the epoch.
-const char* const ReportLine1 = "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0     8";
-const char* const ReportLine2 = "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518   105";
+const char* const ReportLine1 =
+    "1 88888U          80275.98708465  .00073094  13844-3  66816-4 0     8";
+const char* const ReportLine2 =
+    "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518   105";
 
 struct ReportRow {
   double Minutes;
@@ -189,7 +191,8 @@ TEST_F(SgpTest, KeplerLoopEndsForEveryEccentricity) {
     line2.replace(26, 7, eccentricity);
     PrepareElementLines(line1, line2);
     Vector4 position, velocity;
-    for (double days : {0.0, 0.37, 10.0}) PropagateSGP(LoadedElements.EpochJulian + days, position, velocity);
+    for (double days : {0.0, 0.37, 10.0})
+      PropagateSGP(LoadedElements.EpochJulian + days, position, velocity);
   }
   PrepareElementLines("", "");
   EXPECT_FALSE(ElementsSearchable());

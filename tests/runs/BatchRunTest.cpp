@@ -30,19 +30,34 @@ ProgramResult Zenplan(const std::vector<std::string>& arguments, const fs::path&
 // The choices of the checked schedule run: three sites, LAGEOS 1, ISS and
 // NOAA 15 of four, 21 to 23 December, mask 5, at least 2 minutes.
 std::vector<std::string> FixtureChoices() {
-  return {"--batch", "--sites", (Fixture / "SITES.OBS").string(), "--elements", (Fixture / "SATS.TLE").string(),
-          "--select", "8820,iss (zarya),25338", "--start", "21/0000 Dec 2026", "--stop", "2026-12-23T00:00Z",
-          "--mask", "5", "--min-duration", "2", "--list-element-sets"};
+  return {"--batch",
+          "--sites",
+          (Fixture / "SITES.OBS").string(),
+          "--elements",
+          (Fixture / "SATS.TLE").string(),
+          "--select",
+          "8820,iss (zarya),25338",
+          "--start",
+          "21/0000 Dec 2026",
+          "--stop",
+          "2026-12-23T00:00Z",
+          "--mask",
+          "5",
+          "--min-duration",
+          "2",
+          "--list-element-sets"};
 }
 
-std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+std::vector<std::string> With(std::vector<std::string> arguments,
+                              const std::vector<std::string>& more) {
   arguments.insert(arguments.end(), more.begin(), more.end());
   return arguments;
 }
 
 std::vector<std::string> DirectoryEntries(const fs::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -55,11 +70,13 @@ TEST(BatchRun, ReportEqualsTheScreensScheduleByteForByte) {
   EXPECT_EQ(toStdout.Out, expected);
 
   TempWorkDir dir;
-  ProgramResult toFile = Zenplan(With(FixtureChoices(), {"--output", "out.txt", "--jobs", "2"}), dir.Path());
+  ProgramResult toFile =
+      Zenplan(With(FixtureChoices(), {"--output", "out.txt", "--jobs", "2"}), dir.Path());
   EXPECT_EQ(toFile.ExitCode, 0) << toFile.Err;
   EXPECT_EQ(toFile.Out, "");
   EXPECT_EQ(dir.Read("out.txt"), expected);
-  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"out.txt"});   // no temporary left
+  EXPECT_EQ(DirectoryEntries(dir.Path()),
+            std::vector<std::string>{"out.txt"});  // no temporary left
 }
 
 // Over the bundled sample data: the screens' run and a batch run of the
@@ -68,7 +85,7 @@ TEST(BatchRun, SameFileAsTheScreensOnTheSampleData) {
   TempWorkDir dir;
   fs::copy(fs::path(ZEN_SOURCE_DIR) / "sample", dir.Path(), fs::copy_options::recursive);
   ZenplanScript script;
-  script.Marks = " \r";   // the first two entries: HST and ISS
+  script.Marks = " \r";  // the first two entries: HST and ISS
   script.Marked = "generation:   2";
   script.Finish = "230600dec2026";
   std::vector<PtyStep> steps = StepsToSchedule(script);
@@ -78,10 +95,11 @@ TEST(BatchRun, SameFileAsTheScreensOnTheSampleData) {
   const std::string interactive = dir.Read("SCHEDULE.OUT");
   ASSERT_FALSE(interactive.empty());
 
-  ProgramResult batch = Zenplan({"--batch", "--sites", "SITES.OBS", "--elements", "LOW.TLE", "--select", "HST,ISS (ZARYA)",
-                                 "--start", "2026-12-22T00:00", "--stop", "2026-12-23T06:00", "--list-element-sets",
-                                 "--output", "BATCH.OUT"},
-                                dir.Path());
+  ProgramResult batch =
+      Zenplan({"--batch", "--sites", "SITES.OBS", "--elements", "LOW.TLE", "--select",
+               "HST,ISS (ZARYA)", "--start", "2026-12-22T00:00", "--stop", "2026-12-23T06:00",
+               "--list-element-sets", "--output", "BATCH.OUT"},
+              dir.Path());
   ASSERT_EQ(batch.ExitCode, 0) << batch.Err;
   EXPECT_EQ(dir.Read("BATCH.OUT"), interactive);
 }
@@ -157,7 +175,7 @@ TEST(BatchRun, CsvJsonAndTextAgreeWithTheReportLineByLine) {
     ASSERT_EQ(row.back(), '\r');
     row.pop_back();
     std::vector<std::string> fields;
-    std::stringstream split(row);   // these names hold no comma or quote
+    std::stringstream split(row);  // these names hold no comma or quote
     std::string field;
     while (std::getline(split, field, ',')) fields.push_back(field);
     if (row.back() == ',') fields.emplace_back();
@@ -169,7 +187,7 @@ TEST(BatchRun, CsvJsonAndTextAgreeWithTheReportLineByLine) {
     const auto& r = rows[k + 1];
     ASSERT_EQ(r.size(), 20u) << k;
     const std::string times[3] = {r[3], r[6], r[9]};
-    const double angles[6] = {std::stod(r[4]), std::stod(r[5]), std::stod(r[7]),
+    const double angles[6] = {std::stod(r[4]), std::stod(r[5]),  std::stod(r[7]),
                               std::stod(r[8]), std::stod(r[10]), std::stod(r[11])};
     ExpectAgrees(lines[k], r[2], times, angles, r[13], k);
   }
@@ -187,8 +205,9 @@ TEST(BatchRun, CsvJsonAndTextAgreeWithTheReportLineByLine) {
     for (const auto& pass : site["passes"]) {
       ASSERT_LT(k, lines.size());
       const std::string times[3] = {pass["rise_time"], pass["closest_time"], pass["set_time"]};
-      const double angles[6] = {pass["rise_azimuth"], pass["rise_elevation"], pass["closest_azimuth"],
-                                pass["closest_elevation"], pass["set_azimuth"], pass["set_elevation"]};
+      const double angles[6] = {pass["rise_azimuth"],    pass["rise_elevation"],
+                                pass["closest_azimuth"], pass["closest_elevation"],
+                                pass["set_azimuth"],     pass["set_elevation"]};
       ExpectAgrees(lines[k], pass["name"], times, angles, pass["note"], k);
       EXPECT_EQ(rows[k + 1][0], site["name"]) << k;
       ++k;
@@ -203,7 +222,8 @@ TEST(BatchRun, CsvJsonAndTextAgreeWithTheReportLineByLine) {
   EXPECT_EQ(text.Out.find('\f'), std::string::npos);
   EXPECT_EQ(text.Out.rfind("\u2554", 0), 0u);
   EXPECT_EQ(std::count(text.Out.begin(), text.Out.end(), '\n'),
-            std::count(report.begin(), report.end(), '\n') + std::count(report.begin(), report.end(), '\f'));
+            std::count(report.begin(), report.end(), '\n') +
+                std::count(report.begin(), report.end(), '\f'));
   EXPECT_NE(text.Out.find("\n\n\u2554"), std::string::npos);
 }
 
@@ -228,15 +248,23 @@ std::vector<std::vector<std::string>> SimpleCsvRows(const std::string& text) {
 // --visible-only and --twilight do to every format.
 TEST(BatchRun, VisibilityFieldsAndOptionsOnTheSampleData) {
   const fs::path sample = fs::path(ZEN_SOURCE_DIR) / "sample";
-  const std::vector<std::string> choices = {
-      "--batch", "--sites", (sample / "SITES.OBS").string(), "--elements", (sample / "LOW.TLE").string(),
-      "--elements", (sample / "SUNSYNC.TLE").string(), "--start", "2026-12-21T00:00", "--stop", "2026-12-23T00:00"};
+  const std::vector<std::string> choices = {"--batch",
+                                            "--sites",
+                                            (sample / "SITES.OBS").string(),
+                                            "--elements",
+                                            (sample / "LOW.TLE").string(),
+                                            "--elements",
+                                            (sample / "SUNSYNC.TLE").string(),
+                                            "--start",
+                                            "2026-12-21T00:00",
+                                            "--stop",
+                                            "2026-12-23T00:00"};
   ProgramResult csv = Zenplan(With(choices, {"--format", "csv"}));
   ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
   const auto rows = SimpleCsvRows(csv.Out);
   ASSERT_GT(rows.size(), 50u);
-  const std::vector<std::string> tail = {"note", "rise_lit", "closest_lit", "set_lit", "sun_elevation",
-                                         "visible_start", "visible_end"};
+  const std::vector<std::string> tail = {"note",          "rise_lit",      "closest_lit", "set_lit",
+                                         "sun_elevation", "visible_start", "visible_end"};
   ASSERT_EQ(rows[0].size(), 20u);
   EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 13, rows[0].end()), tail);
   std::size_t visible = 0, markable = 0;
@@ -244,9 +272,10 @@ TEST(BatchRun, VisibilityFieldsAndOptionsOnTheSampleData) {
     const auto& r = rows[k];
     SCOPED_TRACE(r[2] + " " + r[3]);
     ASSERT_EQ(r.size(), 20u);
-    for (std::size_t flag : {14u, 15u, 16u}) EXPECT_TRUE(r[flag] == "0" || r[flag] == "1") << r[flag];
+    for (std::size_t flag : {14u, 15u, 16u})
+      EXPECT_TRUE(r[flag] == "0" || r[flag] == "1") << r[flag];
     const double sun = std::stod(r[17]);
-    EXPECT_EQ(r[17].size() - r[17].find('.'), 3u) << r[17];   // two decimals
+    EXPECT_EQ(r[17].size() - r[17].find('.'), 3u) << r[17];  // two decimals
     EXPECT_LE(std::fabs(sun), 90.0);
     // Both ends or neither; ISO texts of one form compare as their times.
     EXPECT_EQ(r[18].empty(), r[19].empty());
@@ -296,7 +325,8 @@ TEST(BatchRun, VisibilityFieldsAndOptionsOnTheSampleData) {
   }
   EXPECT_EQ(marks, markable);
   std::string unmarked = marked.Out;
-  for (std::size_t at = 0; (at = unmarked.find("VIS\r\n", at)) != std::string::npos;) unmarked.replace(at, 3, "   ");
+  for (std::size_t at = 0; (at = unmarked.find("VIS\r\n", at)) != std::string::npos;)
+    unmarked.replace(at, 3, "   ");
   EXPECT_EQ(unmarked, plain.Out);
 
   // --visible-only: the visible rows alone, in their order, in every format.
@@ -310,7 +340,8 @@ TEST(BatchRun, VisibilityFieldsAndOptionsOnTheSampleData) {
   EXPECT_EQ(PassLinesOf(onlyReport.Out).size(), visible);
 
   // A darker limit sees fewer passes, never more.
-  ProgramResult darker = Zenplan(With(choices, {"--format", "csv", "--visible-only", "--twilight", "-18"}));
+  ProgramResult darker =
+      Zenplan(With(choices, {"--format", "csv", "--visible-only", "--twilight", "-18"}));
   ASSERT_EQ(darker.ExitCode, 0) << darker.Err;
   const std::size_t darkerRows = SimpleCsvRows(darker.Out).size() - 1;
   EXPECT_LT(darkerRows, visible);
@@ -334,7 +365,8 @@ TEST(BatchRun, HelpVersionAndUsageErrors) {
        "zenplan: --mask: 'x' is not a whole number from 0 to 99 (see zenplan --help)\n"},
       {{"--batch", "--sites"}, "zenplan: --sites: a value is needed (see zenplan --help)\n"},
       {With(FixtureChoices(), {"--start", "2026-12-22T00:00", "--stop", "22/0000 Dec 2026"}),
-       "zenplan: --stop: 22/0000 Dec 2026 is not after the start 22/0000 Dec 2026 (see zenplan --help)\n"},
+       "zenplan: --stop: 22/0000 Dec 2026 is not after the start 22/0000 Dec 2026 (see zenplan "
+       "--help)\n"},
       {With(FixtureChoices(), {"--start", "31/0000 Feb 2026"}),
        "zenplan: --start: '31/0000 Feb 2026' the day is not in the month (see zenplan --help)\n"},
       {With(FixtureChoices(), {"--select", "NOAA 19"}),
@@ -356,38 +388,46 @@ TEST(BatchRun, FileErrorsNameTheFileAndEndWithTheRunTimeNumber) {
   fs::copy(Fixture / "SATS.TLE", dir.Path() / "SATS.TLE");
   dir.Write("LOCKED.TLE", ReadWholeFile(Fixture / "SATS.TLE"));
   fs::permissions(dir.Path() / "LOCKED.TLE", fs::perms::none);
-  dir.Write("BAD.OBS", "Royal Obs Greenwich 00 51 28 40 N 000 00 05 W   47\r\n"
-                       "Mount Wilson Obs    00 34 1x 27 N 118 03 26 W 1742\r\n");
+  dir.Write("BAD.OBS",
+            "Royal Obs Greenwich 00 51 28 40 N 000 00 05 W   47\r\n"
+            "Mount Wilson Obs    00 34 1x 27 N 118 03 26 W 1742\r\n");
   dir.Write("out.txt", "yesterday's schedule\r\n");
-  const bool root = ::geteuid() == 0;   // root reads a file of no permissions all the same
+  const bool root = ::geteuid() == 0;  // root reads a file of no permissions all the same
 
   struct Case {
     std::vector<std::string> Arguments;
     int Code;
     std::string Line;
   } cases[] = {
-      {{"--sites", "NONE.OBS", "--elements", "SATS.TLE"}, 2,
+      {{"--sites", "NONE.OBS", "--elements", "SATS.TLE"},
+       2,
        "zenplan: cannot read NONE.OBS: No such file or directory\n"},
-      {{"--sites", "SITES.OBS", "--elements", "SATS.TLE", "--elements", "gone/NONE.TLE"}, 2,
+      {{"--sites", "SITES.OBS", "--elements", "SATS.TLE", "--elements", "gone/NONE.TLE"},
+       2,
        "zenplan: cannot read gone/NONE.TLE: No such file or directory\n"},
       {{"--sites", ".", "--elements", "SATS.TLE"}, 5, "zenplan: cannot read .: Is a directory\n"},
-      {{"--sites", "BAD.OBS", "--elements", "SATS.TLE"}, 106,
+      {{"--sites", "BAD.OBS", "--elements", "SATS.TLE"},
+       106,
        "zenplan: BAD.OBS line 2: the latitude minutes cannot be read\n"},
-      {{"--sites", "SITES.OBS", "--elements", "LOCKED.TLE"}, root ? -1 : 5,
+      {{"--sites", "SITES.OBS", "--elements", "LOCKED.TLE"},
+       root ? -1 : 5,
        "zenplan: cannot read LOCKED.TLE: Permission denied\n"},
-      {{"--sites", "SITES.OBS", "--elements", "SATS.TLE", "--output", "no/such/dir/out.txt"}, 2,
+      {{"--sites", "SITES.OBS", "--elements", "SATS.TLE", "--output", "no/such/dir/out.txt"},
+       2,
        "zenplan: cannot write no/such/dir/out.txt: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     if (c.Code < 0) continue;
-    ProgramResult run =
-        Zenplan(With({"--batch", "--start", "2026-12-21T00:00", "--output", "out.txt"}, c.Arguments), dir.Path());
+    ProgramResult run = Zenplan(
+        With({"--batch", "--start", "2026-12-21T00:00", "--output", "out.txt"}, c.Arguments),
+        dir.Path());
     EXPECT_EQ(run.ExitCode, c.Code) << c.Line;
     EXPECT_EQ(run.Err, c.Line);
     // The old output stands untouched and no temporary is left beside it.
     EXPECT_EQ(dir.Read("out.txt"), "yesterday's schedule\r\n") << c.Line;
-    EXPECT_EQ(DirectoryEntries(dir.Path()),
-              (std::vector<std::string>{"BAD.OBS", "LOCKED.TLE", "SATS.TLE", "SITES.OBS", "out.txt"}));
+    EXPECT_EQ(
+        DirectoryEntries(dir.Path()),
+        (std::vector<std::string>{"BAD.OBS", "LOCKED.TLE", "SATS.TLE", "SITES.OBS", "out.txt"}));
   }
 }
 
@@ -401,7 +441,9 @@ TEST(BatchRun, AChecksumFailureIsWarnedAndTheSetStillUsed) {
   ProgramResult run = Zenplan(With(FixtureChoices(), {"--elements", "SATS.TLE"}), dir.Path());
   // Both files are read: the fixture's sets and the changed copy's.
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(run.Err, "zenplan: warning: SATS.TLE line 1: ISS (ZARYA) (25544) fails its checksum; used as read\n");
+  EXPECT_EQ(
+      run.Err,
+      "zenplan: warning: SATS.TLE line 1: ISS (ZARYA) (25544) fails its checksum; used as read\n");
   EXPECT_NE(run.Out.find("ISS (ZARYA)"), std::string::npos);
 }
 
@@ -410,26 +452,28 @@ TEST(BatchRun, AWholeCatalogueOfThousandsOfEntries) {
   TempWorkDir dir;
   const std::string base = ReadWholeFile(Fixture / "SATS.TLE");
   std::string big;
-  for (int k = 0; k < 1000; ++k) big += base;   // 4000 entries
+  for (int k = 0; k < 1000; ++k) big += base;  // 4000 entries
   // ISS's two element lines under another name: entry 4001.
   std::size_t line1 = base.find("1 25544");
   std::size_t line2End = base.find("\r\n", base.find("\r\n", line1) + 2) + 2;
   big += "LAST ONE\r\n" + base.substr(line1, line2End - line1);
   dir.Write("BIG.TLE", big);
   fs::copy(Fixture / "SITES.OBS", dir.Path() / "SITES.OBS");
-  const std::vector<std::string> window = {"--start", "2026-12-21T00:00", "--stop", "2026-12-21T12:00"};
+  const std::vector<std::string> window = {"--start", "2026-12-21T00:00", "--stop",
+                                           "2026-12-21T12:00"};
 
   // An entry far past any fixed table is there to be chosen.
-  ProgramResult one = Zenplan(With({"--batch", "--sites", "SITES.OBS", "--elements", "BIG.TLE", "--select",
-                                    "last one", "--format", "csv"},
+  ProgramResult one = Zenplan(With({"--batch", "--sites", "SITES.OBS", "--elements", "BIG.TLE",
+                                    "--select", "last one", "--format", "csv"},
                                    window),
                               dir.Path());
   ASSERT_EQ(one.ExitCode, 0) << one.Err;
   EXPECT_NE(one.Out.find(",LAST ONE,"), std::string::npos) << one.Out;
 
-  ProgramResult all = Zenplan(With({"--batch", "--sites", "SITES.OBS", "--elements", "BIG.TLE", "--format", "json"},
-                                   window),
-                              dir.Path());
+  ProgramResult all =
+      Zenplan(With({"--batch", "--sites", "SITES.OBS", "--elements", "BIG.TLE", "--format", "json"},
+                   window),
+              dir.Path());
   ASSERT_EQ(all.ExitCode, 0) << all.Err;
   nlohmann::json document = nlohmann::json::parse(all.Out);
   EXPECT_EQ(document["element_sets"].size(), 4001u);

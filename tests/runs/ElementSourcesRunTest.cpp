@@ -30,22 +30,27 @@ ProgramResult Zenplan(std::vector<std::string> arguments, const fs::path& direct
   return RunProgram(ZENPLAN_BINARY, arguments, directory.string());
 }
 
-std::vector<std::string> With(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+std::vector<std::string> With(std::vector<std::string> arguments,
+                              const std::vector<std::string>& more) {
   arguments.insert(arguments.end(), more.begin(), more.end());
   return arguments;
 }
 
 // The sample's sites over a day just after the sample sets' epochs.
-std::vector<std::string> SampleRun(const std::vector<std::string>& elements, const std::string& model) {
-  std::vector<std::string> arguments = {"--sites", (Sample / "SITES.OBS").string(), "--start",
-                                        "2026-12-21T00:00", "--stop", "2026-12-22T00:00", "--format", "csv"};
+std::vector<std::string> SampleRun(const std::vector<std::string>& elements,
+                                   const std::string& model) {
+  std::vector<std::string> arguments = {"--sites",  (Sample / "SITES.OBS").string(),
+                                        "--start",  "2026-12-21T00:00",
+                                        "--stop",   "2026-12-22T00:00",
+                                        "--format", "csv"};
   for (const std::string& file : elements) arguments.insert(arguments.end(), {"--elements", file});
   if (!model.empty()) arguments.insert(arguments.end(), {"--model", model});
   return arguments;
 }
 
 std::vector<std::string> TwoLineSample() {
-  return {(Sample / "HIGH.TLE").string(), (Sample / "LOW.TLE").string(), (Sample / "SUNSYNC.TLE").string()};
+  return {(Sample / "HIGH.TLE").string(), (Sample / "LOW.TLE").string(),
+          (Sample / "SUNSYNC.TLE").string()};
 }
 
 // CSV rows as fields; names in these runs hold no comma or quote.
@@ -68,7 +73,8 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
 std::vector<std::string> DirectoryEntries(const fs::path& directory) {
   std::vector<std::string> names;
   if (!fs::exists(directory)) return names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -96,7 +102,7 @@ TEST(OmmRun, SampleSetsAsOmmGiveTheTwoLinePassesWithSgp4) {
   const auto expected = CsvRows(twoLine.Out);
   ASSERT_GT(expected.size(), 100u);
   for (const char* format : {"SAMPLE.csv", "SAMPLE.xml", "SAMPLE.json"}) {
-    ProgramResult omm = Zenplan(SampleRun({(OmmSample / format).string()}, ""));   // sgp4 by default
+    ProgramResult omm = Zenplan(SampleRun({(OmmSample / format).string()}, ""));  // sgp4 by default
     ASSERT_EQ(omm.ExitCode, 0) << format << ": " << omm.Err;
     const auto rows = CsvRows(omm.Out);
     ASSERT_EQ(rows.size(), expected.size()) << format;
@@ -105,7 +111,8 @@ TEST(OmmRun, SampleSetsAsOmmGiveTheTwoLinePassesWithSgp4) {
       for (std::size_t f = 0; f < rows[r].size(); ++f) {
         bool angle = r > 0 && (f == 4 || f == 5 || f == 7 || f == 8 || f == 10 || f == 11);
         if (angle)
-          EXPECT_NEAR(std::stod(rows[r][f]), std::stod(expected[r][f]), 0.0100001) << format << " row " << r;
+          EXPECT_NEAR(std::stod(rows[r][f]), std::stod(expected[r][f]), 0.0100001)
+              << format << " row " << r;
         else
           EXPECT_EQ(rows[r][f], expected[r][f]) << format << " row " << r << " field " << f;
       }
@@ -128,36 +135,45 @@ TEST(OmmRun, TheModelFollowsTheInputsUnlessGiven) {
   for (const Case& c : cases) {
     ProgramResult run = Zenplan(With(SampleRun(c.Elements, c.Model), {"--format", "json"}));
     if (std::string(c.Expected) == "sgp4" && run.Err.find(NoSgp4) != std::string::npos) {
-      EXPECT_EQ(run.ExitCode, 70);   // the model was chosen, and this build lacks it
+      EXPECT_EQ(run.ExitCode, 70);  // the model was chosen, and this build lacks it
       EXPECT_EQ(run.Out, "");
       continue;
     }
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(nlohmann::json::parse(run.Out)["conditions"]["model"], c.Expected) << c.Elements.front();
+    EXPECT_EQ(nlohmann::json::parse(run.Out)["conditions"]["model"], c.Expected)
+        << c.Elements.front();
   }
 }
 
 // ISS's elements under other names and numbers, with one object that
 // cannot be read among them.
 const char* const OmmHeader =
-    "OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_PERICENTER,"
+    "OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_"
+    "PERICENTER,"
     "MEAN_ANOMALY,NORAD_CAT_ID,BSTAR,MEAN_MOTION_DOT,MEAN_MOTION_DDOT\r\n";
-std::string OmmRow(const std::string& name, const std::string& number, const std::string& meanMotion,
-                   const std::string& meanAnomaly) {
-  return name + ",1998-067A,2026-12-20T12:25:40.104192," + meanMotion + ",0.0004015,51.6390,150.2113,60.1520," +
-         meanAnomaly + "," + number + ",0.30270E-3,0.00016717,0\r\n";
+std::string OmmRow(const std::string& name, const std::string& number,
+                   const std::string& meanMotion, const std::string& meanAnomaly) {
+  return name + ",1998-067A,2026-12-20T12:25:40.104192," + meanMotion +
+         ",0.0004015,51.6390,150.2113,60.1520," + meanAnomaly + "," + number +
+         ",0.30270E-3,0.00016717,0\r\n";
 }
 
 // The same objects in JSON with every number as a string, as some services write them.
-std::string JsonObject(const std::string& name, const std::string& number, const std::string& meanMotion,
-                       const std::string& meanAnomaly) {
-  nlohmann::json o = {{"OBJECT_NAME", name},       {"OBJECT_ID", "1998-067A"},
+std::string JsonObject(const std::string& name, const std::string& number,
+                       const std::string& meanMotion, const std::string& meanAnomaly) {
+  nlohmann::json o = {{"OBJECT_NAME", name},
+                      {"OBJECT_ID", "1998-067A"},
                       {"EPOCH", "2026-12-20T12:25:40.104192"},
-                      {"MEAN_MOTION", meanMotion}, {"ECCENTRICITY", "0.0004015"},
-                      {"INCLINATION", "51.6390"},  {"RA_OF_ASC_NODE", "150.2113"},
-                      {"ARG_OF_PERICENTER", "60.1520"}, {"MEAN_ANOMALY", meanAnomaly},
-                      {"NORAD_CAT_ID", number},    {"BSTAR", "0.30270E-3"},
-                      {"MEAN_MOTION_DOT", "0.00016717"}, {"MEAN_MOTION_DDOT", "0"}};
+                      {"MEAN_MOTION", meanMotion},
+                      {"ECCENTRICITY", "0.0004015"},
+                      {"INCLINATION", "51.6390"},
+                      {"RA_OF_ASC_NODE", "150.2113"},
+                      {"ARG_OF_PERICENTER", "60.1520"},
+                      {"MEAN_ANOMALY", meanAnomaly},
+                      {"NORAD_CAT_ID", number},
+                      {"BSTAR", "0.30270E-3"},
+                      {"MEAN_MOTION_DOT", "0.00016717"},
+                      {"MEAN_MOTION_DDOT", "0"}};
   return o.dump();
 }
 
@@ -165,19 +181,21 @@ class OmmObjectsRun : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy(Sample / "SITES.OBS", dir_.Path() / "SITES.OBS");
-    dir_.Write("MIXED.csv", std::string(OmmHeader) +
-                                OmmRow("\"ISS \"\"ZARYA\"\", LAB\"", "25544", "15.50377579", "300.0117") +
-                                OmmRow("SIX DIGITS", "123456", "15.50377579", "200.0117") +
-                                OmmRow("BROKEN", "7", "", "100.0") +
-                                OmmRow("NINE DIGITS", "987654321", "15.50377579", "100.0117"));
-    dir_.Write("STRINGS.json", "[" + JsonObject("ISS \"ZARYA\", LAB", "25544", "15.50377579", "300.0117") + "," +
-                                   JsonObject("SIX DIGITS", "123456", "15.50377579", "200.0117") + "," +
-                                   JsonObject("BROKEN", "7", "fast", "100.0") + "," +
-                                   JsonObject("NINE DIGITS", "987654321", "15.50377579", "100.0117") + "]");
+    dir_.Write("MIXED.csv",
+               std::string(OmmHeader) +
+                   OmmRow("\"ISS \"\"ZARYA\"\", LAB\"", "25544", "15.50377579", "300.0117") +
+                   OmmRow("SIX DIGITS", "123456", "15.50377579", "200.0117") +
+                   OmmRow("BROKEN", "7", "", "100.0") +
+                   OmmRow("NINE DIGITS", "987654321", "15.50377579", "100.0117"));
+    dir_.Write("STRINGS.json",
+               "[" + JsonObject("ISS \"ZARYA\", LAB", "25544", "15.50377579", "300.0117") + "," +
+                   JsonObject("SIX DIGITS", "123456", "15.50377579", "200.0117") + "," +
+                   JsonObject("BROKEN", "7", "fast", "100.0") + "," +
+                   JsonObject("NINE DIGITS", "987654321", "15.50377579", "100.0117") + "]");
   }
   ProgramResult Run(const std::string& file, const std::vector<std::string>& more) {
-    return Zenplan(With({"--sites", "SITES.OBS", "--elements", file, "--start", "2026-12-21T00:00", "--stop",
-                         "2026-12-22T00:00", "--model", "sgp"},
+    return Zenplan(With({"--sites", "SITES.OBS", "--elements", file, "--start", "2026-12-21T00:00",
+                         "--stop", "2026-12-22T00:00", "--model", "sgp"},
                         more),
                    dir_.Path());
   }
@@ -202,18 +220,20 @@ TEST_F(OmmObjectsRun, ABrokenObjectIsNamedAndTheOthersScheduled) {
   // Numbers as strings: the same objects read, the same passes.
   ProgramResult json = Run("STRINGS.json", {"--format", "json"});
   ASSERT_EQ(json.ExitCode, 0) << json.Err;
-  EXPECT_EQ(json.Err, "zenplan: warning: STRINGS.json: BROKEN (7): MEAN_MOTION is not a number: \"fast\"; left out\n");
+  EXPECT_EQ(json.Err,
+            "zenplan: warning: STRINGS.json: BROKEN (7): MEAN_MOTION is not a number: \"fast\"; "
+            "left out\n");
   EXPECT_EQ(nlohmann::json::parse(json.Out)["sites"], document["sites"]);
 }
 
 TEST_F(OmmObjectsRun, WideCatalogueNumbersInSelectAndEveryFormat) {
   struct Case {
     std::string Select;
-    std::string Catalogue, Name;   // of every row
+    std::string Catalogue, Name;  // of every row
   } cases[] = {
       {"123456", "123456", "SIX DIGITS"},
       {"987654321", "987654321", "NINE DIGITS"},
-      {"C3456", "123456", "SIX DIGITS"},   // the Alpha-5 form of the same number
+      {"C3456", "123456", "SIX DIGITS"},  // the Alpha-5 form of the same number
       {"25544", "25544", "\"ISS \"\"ZARYA\"\", LAB\""},
   };
   for (const Case& c : cases) {
@@ -235,7 +255,8 @@ TEST_F(OmmObjectsRun, WideCatalogueNumbersInSelectAndEveryFormat) {
   // "--select 12345" is not the six-digit number cut short.
   ProgramResult none = Run("MIXED.csv", {"--select", "12345"});
   EXPECT_EQ(none.ExitCode, 2);
-  EXPECT_NE(none.Err.find("zenplan: --select: '12345' names no element set"), std::string::npos) << none.Err;
+  EXPECT_NE(none.Err.find("zenplan: --select: '12345' names no element set"), std::string::npos)
+      << none.Err;
 
   // The report and text keep their name columns, and list every set.
   for (const char* format : {"report", "text"}) {
@@ -243,11 +264,13 @@ TEST_F(OmmObjectsRun, WideCatalogueNumbersInSelectAndEveryFormat) {
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Out.find("  NINE DIGITS  "), std::string::npos) << format;
     EXPECT_NE(run.Out.find("  SIX DIGITS   "), std::string::npos) << format;
-    EXPECT_NE(run.Out.find("  ISS \"ZARYA\"  "), std::string::npos) << format;   // 11 columns of the name
+    EXPECT_NE(run.Out.find("  ISS \"ZARYA\"  "), std::string::npos)
+        << format;  // 11 columns of the name
     EXPECT_NE(run.Out.find("1 C3456U 98067A   26354.51782528"), std::string::npos) << format;
     // The lines have no columns for nine digits; the name line says the number.
     EXPECT_NE(run.Out.find("1 *****U 98067A   26354.51782528"), std::string::npos) << format;
-    EXPECT_NE(run.Out.find(" NINE DIGITS  catalogue 987654321       "), std::string::npos) << format;
+    EXPECT_NE(run.Out.find(" NINE DIGITS  catalogue 987654321       "), std::string::npos)
+        << format;
   }
 }
 
@@ -266,9 +289,9 @@ class FetchRun : public ::testing::Test {
     unsetenv("ZEN_FETCH_CONNECT_TIMEOUT");
   }
   ProgramResult Fetch(const std::string& url, const std::vector<std::string>& more = {}) {
-    return Zenplan(With({"--sites", "SITES.OBS", "--elements", url, "--start", "2026-12-22T00:00", "--stop",
-                         "2026-12-23T00:00", "--model", "sgp", "--format", "csv", "--cache", "cache", "--output",
-                         "out.csv"},
+    return Zenplan(With({"--sites", "SITES.OBS", "--elements", url, "--start", "2026-12-22T00:00",
+                         "--stop", "2026-12-23T00:00", "--model", "sgp", "--format", "csv",
+                         "--cache", "cache", "--output", "out.csv"},
                         more),
                    dir_.Path());
   }
@@ -304,8 +327,10 @@ TEST_F(FetchRun, ElementSetsFetchedCachedAndAskedAgainOnlyWhenRefreshed) {
   server.Stop();
   ProgramResult offline = Fetch(url, {"--refresh"});
   ASSERT_EQ(offline.ExitCode, 0) << offline.Err;
-  EXPECT_EQ(offline.Err.rfind("zenplan: warning: " + url + ": connection refused", 0), 0u) << offline.Err;
-  EXPECT_NE(offline.Err.find("; using the copy cached 0 minutes ago\n"), std::string::npos) << offline.Err;
+  EXPECT_EQ(offline.Err.rfind("zenplan: warning: " + url + ": connection refused", 0), 0u)
+      << offline.Err;
+  EXPECT_NE(offline.Err.find("; using the copy cached 0 minutes ago\n"), std::string::npos)
+      << offline.Err;
   EXPECT_EQ(Output(), schedule);
 }
 
@@ -323,7 +348,7 @@ TEST_F(FetchRun, AFailedFetchIsOneLineWithCode69AndNothingWritten) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/elements";
   struct Case {
     std::string Url;
-    std::string Reason;   // how the line's reason begins
+    std::string Reason;  // how the line's reason begins
     bool ShortTimeout = false;
   } cases[] = {
       {server.Url("/html"), "neither element sets nor OMM"},
@@ -347,7 +372,8 @@ TEST_F(FetchRun, AFailedFetchIsOneLineWithCode69AndNothingWritten) {
     EXPECT_EQ(run.Out, "");
     // The old schedule stands, nothing beside it, and no failed body cached.
     EXPECT_EQ(Output(), "yesterday's schedule\r\n") << c.Url;
-    EXPECT_EQ(DirectoryEntries(dir_.Path()), (std::vector<std::string>{"SITES.OBS", "out.csv"})) << c.Url;
+    EXPECT_EQ(DirectoryEntries(dir_.Path()), (std::vector<std::string>{"SITES.OBS", "out.csv"}))
+        << c.Url;
   }
 }
 

@@ -65,7 +65,11 @@ TEST(FaultRun, ReportOnAFullDeviceEndsWithRunTimeError101) {
 // A run ended mid-search, by Ctrl-C or SIGTERM, leaves the schedule of the
 // run before it byte for byte, and no unfinished one beside it.
 TEST(FaultRun, RunEndedMidSearchKeepsThePreviousSchedule) {
-  struct Case { const char* name; std::string key; int signal; };
+  struct Case {
+    const char* name;
+    std::string key;
+    int signal;
+  };
   const Case cases[] = {{"Ctrl-C", "\x03", 0}, {"SIGTERM", "", SIGTERM}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,10 +88,12 @@ TEST(FaultRun, RunEndedMidSearchKeepsThePreviousSchedule) {
     script.Finish = "310000dec2026";
     std::vector<PtyStep> steps = StepsToSchedule(script);
     steps.push_back({"Observing Site:  Royal Obs Greenwich", c.key, 200});
-    PtyResult run = c.signal ? RunInPtyKilledAfter(ZENPLAN_BINARY, dir.Path().string(), steps, 0, c.signal, 60)
-                             : RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
+    PtyResult run =
+        c.signal ? RunInPtyKilledAfter(ZENPLAN_BINARY, dir.Path().string(), steps, 0, c.signal, 60)
+                 : RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
-    ASSERT_EQ(run.ExitCode, 128 + (c.signal ? c.signal : SIGINT)) << "the search ended before the stop";
+    ASSERT_EQ(run.ExitCode, 128 + (c.signal ? c.signal : SIGINT))
+        << "the search ended before the stop";
     EXPECT_TRUE(run.TerminalRestored);
     EXPECT_EQ(ReadWholeFile(dir.Path() / "SCHEDULE.OUT"), previous);
     for (const auto& entry : fs::directory_iterator(dir.Path()))

@@ -52,7 +52,8 @@ std::vector<PtyStep> SampleRunSteps(const std::string& start, const std::string&
 // trailing blanks.
 std::vector<std::string> ReportLines(const std::string& report) {
   std::vector<std::string> lines;
-  for (std::size_t from = 0, at; (at = report.find("\r\n", from)) != std::string::npos; from = at + 2) {
+  for (std::size_t from = 0, at; (at = report.find("\r\n", from)) != std::string::npos;
+       from = at + 2) {
     std::string line = report.substr(from, at - from);
     while (!line.empty() && line.front() == '\f') line.erase(0, 1);
     while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -66,21 +67,25 @@ std::vector<std::string> ReportLines(const std::string& report) {
 void ExpectPromptOnAFreshLine(const PtyResult& run, const std::string& lastText) {
   int last = 0;
   for (int line = 1; line <= static_cast<int>(run.Screen.size()); ++line)
-    if (run.Screen[static_cast<std::size_t>(line - 1)].find(lastText) != std::string::npos) last = line;
+    if (run.Screen[static_cast<std::size_t>(line - 1)].find(lastText) != std::string::npos)
+      last = line;
   ASSERT_GT(last, 0) << "\"" << lastText << "\" not on the screen:\n" << run.ScreenText();
   EXPECT_GT(run.CursorLine, last) << run.ScreenText();
   EXPECT_EQ(run.CursorColumn, 1);
   ASSERT_LE(run.CursorLine, static_cast<int>(run.Screen.size()));
   for (int line = run.CursorLine; line <= static_cast<int>(run.Screen.size()); ++line)
-    EXPECT_EQ(run.Screen[static_cast<std::size_t>(line - 1)], "") << "line " << line << "\n" << run.ScreenText();
+    EXPECT_EQ(run.Screen[static_cast<std::size_t>(line - 1)], "") << "line " << line << "\n"
+                                                                  << run.ScreenText();
 }
 
 // The parameters of every SGR sequence (ESC [ ... m) in the output.
 std::vector<std::string> GraphicRenditions(const std::string& raw) {
   std::vector<std::string> found;
-  for (std::size_t at = raw.find("\x1b["); at != std::string::npos; at = raw.find("\x1b[", at + 1)) {
+  for (std::size_t at = raw.find("\x1b["); at != std::string::npos;
+       at = raw.find("\x1b[", at + 1)) {
     std::size_t end = raw.find_first_not_of("0123456789;?", at + 2);
-    if (end != std::string::npos && raw[end] == 'm') found.push_back(raw.substr(at + 2, end - at - 2));
+    if (end != std::string::npos && raw[end] == 'm')
+      found.push_back(raw.substr(at + 2, end - at - 2));
   }
   return found;
 }
@@ -128,8 +133,12 @@ TEST(RunEnds, EveryEarlyEndLeavesThePromptOnAFreshLine) {
       {"no observer database", Picker, {{KeyWait, " "}}, 25, true, false},
       {"run-time error", "Runtime error 106", {{KeyWait, " "}}, 25, false, true},
       {"Ctrl-C at the picker", Picker, {{KeyWait, " "}, {Picker, "\x03"}}, 25, false, false},
-      {"Ctrl-C at the small-terminal message", "please enlarge the window",
-       {{"please enlarge the window", "\x03"}}, 24, false, false},
+      {"Ctrl-C at the small-terminal message",
+       "please enlarge the window",
+       {{"please enlarge the window", "\x03"}},
+       24,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,11 +171,14 @@ class UpdaterAsChild : public ::testing::Test {
   const std::string updaterText = "This program will allow the user";
 
   void SetUp() override {
-    fs::copy(fs::path(ZEN_FIXTURES_DIR) / "updater" / "launch", dir.Path(), fs::copy_options::recursive);
+    fs::copy(fs::path(ZEN_FIXTURES_DIR) / "updater" / "launch", dir.Path(),
+             fs::copy_options::recursive);
     fs::copy_file(ZENRENEW_BINARY, dir.Path() / "zenrenew");
   }
   std::vector<PtyStep> ToTheUpdater(const std::string& keys) const {
-    return {{KeyWait, " "}, {"Select Observer Database", "\r"}, {"Update satellite databases? ", "y"},
+    return {{KeyWait, " "},
+            {"Select Observer Database", "\r"},
+            {"Update satellite databases? ", "y"},
             {updaterText, keys}};
   }
   // Both ended: nothing of zenplan's after the updater's screen, which gave
@@ -210,7 +222,8 @@ TEST_F(UpdaterAsChild, SigtermAndSighupToZenplanEndBothPrograms) {
     steps.push_back({"zenplan ended: ", ""});
     PtyResult run = RunInPty((dir.Path() / "run.sh").string(), dir.Path().string(), steps, 30);
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
-    EXPECT_NE(run.Raw.find("zenplan ended: " + std::to_string(128 + signalNumber)), std::string::npos)
+    EXPECT_NE(run.Raw.find("zenplan ended: " + std::to_string(128 + signalNumber)),
+              std::string::npos)
         << run.ScreenText();
     EXPECT_EQ(run.Raw.find("UPDATER-STILL-RUNNING"), std::string::npos);
     EXPECT_TRUE(run.TerminalRestored);
@@ -281,9 +294,11 @@ TEST(RunEnds, EveryEndSignalRestoresTheTerminalAndRemovesTheUnfinishedFile) {
     }
     {
       TempWorkDir dir;
-      fs::copy(fs::path(ZEN_FIXTURES_DIR) / "faults" / "readonly", dir.Path(), fs::copy_options::recursive);
-      PtyResult run = RunInPtyKilledAfter(ZENRENEW_BINARY, dir.Path().string(),
-                                          {{KeyWait, " "}, {"Update ONE.TLE? ", ""}}, 50, signalNumber);
+      fs::copy(fs::path(ZEN_FIXTURES_DIR) / "faults" / "readonly", dir.Path(),
+               fs::copy_options::recursive);
+      PtyResult run =
+          RunInPtyKilledAfter(ZENRENEW_BINARY, dir.Path().string(),
+                              {{KeyWait, " "}, {"Update ONE.TLE? ", ""}}, 50, signalNumber);
       ASSERT_FALSE(run.TimedOut) << run.ScreenText();
       EXPECT_EQ(run.ExitCode, 128 + signalNumber);
       EXPECT_TRUE(run.TerminalRestored);
@@ -296,8 +311,9 @@ TEST(RunEnds, EveryEndSignalRestoresTheTerminalAndRemovesTheUnfinishedFile) {
 TEST(RunEnds, NoColorGivesNoColoursAndTheHighlightInReverseVideo) {
   TempWorkDir dir;
   CopySample(dir);
-  PtyResult run = ptyrunner::Run(ZENPLAN_BINARY, dir.Path().string(),
-                                 {{KeyWait, " "}, {Picker, "\x03"}}, 30, 25, 80, {"NO_COLOR=1"}, -1, 0);
+  PtyResult run =
+      ptyrunner::Run(ZENPLAN_BINARY, dir.Path().string(), {{KeyWait, " "}, {Picker, "\x03"}}, 30,
+                     25, 80, {"NO_COLOR=1"}, -1, 0);
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   for (const std::string& attributes : GraphicRenditions(run.Raw))
     EXPECT_TRUE(attributes == "0" || attributes == "0;7") << attributes;
@@ -305,8 +321,9 @@ TEST(RunEnds, NoColorGivesNoColoursAndTheHighlightInReverseVideo) {
   EXPECT_NE(run.Raw.find("\x1b[0;7mSITES.OBS"), std::string::npos);
 
   // An empty NO_COLOR asks for nothing.
-  PtyResult coloured = ptyrunner::Run(ZENPLAN_BINARY, dir.Path().string(),
-                                      {{KeyWait, " "}, {Picker, "\x03"}}, 30, 25, 80, {"NO_COLOR="}, -1, 0);
+  PtyResult coloured =
+      ptyrunner::Run(ZENPLAN_BINARY, dir.Path().string(), {{KeyWait, " "}, {Picker, "\x03"}}, 30,
+                     25, 80, {"NO_COLOR="}, -1, 0);
   EXPECT_NE(coloured.Raw.find("\x1b[93;40mSITES.OBS"), std::string::npos);
 }
 
@@ -314,11 +331,12 @@ TEST(RunEnds, LocaleWithoutUtf8GetsTheBoxInAscii) {
   for (const char* locale : {"LC_ALL=C", "LANG=POSIX", "LC_CTYPE=en_US.ISO-8859-1"}) {
     SCOPED_TRACE(locale);
     TempWorkDir dir;
-    PtyResult run = ptyrunner::Run(ZENPLAN_BINARY, dir.Path().string(), {{KeyWait, "x"}}, 30, 25, 80,
-                                   {locale}, -1, 0);
+    PtyResult run = ptyrunner::Run(ZENPLAN_BINARY, dir.Path().string(), {{KeyWait, "x"}}, 30, 25,
+                                   80, {locale}, -1, 0);
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
     EXPECT_EQ(run.ExitCode, 0);
-    for (char byte : run.Raw) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << "a byte beyond ASCII";
+    for (char byte : run.Raw)
+      ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << "a byte beyond ASCII";
     EXPECT_EQ(run.Screen[0], "+==================+");
     EXPECT_EQ(run.Screen[1].substr(0, 20), "|     Zenplan      |");
     EXPECT_EQ(run.Screen[2], "+==================+");

@@ -74,7 +74,8 @@ TEST_F(ScheduleRun, WithoutReportToFileNoFileIsWritten) {
   // closing line.
   std::string report = ReadWholeFile(Fixture / "expected" / "SCHEDULE.OUT");
   std::vector<std::string> lines;
-  for (std::size_t from = 0, at; (at = report.find("\r\n", from)) != std::string::npos; from = at + 2)
+  for (std::size_t from = 0, at; (at = report.find("\r\n", from)) != std::string::npos;
+       from = at + 2)
     lines.push_back(report.substr(report[from] == '\f' ? from + 1 : from, at - from));
   for (std::string& line : lines)
     while (!line.empty() && line.back() == ' ') line.pop_back();  // as the screen lines are

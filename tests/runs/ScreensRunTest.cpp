@@ -21,7 +21,9 @@ const std::string CursorLeft = "\x1b[D", CursorRight = "\x1b[C", CursorDown = "\
 
 // Line n (from 1) of the final screen, "" where the screen has none.
 std::string Line(const PtyResult& run, int line) {
-  return line >= 1 && line <= static_cast<int>(run.Screen.size()) ? run.Screen[static_cast<std::size_t>(line - 1)] : "";
+  return line >= 1 && line <= static_cast<int>(run.Screen.size())
+             ? run.Screen[static_cast<std::size_t>(line - 1)]
+             : "";
 }
 
 std::string Repeated(const std::string& keys, int times) {
@@ -128,7 +130,8 @@ TEST_F(ScreensRun, UpdateWithoutTheUpdaterBesideItSaysNotFound) {
 
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   EXPECT_EQ(Line(run, 2), "\xBA Select Satellite Database \xBA" + std::string(11, ' ') +
-                             "Program ZENRENEW.EXE not found!") << run.ScreenText();
+                              "Program ZENRENEW.EXE not found!")
+      << run.ScreenText();
   EXPECT_EQ(Line(run, 5), "Update satellite databases? Yes");
   EXPECT_EQ(Line(run, 24), prompt);
   EXPECT_TRUE(run.TerminalRestored);
@@ -139,12 +142,14 @@ TEST_F(ScreensRun, NoObserverDatabaseEndsTheRunAtThePicker) {
   std::filesystem::remove(dir.Path() / "DATA" / "AWAY.OBS");
   dir.Write("SCHEDULE.OUT", "old schedule\r\n");
 
-  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), {{"<Press any key to continue>", " "}});
+  PtyResult run =
+      RunInPty(ZENPLAN_BINARY, dir.Path().string(), {{"<Press any key to continue>", " "}});
 
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(Line(run, 2), "\xBA Select Observer Database \xBA" + std::string(12, ' ') +
-                             "No *.OBS files found!") << run.ScreenText();
+  EXPECT_EQ(Line(run, 2),
+            "\xBA Select Observer Database \xBA" + std::string(12, ' ') + "No *.OBS files found!")
+      << run.ScreenText();
   EXPECT_EQ(Line(run, 24), "<Cursor keys to position, CR to select>");
   EXPECT_TRUE(run.TerminalRestored);
   // The last schedule stays as it was, and nothing is left beside it.

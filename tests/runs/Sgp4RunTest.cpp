@@ -47,7 +47,7 @@ TEST(Sgp4Run, NinthLineSgp4WritesTheBatchSgp4Report) {
       {"Update satellite databases? ", "N"},
       {"SUNSYNC.TLE", "\r"},
       {"LOW.TLE selected", ""},
-      {"[ESC]=Exit>", " \r"},   // the first two entries: HST and ISS
+      {"[ESC]=Exit>", " \r"},  // the first two entries: HST and ISS
       {"generation:   2", "\x1b", 300},
       {"Specify time interval of interest", "220000dec2026\r"},
       {"Finish:", "230600dec2026\r"},
@@ -59,10 +59,11 @@ TEST(Sgp4Run, NinthLineSgp4WritesTheBatchSgp4Report) {
   const std::string interactive = dir.Read("SCHEDULE.OUT");
   ASSERT_FALSE(interactive.empty());
 
-  const std::vector<std::string> choices = {"--batch", "--sites", "SITES.OBS", "--elements", "LOW.TLE",
-                                            "--select", "HST,ISS (ZARYA)", "--start", "2026-12-22T00:00",
-                                            "--stop", "2026-12-23T06:00", "--list-element-sets", "--format",
-                                            "report", "--output"};
+  const std::vector<std::string> choices = {
+      "--batch",          "--sites",  "SITES.OBS",        "--elements",
+      "LOW.TLE",          "--select", "HST,ISS (ZARYA)",  "--start",
+      "2026-12-22T00:00", "--stop",   "2026-12-23T06:00", "--list-element-sets",
+      "--format",         "report",   "--output"};
   std::vector<std::string> sgp4 = choices;
   sgp4.insert(sgp4.end(), {"SGP4.OUT", "--model", "sgp4"});
   ProgramResult batch = Zenplan(sgp4, dir.Path());
@@ -98,9 +99,10 @@ TEST(Sgp4Run, AModelFailureIsWarnedOnceAndTheOthersGoOn) {
     SCOPED_TRACE(format);
     std::string first;
     for (const char* jobs : {"1", "8"}) {
-      ProgramResult run = Zenplan({"--batch", "--sites", "SITES.OBS", "--elements", "FAIL.TLE", "--start",
-                                   "2005-11-29T00:29", "--model", "sgp4", "--format", format, "--jobs", jobs},
-                                  dir.Path());
+      ProgramResult run =
+          Zenplan({"--batch", "--sites", "SITES.OBS", "--elements", "FAIL.TLE", "--start",
+                   "2005-11-29T00:29", "--model", "sgp4", "--format", format, "--jobs", jobs},
+                  dir.Path());
       ASSERT_EQ(run.ExitCode, 0) << run.Err;
       const std::vector<std::string> warnings = LinesWith(run.Err, "its search ended there");
       ASSERT_EQ(warnings.size(), 1u) << run.Err;

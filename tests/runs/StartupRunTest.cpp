@@ -11,17 +11,22 @@
 namespace {
 
 std::string Line(const PtyResult& run, int line) {
-  return line >= 1 && line <= static_cast<int>(run.Screen.size()) ? run.Screen[static_cast<std::size_t>(line - 1)] : "";
+  return line >= 1 && line <= static_cast<int>(run.Screen.size())
+             ? run.Screen[static_cast<std::size_t>(line - 1)]
+             : "";
 }
 
 TEST(StartupRun, MissingConfigurationLeavesTheBoxAndEndsWithCodeZero) {
-  struct Case { const char* name; bool oldReport; };
+  struct Case {
+    const char* name;
+    bool oldReport;
+  };
   for (const Case& c : {Case{"old SCHEDULE.OUT kept", true}, Case{"no SCHEDULE.OUT made", false}}) {
     SCOPED_TRACE(c.name);
     TempWorkDir dir;
     if (c.oldReport) dir.Write("SCHEDULE.OUT", "old schedule\r\n");
-    PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(),
-                             {{"<Press any key to continue>", "x"}});
+    PtyResult run =
+        RunInPty(ZENPLAN_BINARY, dir.Path().string(), {{"<Press any key to continue>", "x"}});
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_NE(Line(run, 1).find("\xC9"), std::string::npos) << run.ScreenText();
@@ -35,16 +40,18 @@ TEST(StartupRun, MissingConfigurationLeavesTheBoxAndEndsWithCodeZero) {
     EXPECT_EQ(run.CursorLine, 25);
     EXPECT_EQ(run.CursorColumn, 1);
     EXPECT_TRUE(run.TerminalRestored);
-    if (c.oldReport) EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "old schedule\r\n");
-    else EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "no file is made";
+    if (c.oldReport)
+      EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "old schedule\r\n");
+    else
+      EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "no file is made";
   }
 }
 
 TEST(StartupRun, FirstLineNotAWholeNumberEndsWithRunTimeError106) {
   TempWorkDir dir;
   dir.Write("ZENPLAN.CFG", DosLines({"two", "Y", "N", "", "", "SITES.OBS", "LOW.TLE"}));
-  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(),
-                           {{"<Press any key to continue>", "\r"}});
+  PtyResult run =
+      RunInPty(ZENPLAN_BINARY, dir.Path().string(), {{"<Press any key to continue>", "\r"}});
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   EXPECT_EQ(run.ExitCode, 106);
   // One line names the error and the file.

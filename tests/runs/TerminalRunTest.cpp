@@ -2,7 +2,6 @@
 // after the signals that end it and around a stop; the wait at a terminal
 // that is too small; keys read from a standard input that is not a terminal.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -50,7 +49,11 @@ TEST(TerminalRun, NormalEndGivesTheTerminalBack) {
 }
 
 TEST(TerminalRun, EndingSignalsGiveTheTerminalBack) {
-  struct Case { const char* name; int signal; bool byKey; };
+  struct Case {
+    const char* name;
+    int signal;
+    bool byKey;
+  };
   const Case cases[] = {
       {"Ctrl-C", SIGINT, true}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}};
   for (const auto& c : cases) {
@@ -68,7 +71,11 @@ TEST(TerminalRun, EndingSignalsGiveTheTerminalBack) {
 // Each case goes on from the one before it and ends with Ctrl-C at its wait.
 TEST(TerminalRun, CtrlCAtEveryKeyWaitGivesTheTerminalBack) {
   const std::string picker = "<Cursor keys to position, CR to select>";
-  struct Case { const char* name; std::vector<PtyStep> before; std::string wait; };
+  struct Case {
+    const char* name;
+    std::vector<PtyStep> before;
+    std::string wait;
+  };
   const Case cases[] = {
       {"observer picker", {{KeyWait, " "}}, picker},
       {"update question", {{picker, "\r"}}, "Update satellite databases? "},
@@ -161,7 +168,8 @@ TEST(TerminalRun, KeysFromAFileEndWithAMessageAndCodeOne) {
   PtyResult run = RunInPty((dir.Path() / "run.sh").string(), dir.Path().string(), {});
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.ScreenText().find("Select Observer Database"), std::string::npos) << run.ScreenText();
+  EXPECT_NE(run.ScreenText().find("Select Observer Database"), std::string::npos)
+      << run.ScreenText();
   EXPECT_EQ(Count(run.ScreenText(), "Input ended while a key was wanted"), 1u) << run.ScreenText();
   ExpectGivenBack(run);
 }

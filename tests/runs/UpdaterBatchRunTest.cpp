@@ -1,9 +1,8 @@
 // zenrenew --batch through the real binary: each policy over the updater's
 // session fixture, a dry run that changes no byte, refusals, a second run
 // refused, usage errors, and a run killed at many points.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -107,7 +106,7 @@ TEST_P(UpdaterBatchPolicy, AnswersEveryQuestionByPolicyAndSaysWhatChanged) {
     lines.push_back(run.Out.substr(at, end - at));
     at = end + 1;
   }
-  ASSERT_EQ(static_cast<int>(lines.size()), c.ChangeLines + 2) << run.Out;   // BETA's and the count
+  ASSERT_EQ(static_cast<int>(lines.size()), c.ChangeLines + 2) << run.Out;  // BETA's and the count
   EXPECT_EQ(lines.back(), c.Count);
   EXPECT_EQ(lines[0],
             "ALPHA.TLE: 00005 A NAME OF THIRTY CHARACTE: updated, epoch 20100.50000000 -> "
@@ -120,7 +119,7 @@ TEST_P(UpdaterBatchPolicy, AnswersEveryQuestionByPolicyAndSaysWhatChanged) {
     std::string name = old[i][0].substr(0, 25);
     if (c.Alpha[i] == 'K') expected += name + "\r\n" + old[i][1] + "\r\n" + old[i][2] + "\r\n";
     if (c.Alpha[i] == 'U') {
-      const auto& m = masters[i < 1 ? 0 : i - 1];   // the master lacks 00007
+      const auto& m = masters[i < 1 ? 0 : i - 1];  // the master lacks 00007
       expected += name + "\r\n" + m[1] + "\r\n" + m[2] + "\r\n";
     }
   }
@@ -134,14 +133,26 @@ TEST_P(UpdaterBatchPolicy, AnswersEveryQuestionByPolicyAndSaysWhatChanged) {
 INSTANTIATE_TEST_SUITE_P(
     UpdaterBatchRun, UpdaterBatchPolicy,
     ::testing::Values(
-        PolicyCase{"Defaults", {}, "UKKKKKU",
-                   "Updated 3, unchanged 5, replaced 0, deleted 0, not found 1, bad checksums 1", 2},
-        PolicyCase{"Replace", {"--replace", "yes"}, "UKKUKUU",
-                   "Updated 3, unchanged 3, replaced 2, deleted 0, not found 1, bad checksums 1", 4},
-        PolicyCase{"Delete", {"--delete=yes", "--replace=no"}, "UDDKKKU",
-                   "Updated 3, unchanged 3, replaced 0, deleted 2, not found 1, bad checksums 1", 4},
-        PolicyCase{"Both", {"--replace=yes", "--delete=yes"}, "UDDUKUU",
-                   "Updated 3, unchanged 1, replaced 2, deleted 2, not found 1, bad checksums 1", 6}),
+        PolicyCase{"Defaults",
+                   {},
+                   "UKKKKKU",
+                   "Updated 3, unchanged 5, replaced 0, deleted 0, not found 1, bad checksums 1",
+                   2},
+        PolicyCase{"Replace",
+                   {"--replace", "yes"},
+                   "UKKUKUU",
+                   "Updated 3, unchanged 3, replaced 2, deleted 0, not found 1, bad checksums 1",
+                   4},
+        PolicyCase{"Delete",
+                   {"--delete=yes", "--replace=no"},
+                   "UDDKKKU",
+                   "Updated 3, unchanged 3, replaced 0, deleted 2, not found 1, bad checksums 1",
+                   4},
+        PolicyCase{"Both",
+                   {"--replace=yes", "--delete=yes"},
+                   "UDDUKUU",
+                   "Updated 3, unchanged 1, replaced 2, deleted 2, not found 1, bad checksums 1",
+                   6}),
     [](const ::testing::TestParamInfo<PolicyCase>& testInfo) { return testInfo.param.Name; });
 
 TEST(UpdaterBatchRun, FilesChosenByListAndRefusedOnesNamed) {
@@ -151,14 +162,14 @@ TEST(UpdaterBatchRun, FilesChosenByListAndRefusedOnesNamed) {
   const std::string beta = ReadWholeFile(data / "BETA.TLE");
   const std::string joined = beta + "\x1A" + beta;
   WriteWholeFile(data / "JOINED.TLE", joined);
-  CommandResult run = Batch(dir.Path(), {"--batch", "--dir", "DATA/", "--master",
-                                         "DATA/MASTER.TLE", "--files", "joined.tle,BETA.TLE"});
+  CommandResult run = Batch(dir.Path(), {"--batch", "--dir", "DATA/", "--master", "DATA/MASTER.TLE",
+                                         "--files", "joined.tle,BETA.TLE"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Err, "zenrenew: JOINED.TLE: File not in element-set form, left unchanged\n");
   EXPECT_EQ(ReadWholeFile(data / "JOINED.TLE"), joined);
   EXPECT_FALSE(fs::exists(data / "JOINED.BAK"));
   EXPECT_NE(ReadWholeFile(data / "BETA.TLE"), beta);
-  EXPECT_FALSE(fs::exists(data / "ALPHA.BAK"));   // not listed
+  EXPECT_FALSE(fs::exists(data / "ALPHA.BAK"));  // not listed
 
   CommandResult unknown = Batch(dir.Path(), {"--batch", "--dir", "DATA", "--master",
                                              "DATA/MASTER.TLE", "--files", "GAMMA.TLE"});
@@ -185,8 +196,8 @@ TEST(UpdaterBatchRun, SecondRunInTheDirectoryIsRefusedAndChangesNothing) {
 struct UsageCase {
   std::vector<std::string> Arguments;
   int ExitCode;
-  const char* Out;   // a part of standard output, "" for none
-  const char* Err;   // standard error exactly
+  const char* Out;  // a part of standard output, "" for none
+  const char* Err;  // standard error exactly
 };
 
 TEST(UpdaterBatchRun, HelpVersionAndUsageErrors) {
@@ -194,15 +205,25 @@ TEST(UpdaterBatchRun, HelpVersionAndUsageErrors) {
   const UsageCase cases[] = {
       {{"--help"}, 0, "Usage: zenrenew", ""},
       {{"--version"}, 0, "zenrenew 1.0.0", ""},
-      {{"--replace", "yes"}, 2, "", "zenrenew: --replace: only with --batch (see zenrenew --help)\n"},
-      {{"--batch", "--master", "M", "--delete", "maybe"}, 2, "",
+      {{"--replace", "yes"},
+       2,
+       "",
+       "zenrenew: --replace: only with --batch (see zenrenew --help)\n"},
+      {{"--batch", "--master", "M", "--delete", "maybe"},
+       2,
+       "",
        "zenrenew: --delete: 'maybe' is not yes or no (see zenrenew --help)\n"},
       {{"--refresh"}, 2, "", "zenrenew: --refresh: only with --batch (see zenrenew --help)\n"},
-      {{"--batch", "--master", "http://127.0.0.1:1/M", "--cache="}, 2, "",
+      {{"--batch", "--master", "http://127.0.0.1:1/M", "--cache="},
+       2,
+       "",
        "zenrenew: --cache: the directory is empty (see zenrenew --help)\n"},
       {{"--nonsense"}, 2, "", "zenrenew: --nonsense: unknown option (see zenrenew --help)\n"},
       {{"--batch", "--master", "NOWHERE.TLE"}, 2, "", "zenrenew: NOWHERE.TLE: file not found\n"},
-      {{"--batch", "--dir", "NODIR", "--master", "M"}, 3, "", "zenrenew: NODIR: directory not found\n"},
+      {{"--batch", "--dir", "NODIR", "--master", "M"},
+       3,
+       "",
+       "zenrenew: NODIR: directory not found\n"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.Arguments[0] + (c.Arguments.size() > 1 ? " " + c.Arguments.back() : ""));
@@ -230,7 +251,8 @@ TEST_P(KilledBatch, LosesNoEntry) {
   const fs::path data = dir.Path() / "DATA";
   std::string entry = ReadWholeFile(Fixtures() / "faults" / "killed" / "BIG-ENTRY.TXT");
   std::size_t nameEnd = entry.find("\r\n");
-  const std::string big = entry.substr(0, nameEnd) + std::string(16 << 20, ' ') + entry.substr(nameEnd);
+  const std::string big =
+      entry.substr(0, nameEnd) + std::string(16 << 20, ' ') + entry.substr(nameEnd);
   WriteWholeFile(data / "BIG.TLE", big);
   const std::map<std::string, std::string> before = {
       {"BIG.TLE", big}, {"SMALL.TLE", ReadWholeFile(data / "SMALL.TLE")}};
@@ -241,7 +263,8 @@ TEST_P(KilledBatch, LosesNoEntry) {
   for (const auto& [name, old] : before) {
     SCOPED_TRACE(name);
     std::string now = ReadWholeFile(data / name);
-    EXPECT_TRUE(now == old || now == ReadWholeFile(Fixtures() / "faults" / "killed-expected" / name))
+    EXPECT_TRUE(now == old ||
+                now == ReadWholeFile(Fixtures() / "faults" / "killed-expected" / name))
         << now.size() << " bytes";
     fs::path backup = data / (name.substr(0, name.size() - 4) + ".BAK");
     if (now != old || fs::exists(backup)) {

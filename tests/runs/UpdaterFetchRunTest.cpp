@@ -3,7 +3,6 @@
 // the same master does from a file, a master that cannot be had leaves every
 // file as it was, and the cache keeps the server from being asked too often.
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -54,10 +53,11 @@ CommandResult Renew(const fs::path& work, const std::vector<std::string>& option
   return RunCommand(arguments, work.string());
 }
 
-const std::vector<std::string> Policy = {"--batch", "--dir", "DATA", "--replace", "yes",
-                                         "--delete", "yes"};
+const std::vector<std::string> Policy = {"--batch", "--dir",    "DATA", "--replace",
+                                         "yes",     "--delete", "yes"};
 
-std::vector<std::string> With(std::vector<std::string> options, const std::vector<std::string>& more) {
+std::vector<std::string> With(std::vector<std::string> options,
+                              const std::vector<std::string>& more) {
   options.insert(options.end(), more.begin(), more.end());
   return options;
 }
@@ -72,10 +72,11 @@ TEST(UpdaterFetchRun, FetchedMasterGivesTheFilesOfTheSameMasterFromAFile) {
 
   CommandResult fromFile = Renew(local.Path(), With(Policy, {"--master", "MASTER.TLE"}));
   ASSERT_EQ(fromFile.ExitCode, 0) << fromFile.Err;
-  CommandResult fromUrl = Renew(fetched.Path(), With(Policy, {"--master", url, "--cache", "CACHE"}));
+  CommandResult fromUrl =
+      Renew(fetched.Path(), With(Policy, {"--master", url, "--cache", "CACHE"}));
   ASSERT_EQ(fromUrl.ExitCode, 0) << fromUrl.Err;
   EXPECT_EQ(fromUrl.Out, fromFile.Out);
-  EXPECT_EQ(fromUrl.Err, fromFile.Err);   // the bad checksums of 33333, and nothing more
+  EXPECT_EQ(fromUrl.Err, fromFile.Err);  // the bad checksums of 33333, and nothing more
   EXPECT_EQ(Snapshot(fetched.Path() / "DATA"), Snapshot(local.Path() / "DATA"));
   EXPECT_NE(ReadWholeFile(fetched.Path() / "DATA" / "ALPHA.TLE"),
             ReadWholeFile(Fixtures() / "updater" / "session" / "DATA" / "ALPHA.TLE"));
@@ -83,7 +84,8 @@ TEST(UpdaterFetchRun, FetchedMasterGivesTheFilesOfTheSameMasterFromAFile) {
 
   // Within two hours: the cached copy, no request. --refresh asks (a
   // conditional request, answered 304), with the same outcome.
-  const std::vector<std::string> again = With(Policy, {"--master", url, "--cache", "CACHE", "--dry-run"});
+  const std::vector<std::string> again =
+      With(Policy, {"--master", url, "--cache", "CACHE", "--dry-run"});
   CommandResult cached = Renew(fetched.Path(), again);
   EXPECT_EQ(cached.ExitCode, 0) << cached.Err;
   EXPECT_EQ(server.Requests("/file"), 1);
@@ -104,9 +106,9 @@ TEST(UpdaterFetchRun, FetchedMasterGivesTheFilesOfTheSameMasterFromAFile) {
 
 struct FailureCase {
   const char* Name;
-  const char* Path;         // on the server; "" for a port where none listens
-  const char* Reason;       // a part of the line on standard error
-  bool BadChecksums = false;   // serve at /file a master whose every set fails the checksum test
+  const char* Path;           // on the server; "" for a port where none listens
+  const char* Reason;         // a part of the line on standard error
+  bool BadChecksums = false;  // serve at /file a master whose every set fails the checksum test
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.Name; }
@@ -121,7 +123,8 @@ TEST_P(UpdaterFetchFailure, LeavesEveryFileAsItWasAndExits69) {
   WriteWholeFile(dir.Path() / "DATA" / "ALPHA.TLE.zen-ABC123", "half");
   if (c.BadChecksums) {
     std::string bytes = ReadWholeFile(master);
-    for (std::size_t at = bytes.find("\r\n2 "); at != std::string::npos; at = bytes.find("\r\n2 ", at + 1)) {
+    for (std::size_t at = bytes.find("\r\n2 "); at != std::string::npos;
+         at = bytes.find("\r\n2 ", at + 1)) {
       char& check = bytes[bytes.find("\r\n", at + 2) - 1];
       check = check == '9' ? '0' : static_cast<char>(check + 1);
     }
@@ -129,8 +132,8 @@ TEST_P(UpdaterFetchFailure, LeavesEveryFileAsItWasAndExits69) {
   }
   MasterServer server(master);
   ASSERT_GT(server.Port(), 0);
-  const std::string url = *c.Path ? server.Url(c.Path)
-                                  : "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/file";
+  const std::string url =
+      *c.Path ? server.Url(c.Path) : "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/file";
   const auto before = Snapshot(dir.Path());
 
   CommandResult run = Renew(dir.Path(), With(Policy, {"--master", url, "--cache", "CACHE"}),
@@ -139,8 +142,8 @@ TEST_P(UpdaterFetchFailure, LeavesEveryFileAsItWasAndExits69) {
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err.find("zenrenew: " + url + ": "), 0u) << run.Err;
   EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
-  EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;   // one line
-  EXPECT_EQ(Snapshot(dir.Path()), before);   // the cache holds nothing either
+  EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;  // one line
+  EXPECT_EQ(Snapshot(dir.Path()), before);                       // the cache holds nothing either
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NeverAnswers", "/silent", ": timed out"},
                       FailureCase{"BodyCutShort", "/short", ": body cut short"},
                       FailureCase{"EmptyBody", "/empty", "empty body"},
-                      FailureCase{"BadChecksums", "/file", "no element set with good checksums", true}),
+                      FailureCase{"BadChecksums", "/file", "no element set with good checksums",
+                                  true}),
     [](const ::testing::TestParamInfo<FailureCase>& testInfo) { return testInfo.param.Name; });
 
 }  // namespace

@@ -39,7 +39,8 @@ struct GuardRun : public ::testing::Test {
     master = ReadWholeFile(data / "MASTER.TLE");
     // The old name lines with the master's element lines.
     updatedOne = one.substr(0, one.find("\r\n") + 2) +
-                 master.substr(master.find("1 25544"), master.find("MASTER 43013") - master.find("1 25544")) +
+                 master.substr(master.find("1 25544"),
+                               master.find("MASTER 43013") - master.find("1 25544")) +
                  one.substr(one.find("NOAA 20"), one.find("1 43013") - one.find("NOAA 20")) +
                  master.substr(master.find("1 43013"));
   }
@@ -63,7 +64,8 @@ TEST_F(GuardRun, UpdaterRunsAsItDidBefore) {
 }
 
 TEST_F(GuardRun, FilesNotInElementSetFormStayByteForByteWhileOthersAreUpdated) {
-  const std::string blankLine = one.substr(0, one.find("NOAA 20")) + "\r\n" + one.substr(one.find("NOAA 20"));
+  const std::string blankLine =
+      one.substr(0, one.find("NOAA 20")) + "\r\n" + one.substr(one.find("NOAA 20"));
   const std::string joined = one + "\x1A" + one;
   WriteWholeFile(data / "BLANK.TLE", blankLine);
   WriteWholeFile(data / "JOINED.TLE", joined);
@@ -89,8 +91,8 @@ struct Spelling {
   const char* Name;
   const char* Directory;
   const char* MasterLine;
-  const char* MasterOnDisk;   // in DATA
-  const char* Link;           // a link in DATA to the master, or ""
+  const char* MasterOnDisk;  // in DATA
+  const char* Link;          // a link in DATA to the master, or ""
 };
 
 void PrintTo(const Spelling& spelling, std::ostream* out) { *out << spelling.Name; }
@@ -99,7 +101,8 @@ class MasterSpelling : public ::testing::WithParamInterface<Spelling>, public Gu
 
 TEST_P(MasterSpelling, MasterIsNeverUpdatedNorOverwritten) {
   const Spelling& c = GetParam();
-  if (std::string(c.MasterOnDisk) != "MASTER.TLE") fs::rename(data / "MASTER.TLE", data / c.MasterOnDisk);
+  if (std::string(c.MasterOnDisk) != "MASTER.TLE")
+    fs::rename(data / "MASTER.TLE", data / c.MasterOnDisk);
   if (*c.Link) fs::create_symlink(c.MasterOnDisk, data / c.Link);
   Configure(c.Directory, c.MasterLine);
   // With the master under a backup's name, an element file whose backup
@@ -173,10 +176,9 @@ TEST_F(GuardRun, LeftoversOfAKilledRunAreClearedByTheNext) {
                  entry.substr(0, nameEnd) + std::string(16 << 20, ' ') + entry.substr(nameEnd));
   if (!HaveStopHooks()) GTEST_SKIP() << "a build without the stop-at hook";
   // Killed while the first file is copied.
-  PtyResult killed = RunInPtyStoppedAt(ZENRENEW_BINARY, dir.Path().string(),
-                                       {{"<Press any key to continue>", " "},
-                                        {"Update BIG.TLE? ", "y"}},
-                                       "write:3", SIGKILL);
+  PtyResult killed = RunInPtyStoppedAt(
+      ZENRENEW_BINARY, dir.Path().string(),
+      {{"<Press any key to continue>", " "}, {"Update BIG.TLE? ", "y"}}, "write:3", SIGKILL);
   ASSERT_FALSE(killed.TimedOut) << killed.ScreenText();
   EXPECT_EQ(killed.ExitCode, 128 + SIGKILL);
   // Whatever the kill left, and one more of each kind to be sure.
@@ -258,7 +260,8 @@ TEST_F(GuardRun, LinkedFileIsRewrittenAtItsTargetWithItsPermissionBits) {
             0640);
   EXPECT_EQ(ReadWholeFile(data / "ONE.BAK"), one);
   int inStore = 0;
-  for (const auto& entry : fs::directory_iterator(dir.Path() / "STORE")) inStore += !entry.path().empty();
+  for (const auto& entry : fs::directory_iterator(dir.Path() / "STORE"))
+    inStore += !entry.path().empty();
   EXPECT_EQ(inStore, 1);
 }
 

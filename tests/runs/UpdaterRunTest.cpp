@@ -44,11 +44,11 @@ TEST_F(UpdaterRun, SessionRewritesTheAnsweredFileAndKeepsItsBackup) {
   const std::vector<PtyStep> steps = {
       {"<Press any key to continue>", " "},
       {"Update ALPHA.TLE? ", "y"},
-      {"New data not found.  Delete? ", "y"},   // 00007
-      {"No change...  Delete? ", "n"},          // 11111
-      {"Replace? ", "y"},                       // 25544
-      {"Checksum(s) bad!", "x\r"},              // 33333: only Enter goes on
-      {"Replace? ", "n"},                       // 99999
+      {"New data not found.  Delete? ", "y"},  // 00007
+      {"No change...  Delete? ", "n"},         // 11111
+      {"Replace? ", "y"},                      // 25544
+      {"Checksum(s) bad!", "x\r"},             // 33333: only Enter goes on
+      {"Replace? ", "n"},                      // 99999
       {"Update BETA.TLE? ", "n"},
       {"<Processing complete>", ""},
   };
@@ -76,10 +76,9 @@ TEST_F(UpdaterRun, CutOffInTheMiddleOfAFileLeavesItWholeAndTheBackupComplete) {
   if (!HaveStopHooks()) GTEST_SKIP() << "a build without the stop-at hook";
   // The signal comes just before the whole new file would take the old
   // one's place (the first rename is the backup's).
-  PtyResult run = RunInPtyStoppedAt(ZENRENEW_BINARY, dir.Path().string(),
-                                    {{"<Press any key to continue>", " "},
-                                     {"Update MANY.TLE? ", "y"}},
-                                    "rename:2", SIGTERM, 60);
+  PtyResult run = RunInPtyStoppedAt(
+      ZENRENEW_BINARY, dir.Path().string(),
+      {{"<Press any key to continue>", " "}, {"Update MANY.TLE? ", "y"}}, "rename:2", SIGTERM, 60);
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   EXPECT_EQ(run.ExitCode, 128 + SIGTERM);
   EXPECT_TRUE(run.TerminalRestored);

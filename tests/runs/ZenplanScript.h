@@ -9,12 +9,12 @@
 
 struct ZenplanScript {
   std::string ObserverSelected = "SITES.OBS selected";  // "" = not waited for
-  std::string SatelliteFile = "SUNSYNC.TLE";           // shown in the picker before Enter
-  std::string SatellitesSelected = "LOW.TLE selected"; // "" = not waited for
-  std::string Marks;            // keys on the selection screen
-  std::string Marked;           // shown when the marks are in ("" = not waited for)
+  std::string SatelliteFile = "SUNSYNC.TLE";            // shown in the picker before Enter
+  std::string SatellitesSelected = "LOW.TLE selected";  // "" = not waited for
+  std::string Marks;                                    // keys on the selection screen
+  std::string Marked;  // shown when the marks are in ("" = not waited for)
   std::string Start = "220000dec2026", Finish = "220600dec2026";
-  std::string Conditions = "\r\r\r";   // minimum elevation, mask angle, duration
+  std::string Conditions = "\r\r\r";  // minimum elevation, mask angle, duration
 };
 
 inline std::vector<PtyStep> StepsToSchedule(const ZenplanScript& script) {

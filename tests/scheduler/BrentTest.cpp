@@ -21,7 +21,7 @@ constexpr double RootTolerance = 1.0e-5;  // days, as the pass search asks
 double Parabola(double t) { return 0.8 - 3.0 * (t - (Day0 + 0.3)) * (t - (Day0 + 0.3)); }
 double Rising(double t) { return 0.1 * (t - Day0); }
 double Plateau(double) { return 0.25; }
-double Line(double t) { return t - 1.0e6; }   // rises through 0 at t = 1e6, far from any real date
+double Line(double t) { return t - 1.0e6; }  // rises through 0 at t = 1e6, far from any real date
 // Zero exactly at Day0 + 0.25 and Day0 + 0.75 (both representable).
 double Hump(double t) { return (t - (Day0 + 0.25)) * ((Day0 + 0.75) - t); }
 double Wave(double t) { return std::sin(40.0 * (t - Day0)); }
@@ -44,14 +44,17 @@ class BrentTest : public MemoryScreenTest {
   int Count(const std::string& text) {
     std::string written = WrittenBytes();
     int n = 0;
-    for (auto at = written.find(text); at != std::string::npos; at = written.find(text, at + 1)) ++n;
+    for (auto at = written.find(text); at != std::string::npos; at = written.find(text, at + 1))
+      ++n;
     return n;
   }
 };
 
 TEST_F(BrentTest, TransferSignTakesTheSignOfTheSecondAndZeroCountsNegative) {
-  struct Case { double a, b, expected; };
-  const Case cases[] = {{2.0, 3.0, 2.0}, {-2.0, 3.0, 2.0}, {2.0, -3.0, -2.0},
+  struct Case {
+    double a, b, expected;
+  };
+  const Case cases[] = {{2.0, 3.0, 2.0},    {-2.0, 3.0, 2.0}, {2.0, -3.0, -2.0},
                         {-2.0, -3.0, -2.0}, {2.0, 0.0, -2.0}, {-2.0, -0.0, -2.0}};
   for (const Case& c : cases) EXPECT_EQ(TransferSign(c.a, c.b), c.expected) << c.a << ", " << c.b;
 }

@@ -2,10 +2,9 @@
 // derived from a site line.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "host/Host.h"
@@ -61,10 +60,10 @@ const double WestOfGreenwich = 360.0 - (10 / 60.0 + 5 / 3600.0);
 INSTANTIATE_TEST_SUITE_P(
     Lines, SiteLineTest,
     ::testing::Values(
-        SiteCase{"NorthWest", SiteLine("51 30 15 N", "000 10 05 W", " 120"), 51.504167, WestOfGreenwich,
-                 120, "51 30 15 N", "000 10 05 W"},
-        SiteCase{"South", SiteLine("51 30 15 S", "000 10 05 W", " 120"), -51.504167, WestOfGreenwich, 120,
-                 "51 30 15 S", "000 10 05 W"},
+        SiteCase{"NorthWest", SiteLine("51 30 15 N", "000 10 05 W", " 120"), 51.504167,
+                 WestOfGreenwich, 120, "51 30 15 N", "000 10 05 W"},
+        SiteCase{"South", SiteLine("51 30 15 S", "000 10 05 W", " 120"), -51.504167,
+                 WestOfGreenwich, 120, "51 30 15 S", "000 10 05 W"},
         // Hemisphere letters are compared as they stand.
         SiteCase{"LowerCaseSouthIsNorth", SiteLine("51 30 15 s", "000 10 05 w", " 120"), 51.504167,
                  10 / 60.0 + 5 / 3600.0, 120, "51 30 15 s", "000 10 05 w"},
@@ -80,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Minutes and seconds are added with their weights whatever their range.
         SiteCase{"BlanksInFieldsAndWideMinutes", SiteLine(" 5 99 7  N", "  1  0 60  ", "-120"),
                  5 + 99 / 60.0 + 70 / 3600.0, 1 + 60 / 3600.0, -120, " 5 99 7  N", "  1  0 60  "},
-        SiteCase{"ThirtyThreeCharacters", SiteLine("51 30 15 N", "", "").substr(0, 33), 51.504167, 0.0,
-                 0, "51 30 15 N", ""},
+        SiteCase{"ThirtyThreeCharacters", SiteLine("51 30 15 N", "", "").substr(0, 33), 51.504167,
+                 0.0, 0, "51 30 15 N", ""},
         SiteCase{"SixtyCharacters", SiteLine("51 30 15 N", "000 10 05 W", " 120") + "9999999999",
                  51.504167, WestOfGreenwich, 120, "51 30 15 N", "000 10 05 W"}),
     [](const auto& testInfo) { return std::string(testInfo.param.Label); });
@@ -159,7 +158,7 @@ TEST_F(ObserverFileTest, SelectionTitleChoiceAndOpenFile) {
     std::filesystem::copy_file(ObserverFixtures / name, work.Path() / "DATA" / name);
   Config.DataDirectory = "DATA\\";
   Config.ObserverFileName = "SITES.OBS";
-  ScriptExtendedKey(75);   // from the configured SITES.OBS to OTHER.OBS before it
+  ScriptExtendedKey(75);  // from the configured SITES.OBS to OTHER.OBS before it
   ScriptKeys("\r");
 
   SelectObserverDatabase();

@@ -3,8 +3,8 @@
 // tests (and the benchmark): no test framework needed.
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/Observer.h"
@@ -16,7 +16,7 @@
 // The orbit of one element set, in the units of the two-line format.
 struct OrbitElements {
   int Number = 99001;
-  double EpochDay = 354.5;         // day of 2026, 1.0 = 1 January 0h
+  double EpochDay = 354.5;  // day of 2026, 1.0 = 1 January 0h
   double InclinationDeg = 51.6;
   double NodeDeg = 150.0;
   double Eccentricity = 0.0004;
@@ -87,7 +87,8 @@ inline constexpr std::string_view Lageos1Line2 =
 
 // Site lines of the observer database format.
 inline constexpr std::string_view Greenwich = "Royal Obs Greenwich 00 51 28 40 N 000 00 05 W   47";
-inline constexpr std::string_view SidingSpring = "Siding Spring Obs   00 31 16 24 S 149 03 52 E 1165";
+inline constexpr std::string_view SidingSpring =
+    "Siding Spring Obs   00 31 16 24 S 149 03 52 E 1165";
 
 struct RecordedPass {
   int Index;

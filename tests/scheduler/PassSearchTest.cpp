@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "elements/Catalogue.h"
-#include "model/Observer.h"
 #include "model/Numeric.h"
+#include "model/Observer.h"
 #include "model/Sgp.h"
 #include "scheduler/PassSearch.h"
 #include "scheduler/Report.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double OneSecond = 1.0 / 86400.0;   // days
+constexpr double OneSecond = 1.0 / 86400.0;  // days
 constexpr double RootTolerance = 1.0e-5;     // days, as the search asks of ZBrent
 
 class PassSearchTest : public MemoryScreenTest {
@@ -44,7 +44,9 @@ class PassSearchTest : public MemoryScreenTest {
 // An independent look at the elevation of satellite i: a scan every 20 s
 // from a period before the window to its stop, each crossing of the mask
 // angle refined by bisection, each maximum by a golden-section search.
-struct ScannedPass { double Rise, Closest, Elevation, Set; };
+struct ScannedPass {
+  double Rise, Closest, Elevation, Set;
+};
 
 double Bisect(double below, double above) {
   for (int k = 0; k < 60; ++k) {
@@ -58,7 +60,10 @@ double GoldenMaximum(double a, double b) {
   const double g = 0.6180339887498949;
   for (int k = 0; k < 80; ++k) {
     double c = b - g * (b - a), d = a + g * (b - a);
-    if (ElevationAt(c) > ElevationAt(d)) b = d; else a = c;
+    if (ElevationAt(c) > ElevationAt(d))
+      b = d;
+    else
+      a = c;
   }
   return 0.5 * (a + b);
 }
@@ -73,8 +78,14 @@ std::vector<ScannedPass> ScanPasses(int i) {
   for (; t < Window.WindowStop + LoadedElements.RevolutionDays; t += step) {
     double next = t + step, elevation = ElevationAt(next);
     bool nowUp = elevation > Conditions.MaskAngle;
-    if (nowUp && !up) { rise = Bisect(t, next); best = -10.0; }
-    if (nowUp && elevation > best) { best = elevation; bestTime = next; }
+    if (nowUp && !up) {
+      rise = Bisect(t, next);
+      best = -10.0;
+    }
+    if (nowUp && elevation > best) {
+      best = elevation;
+      bestTime = next;
+    }
     if (!nowUp && up && rise != 0.0) {
       double closest = GoldenMaximum(bestTime - step, bestTime + step);
       double set = Bisect(next, t);
@@ -293,8 +304,10 @@ TEST_F(PassSearchTest, MaximumBetweenMinimumElevationAndMaskAngleGivesNoLine) {
   std::vector<double> higher;
   const RecordedPass* between = nullptr;
   for (const RecordedPass& p : baseline) {
-    if (p.Elevation > mask) higher.push_back(p.Closest);
-    else if (!higher.empty() && between == nullptr) between = &p;
+    if (p.Elevation > mask)
+      higher.push_back(p.Closest);
+    else if (!higher.empty() && between == nullptr)
+      between = &p;
   }
   ASSERT_NE(between, nullptr);
   ASSERT_GT(higher.size(), 1u);
@@ -365,7 +378,8 @@ TEST_F(PassSearchTest, CheckedRunScheduleAgreesWithTheIndependentScan) {
   Conditions.MinimumDuration = 2.0 / 1440.0;
   auto secondOfDay = [](std::string_view hhmmss) {
     return std::stoi(std::string(hhmmss.substr(0, 2))) * 3600 +
-           std::stoi(std::string(hhmmss.substr(2, 2))) * 60 + std::stoi(std::string(hhmmss.substr(4, 2)));
+           std::stoi(std::string(hhmmss.substr(2, 2))) * 60 +
+           std::stoi(std::string(hhmmss.substr(4, 2)));
   };
   auto direction = [](double t, double& azimuth, double& elevation) {
     DirectionAt(t, azimuth, elevation);
@@ -399,7 +413,8 @@ TEST_F(PassSearchTest, CheckedRunScheduleAgreesWithTheIndependentScan) {
                      [](const auto& a, const auto& b) { return a.first.Rise < b.first.Rise; });
     std::vector<std::string> lines;
     const std::string page = report.substr(pageFrom, pageEnd - pageFrom);
-    for (std::size_t from = 0, at; (at = page.find("\r\n", from)) != std::string::npos; from = at + 2)
+    for (std::size_t from = 0, at; (at = page.find("\r\n", from)) != std::string::npos;
+         from = at + 2)
       if (page.compare(from, 2, "  ") == 0) lines.push_back(page.substr(from, at - from));
     ASSERT_EQ(lines.size(), want.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {

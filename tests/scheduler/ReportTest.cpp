@@ -110,10 +110,12 @@ TEST_F(ReportTest, ShortNameAndWideNumbersChangeTheLineLengths) {
   WriteSiteHeader();
   std::vector<std::string> lines = FileLines();
   ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[1], V + " Observing Site:  Mount Wilson        Start time:  21/0000 Dec 2026 " + V);
+  EXPECT_EQ(lines[1],
+            V + " Observing Site:  Mount Wilson        Start time:  21/0000 Dec 2026 " + V);
   EXPECT_EQ(lines[1].size(), 70u);
-  EXPECT_EQ(lines[4],
-            V + "                  -1234 meters AMSL            Mask angle:  -5 degrees       " + V);
+  EXPECT_EQ(
+      lines[4],
+      V + "                  -1234 meters AMSL            Mask angle:  -5 degrees       " + V);
 }
 
 TEST_F(ReportTest, ElementSetBlockListsTheMarkedSetsInCatalogueOrder) {
@@ -156,19 +158,38 @@ TEST_F(ReportTest, PassLineHasEveryColumnInPlace) {
   ASSERT_LT(std::fabs(RadiansToDegrees(riseEl)), 0.5);
   ASSERT_LT(std::fabs(RadiansToDegrees(setEl)), 5.0);
   auto whole = [](double radians, std::size_t width) {
-    std::string digits = std::to_string(static_cast<long>(std::nearbyint(RadiansToDegrees(radians))));
+    std::string digits =
+        std::to_string(static_cast<long>(std::nearbyint(RadiansToDegrees(radians))));
     return std::string(width - digits.size(), ' ') + digits;
   };
-  struct Column { std::size_t First, Width; std::string Text; };
+  struct Column {
+    std::size_t First, Width;
+    std::string Text;
+  };
   const Column columns[] = {
-      {1, 2, "  "},           {3, 11, "ISS (ZARYA)"},      {14, 2, "  "},
-      {16, 13, "21 Dec 2026  "}, {29, 6, "071144"},          {35, 1, " "},
-      {36, 3, whole(riseAz, 3)}, {39, 1, " "},              {40, 2, whole(riseEl, 2)},
-      {42, 2, "  "},          {44, 6, "071655"},           {50, 1, " "},
-      {51, 3, "123"},         {54, 1, " "},                {55, 2, "46"},
-      {57, 2, "  "},          {59, 6, "072206"},           {65, 1, " "},
-      {66, 3, whole(setAz, 3)}, {69, 1, " "},               {70, 2, whole(setEl, 2)},
-      {72, 2, "  "},          {74, 3, "NRS"},
+      {1, 2, "  "},
+      {3, 11, "ISS (ZARYA)"},
+      {14, 2, "  "},
+      {16, 13, "21 Dec 2026  "},
+      {29, 6, "071144"},
+      {35, 1, " "},
+      {36, 3, whole(riseAz, 3)},
+      {39, 1, " "},
+      {40, 2, whole(riseEl, 2)},
+      {42, 2, "  "},
+      {44, 6, "071655"},
+      {50, 1, " "},
+      {51, 3, "123"},
+      {54, 1, " "},
+      {55, 2, "46"},
+      {57, 2, "  "},
+      {59, 6, "072206"},
+      {65, 1, " "},
+      {66, 3, whole(setAz, 3)},
+      {69, 1, " "},
+      {70, 2, whole(setEl, 2)},
+      {72, 2, "  "},
+      {74, 3, "NRS"},
   };
   EXPECT_EQ(line.size(), 76u);
   for (const Column& c : columns)
@@ -179,11 +200,14 @@ TEST_F(ReportTest, PassLineHasEveryColumnInPlace) {
 TEST_F(ReportTest, AnglesRoundToTheNearestWithTiesToEvenAnd360AsZero) {
   const double rise = IssRise();
   Passes.Slot[1].VisibilityNote = "   ";
-  struct Case { double AzimuthDeg, ElevationDeg; std::string Azimuth, Elevation; };
+  struct Case {
+    double AzimuthDeg, ElevationDeg;
+    std::string Azimuth, Elevation;
+  };
   const Case cases[] = {
-      {359.6, 0.4, "  0", " 0"},   {0.4, -0.4, "  0", " 0"},  {359.4, 89.5, "359", "90"},
-      {4.5, -2.5, "  4", "-2"},    {0.5, 0.5, "  0", " 0"},   {1.5, 1.5, "  2", " 2"},
-      {2.5, 2.5, "  2", " 2"},     {3.5, -0.5, "  4", " 0"},  {12.0, -1.4, " 12", "-1"},
+      {359.6, 0.4, "  0", " 0"}, {0.4, -0.4, "  0", " 0"}, {359.4, 89.5, "359", "90"},
+      {4.5, -2.5, "  4", "-2"},  {0.5, 0.5, "  0", " 0"},  {1.5, 1.5, "  2", " 2"},
+      {2.5, 2.5, "  2", " 2"},   {3.5, -0.5, "  4", " 0"}, {12.0, -1.4, " 12", "-1"},
       {-1.5, 3.5, " -2", " 4"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,5 @@
 // The start-up screen, ZENPLAN.CFG and SCHEDULE.OUT, and the closing step.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -67,34 +66,99 @@ std::string JoinDos(const std::vector<std::string>& lines) {
 TEST_F(StartupTest, ConfigurationLinesFollowTheirRules) {
   const std::string longValue = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";  // 36, no blank
   const ConfigCase cases[] = {
-      {"plain values", {"5", "Y", "N", "C:", "\\SAT\\", "HOME.OBS", "BASE.TLE"},
-       5, true, false, "C:", "\\SAT\\", "HOME.OBS", "BASE.TLE"},
+      {"plain values",
+       {"5", "Y", "N", "C:", "\\SAT\\", "HOME.OBS", "BASE.TLE"},
+       5,
+       true,
+       false,
+       "C:",
+       "\\SAT\\",
+       "HOME.OBS",
+       "BASE.TLE"},
       {"comments after every value",
        {"-3  hours ahead", "y  list sets", "n  no file", "D:  drive", "\\DATA\\SAT\\  where",
         "HOME.OBS   sites", "BASE.TLE   sets"},
-       -3, true, false, "D:", "\\DATA\\SAT\\", "HOME.OBS", "BASE.TLE"},
-      {"lower-case y sets a flag", {"0", "y", "y", "", "", "", ""},
-       0, true, true, "", "", "", ""},
+       -3,
+       true,
+       false,
+       "D:",
+       "\\DATA\\SAT\\",
+       "HOME.OBS",
+       "BASE.TLE"},
+      {"lower-case y sets a flag", {"0", "y", "y", "", "", "", ""}, 0, true, true, "", "", "", ""},
       {"a blank before the Y clears the flag; only the first character counts",
-       {"0", " Y", "Yes but", "", "", "", ""}, 0, false, true, "", "", "", ""},
-      {"leading blanks before the number", {"   12 offset", "N", "N", "", "", "", ""},
-       12, false, false, "", "", "", ""},
+       {"0", " Y", "Yes but", "", "", "", ""},
+       0,
+       false,
+       true,
+       "",
+       "",
+       "",
+       ""},
+      {"leading blanks before the number",
+       {"   12 offset", "N", "N", "", "", "", ""},
+       12,
+       false,
+       false,
+       "",
+       "",
+       "",
+       ""},
       {"a value beginning with a blank is empty",
        {"0", "N", "N", " (none)", " (current directory)", " HOME.OBS", " BASE.TLE"},
-       0, false, false, "", "", "", ""},
-      {"a four-character drive keeps three", {"0", "N", "N", "ABCD", "", "", ""},
-       0, false, false, "ABC", "", "", ""},
-      {"drive cut before a blank inside its three characters", {"0", "N", "N", "C: x", "", "", ""},
-       0, false, false, "C:", "", "", ""},
+       0,
+       false,
+       false,
+       "",
+       "",
+       "",
+       ""},
+      {"a four-character drive keeps three",
+       {"0", "N", "N", "ABCD", "", "", ""},
+       0,
+       false,
+       false,
+       "ABC",
+       "",
+       "",
+       ""},
+      {"drive cut before a blank inside its three characters",
+       {"0", "N", "N", "C: x", "", "", ""},
+       0,
+       false,
+       false,
+       "C:",
+       "",
+       "",
+       ""},
       {"a line longer than its field keeps its first thirty",
        {"0", "N", "N", "", longValue, longValue + " comment", "SHORT.TLE"},
-       0, false, false, "", longValue.substr(0, 30), longValue.substr(0, 30), "SHORT.TLE"},
+       0,
+       false,
+       false,
+       "",
+       longValue.substr(0, 30),
+       longValue.substr(0, 30),
+       "SHORT.TLE"},
       {"the blank cut applies within the first thirty only",
-       {"0", "N", "N", "", "", "NAME.OBS and a comment beyond thirty", "A23456789012345678901234567890 X"},
-       0, false, false, "", "", "NAME.OBS", "A23456789012345678901234567890"},
+       {"0", "N", "N", "", "", "NAME.OBS and a comment beyond thirty",
+        "A23456789012345678901234567890 X"},
+       0,
+       false,
+       false,
+       "",
+       "",
+       "NAME.OBS",
+       "A23456789012345678901234567890"},
       {"only the blank ends a value, not a tab",
        {"0", "N", "N", "C:\t", "\\SAT\\\tnote", "", ""},
-       0, false, false, "C:\t", "\\SAT\\\tnote", "", ""},
+       0,
+       false,
+       false,
+       "C:\t",
+       "\\SAT\\\tnote",
+       "",
+       ""},
       {"a short file leaves the rest empty", {"7", "Y"}, 7, true, false, "", "", "", ""},
       {"five lines", {"1", "N", "N", "E:", "\\X\\"}, 1, false, false, "E:", "\\X\\", "", ""},
       {"empty file", {}, 0, false, false, "", "", "", ""},
@@ -154,7 +218,9 @@ TEST_F(StartupTest, EighthLineMarksOrKeepsVisiblePasses) {
 }
 
 TEST_F(StartupTest, LineEndsOfOtherSystemsAndCtrlZ) {
-  ReadConfigFrom("4\nY\nY\nC:\n\\SAT\\\nHOME.OBS\n\x1A" "BASE.TLE\r\n");
+  ReadConfigFrom(
+      "4\nY\nY\nC:\n\\SAT\\\nHOME.OBS\n\x1A"
+      "BASE.TLE\r\n");
   EXPECT_EQ(Config.ClockOffsetHours, 4);
   EXPECT_TRUE(Config.ReportToFile);
   EXPECT_EQ(Config.ObserverFileName.Str(), "HOME.OBS");
@@ -179,7 +245,8 @@ TEST_F(StartupTest, NinthLineChoosesTheModelAndShorterFilesKeepSgp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Config.Model = c.Model == OrbitModel::Sgp ? OrbitModel::Sgp4 : OrbitModel::Sgp;  // no stale value
+    Config.Model =
+        c.Model == OrbitModel::Sgp ? OrbitModel::Sgp4 : OrbitModel::Sgp;  // no stale value
     std::vector<std::string> lines = seven;
     lines.insert(lines.end(), c.More.begin(), c.More.end());
     ReadConfigFrom(JoinDos(lines));
@@ -230,7 +297,8 @@ TEST_F(StartupTest, ReportFileOfAnyLetterCaseIsTheOneReplaced) {
 
 TEST_F(StartupTest, FirstLineNotAWholeNumberIsRunTimeError106) {
   // Offsets beyond 9999 hours either way would put the window years away.
-  const char* badLines[] = {"abc", "five hours", "+", "1.5", "4x", "99999", "10000", "-10000", "32767"};
+  const char* badLines[] = {"abc",   "five hours", "+",      "1.5",  "4x",
+                            "99999", "10000",      "-10000", "32767"};
   for (const char* bad : badLines) {
     SCOPED_TRACE(bad);
     dir.Write("SCHEDULE.OUT", "kept");
@@ -350,7 +418,9 @@ TEST_F(StartupTest, FinishWritesTheClosingLineAndClosesTheFiles) {
     EXPECT_EQ(ObserverFile.Mode, FileMode::Closed);
     EXPECT_EQ(ReportFile.Mode, FileMode::Closed);
     EXPECT_TRUE(CursorVisible());
-    if (c.ReportToFile) { EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "report\r\n\f"); }
+    if (c.ReportToFile) {
+      EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "report\r\n\f");
+    }
   }
 }
 

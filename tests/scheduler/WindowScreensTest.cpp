@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "host/Host.h"
@@ -28,8 +27,9 @@ class DefaultWindowTexts : public ::testing::TestWithParam<DefaultCase> {};
 
 TEST_P(DefaultWindowTexts, CarriesAndBorrowsIntoATrueDate) {
   const DefaultCase& c = GetParam();
-  FixedText<16> text = DefaultWindowText(static_cast<std::int16_t>(c.Year), static_cast<std::int16_t>(c.Month),
-                                         static_cast<std::int16_t>(c.Day), static_cast<std::int16_t>(c.Hour), 0);
+  FixedText<16> text =
+      DefaultWindowText(static_cast<std::int16_t>(c.Year), static_cast<std::int16_t>(c.Month),
+                        static_cast<std::int16_t>(c.Day), static_cast<std::int16_t>(c.Hour), 0);
   EXPECT_EQ(text, c.Text);
   EXPECT_EQ(text.Size(), 16u);
 }
@@ -71,14 +71,15 @@ TEST(WindowTextToJulianTest, ConvertsTheFieldsAsTheyStand) {
   const JulianCase cases[] = {
       {"29/1200 Feb 1992", 2448682.0},
       {"01/0000 Jan 1990", 2447892.5},
-      {"31/0000 Dec 1992", 2448987.5},            // leap year counts in December
-      {"01/0000 Mar 1990", 2447951.5},            // no leap day in 1990
-      {"32/0000 Jan 1990", 2447923.5},            // day 32 of January is 1 February
+      {"31/0000 Dec 1992", 2448987.5},             // leap year counts in December
+      {"01/0000 Mar 1990", 2447951.5},             // no leap day in 1990
+      {"32/0000 Jan 1990", 2447923.5},             // day 32 of January is 1 February
       {"01/2500 Jan 1990", 2447893.5 + 1 / 24.0},  // hour 25 is 1 h into the next day
       {"01/0090 Jan 1990", 2447892.5 + 90 / 1440.0},
       {"22/1400 Dec 2026", 2461396.5 + 14 / 24.0},
   };
-  for (const JulianCase& c : cases) EXPECT_NEAR(WindowTextToJulian(c.Text), c.Julian, 1e-6) << c.Text;
+  for (const JulianCase& c : cases)
+    EXPECT_NEAR(WindowTextToJulian(c.Text), c.Julian, 1e-6) << c.Text;
 }
 
 class WindowScreenTest : public MemoryScreenTest {
@@ -105,7 +106,8 @@ TEST_F(WindowScreenTest, ProposesTheClockHourAndTheSameHourNextDay) {
   EXPECT_EQ(LineTextTrimmed(7), "        Start:  01/0100 Jan 1991");
   EXPECT_EQ(LineTextTrimmed(8), "");
   EXPECT_EQ(LineTextTrimmed(9), "       Finish:  02/0100 Jan 1991");
-  for (int column = 1; column <= 32; ++column) EXPECT_EQ(CellAt(column, 7).Colour, LightGrey) << column;
+  for (int column = 1; column <= 32; ++column)
+    EXPECT_EQ(CellAt(column, 7).Colour, LightGrey) << column;
   EXPECT_EQ(Window.StartTimeText, "01/0100 Jan 1991");
   EXPECT_EQ(Window.StopTimeText, "02/0100 Jan 1991");
   EXPECT_NEAR(Window.WindowStart, 2448257.5 + 1 / 24.0, 1e-6);
@@ -167,7 +169,8 @@ TEST_F(WindowScreenTest, UnknownMonthIsShownAndEditedAgain) {
   EXPECT_EQ(ExitCodeOf([] { AskObservingWindow(); }), 1);
 
   EXPECT_EQ(LineText(2).substr(40, 13), "Unknown month");
-  for (int column = 41; column <= 53; ++column) EXPECT_EQ(CellAt(column, 2).Colour, Yellow) << column;
+  for (int column = 41; column <= 53; ++column)
+    EXPECT_EQ(CellAt(column, 2).Colour, Yellow) << column;
   EXPECT_EQ(LineTextTrimmed(7), "        Start:  14/0900 Xyz 1990");
   EXPECT_EQ(WhereX(), 17);  // back on the first position of the field
   EXPECT_EQ(WhereY(), 7);
@@ -247,11 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, ConditionsScreen,
     ::testing::Values(
         ConditionsCase{"ThreeEnters", "\r\r\r", 10, 0, 0, "     Minimum elevation:  10 degrees",
-                       "            Mask angle:  00 degrees", "      Minimum duration:  00 minutes"},
+                       "            Mask angle:  00 degrees",
+                       "      Minimum duration:  00 minutes"},
         ConditionsCase{"FiveMinutes", "\r\r05\r", 10, 0, 5, "     Minimum elevation:  10 degrees",
-                       "            Mask angle:  00 degrees", "      Minimum duration:  05 minutes"},
-        ConditionsCase{"NineOverTheFirstDigit", "9\r\r\r", 90, 0, 0, "     Minimum elevation:  90 degrees",
-                       "            Mask angle:  00 degrees", "      Minimum duration:  00 minutes"},
+                       "            Mask angle:  00 degrees",
+                       "      Minimum duration:  05 minutes"},
+        ConditionsCase{"NineOverTheFirstDigit", "9\r\r\r", 90, 0, 0,
+                       "     Minimum elevation:  90 degrees", "            Mask angle:  00 degrees",
+                       "      Minimum duration:  00 minutes"},
         ConditionsCase{"MaskAboveElevation", "05\r99\r\x1b", 5, 99, 0,
                        "     Minimum elevation:  05 degrees", "            Mask angle:  99 degrees",
                        "      Minimum duration:  00 minutes"}),

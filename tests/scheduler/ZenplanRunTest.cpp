@@ -32,14 +32,14 @@ class ZenplanRunTest : public MemoryScreenTest {
 };
 
 TEST_F(ZenplanRunTest, PickersSelectionWindowAndConditionsInTurn) {
-  ScriptKeys(" ");                    // past the start-up box
-  ScriptExtendedKey(Left);            // HOME.OBS is preselected; AWAY.OBS is before it
+  ScriptKeys(" ");          // past the start-up box
+  ScriptExtendedKey(Left);  // HOME.OBS is preselected; AWAY.OBS is before it
   ScriptKeys("\r");
-  ScriptKeys("n");                    // no update
-  ScriptKeys("\r");                   // SAMPLE.TLE as configured
-  ScriptKeys(" ");                    // mark entry 1, cursor to 2
+  ScriptKeys("n");   // no update
+  ScriptKeys("\r");  // SAMPLE.TLE as configured
+  ScriptKeys(" ");   // mark entry 1, cursor to 2
   ScriptExtendedKey(Down);
-  ScriptKeys("\r\x1b");               // mark entry 3, leave
+  ScriptKeys("\r\x1b");  // mark entry 3, leave
   ScriptKeys("220000dec2026\r220600dec2026\r");
   ScriptKeys("05\r\r02\r");
 
@@ -88,10 +88,11 @@ TEST_F(ZenplanRunTest, ShowsTheChosenPathsOfTheDataDirectory) {
 
 TEST_F(ZenplanRunTest, SitesWithoutPassesGetHeaderAndPageBreakAndBlankLinesNothing) {
   // A blank line between the sites and an empty one after the last.
-  work.Write("DATA/HOME.OBS", DosLines({"GREENWICH           00 51 28 38 N 000 00 05 W   46", "     ",
-                                        "HOME                00 51 30 15 N 000 10 05 W  120", ""}));
-  ScriptKeys(" \rn\r");                // start-up, HOME.OBS, no update, SAMPLE.TLE
-  ScriptKeys("\x1b");                  // nothing marked: no site has a pass
+  work.Write("DATA/HOME.OBS",
+             DosLines({"GREENWICH           00 51 28 38 N 000 00 05 W   46", "     ",
+                       "HOME                00 51 30 15 N 000 10 05 W  120", ""}));
+  ScriptKeys(" \rn\r");  // start-up, HOME.OBS, no update, SAMPLE.TLE
+  ScriptKeys("\x1b");    // nothing marked: no site has a pass
   ScriptKeys("220000dec2026\r220600dec2026\r\r\r\r");
 
   RunZenplan();
@@ -119,15 +120,16 @@ TEST_F(ZenplanRunTest, EighthConfigurationLineMarksOrKeepsVisiblePasses) {
   const std::string seven = work.Read("ZENPLAN.CFG");
   auto schedule = [&](const std::string& eighth) {
     work.Write("ZENPLAN.CFG", seven + eighth);
-    ScriptKeys(" \rn\r");              // start-up, HOME.OBS, no update, SAMPLE.TLE
-    ScriptKeys("   \x1b");              // all three marked
+    ScriptKeys(" \rn\r");   // start-up, HOME.OBS, no update, SAMPLE.TLE
+    ScriptKeys("   \x1b");  // all three marked
     ScriptKeys("220000dec2026\r221200dec2026\r\r\r\r");
     RunZenplan();
     EXPECT_EQ(ScriptedKeysLeft(), 0u);
     ResetScheduleState();
     std::vector<std::string> lines;
     const std::string report = work.Read("SCHEDULE.OUT");
-    for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos; at = end + 2)
+    for (std::size_t at = 0, end; (end = report.find("\r\n", at)) != std::string::npos;
+         at = end + 2)
       lines.push_back(report.substr(at, end - at));
     return lines;
   };
@@ -159,7 +161,8 @@ TEST_F(ZenplanRunTest, EighthConfigurationLineMarksOrKeepsVisiblePasses) {
   for (const std::string& line : kept)
     if (line.rfind("  ", 0) == 0 && line.size() == 76) keptPasses.push_back(line.substr(26));
   ASSERT_EQ(keptPasses.size(), visible.size());
-  for (std::size_t k = 0; k < visible.size(); ++k) EXPECT_EQ(keptPasses[k], visible[k].substr(26)) << k;
+  for (std::size_t k = 0; k < visible.size(); ++k)
+    EXPECT_EQ(keptPasses[k], visible[k].substr(26)) << k;
   EXPECT_EQ(kept.size() - keptPasses.size(), plain.size() - passLines);
 }
 

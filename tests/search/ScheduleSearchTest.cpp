@@ -67,7 +67,8 @@ std::string Written(const ScheduleRequest& request, const std::vector<SiteSchedu
     if (withMessages) {
       ReportDates copy = dates;
       for (const ScheduleEntry& entry : schedule.Entries)
-        out << (entry.IsMessage ? entry.Message : ReportPassLine(request, entry.Pass, copy)) << '\n';
+        out << (entry.IsMessage ? entry.Message : ReportPassLine(request, entry.Pass, copy))
+            << '\n';
     }
     WriteReportPage(request, schedule, dates, out);
   }
@@ -170,7 +171,8 @@ TEST_F(ScheduleSearchTest, SameBytesForOneTwoAndEightThreads) {
 // The one-list replay, as the full-screen program once wrote its schedule:
 // each satellite's next accepted candidate chained into the rise-time
 // ordered pass list, the earliest written, then that satellite's next.
-std::vector<std::pair<std::size_t, double>> OneListOrder(const std::vector<SatelliteSearch>& searches) {
+std::vector<std::pair<std::size_t, double>> OneListOrder(
+    const std::vector<SatelliteSearch>& searches) {
   std::vector<std::size_t> cursor(searches.size(), 0);
   auto next = [&](std::size_t set) -> bool {
     const auto& candidates = searches[set].Candidates;
@@ -237,8 +239,10 @@ std::vector<std::string> Merged(const std::vector<SatelliteSearch>& searches) {
   std::vector<std::string> out;
   for (const ScheduleEntry& e : entries) {
     std::ostringstream text;
-    if (e.IsMessage) text << e.Message;
-    else text << e.Pass.ElementSet << "@" << e.Pass.Rise.Time;
+    if (e.IsMessage)
+      text << e.Message;
+    else
+      text << e.Pass.ElementSet << "@" << e.Pass.Rise.Time;
     out.push_back(text.str());
   }
   return out;
@@ -246,13 +250,15 @@ std::vector<std::string> Merged(const std::vector<SatelliteSearch>& searches) {
 
 TEST_F(ScheduleSearchTest, EqualRiseTimesPutTheLaterInsertedFirst) {
   // First scan: of equal first rises the later set in the request comes first.
-  EXPECT_EQ(Merged({Sequence({{10, true, {}}}), Sequence({{10, true, {}}}), Sequence({{10, true, {}}})}),
-            (std::vector<std::string>{"2@10", "1@10", "0@10"}));
+  EXPECT_EQ(
+      Merged({Sequence({{10, true, {}}}), Sequence({{10, true, {}}}), Sequence({{10, true, {}}})}),
+      (std::vector<std::string>{"2@10", "1@10", "0@10"}));
   // Drain: the pass just found comes before an equal one already listed.
   EXPECT_EQ(Merged({Sequence({{1, true, {}}, {5, true, {}}}), Sequence({{5, true, {}}})}),
             (std::vector<std::string>{"0@1", "0@5", "1@5"}));
   // ... and an equal pass listed after it still goes behind it.
-  EXPECT_EQ(Merged({Sequence({{5, true, {}}}), Sequence({{1, true, {}}, {5, true, {}}}), Sequence({{5, true, {}}})}),
+  EXPECT_EQ(Merged({Sequence({{5, true, {}}}), Sequence({{1, true, {}}, {5, true, {}}}),
+                    Sequence({{5, true, {}}})}),
             (std::vector<std::string>{"1@1", "1@5", "2@5", "0@5"}));
 }
 
@@ -265,7 +271,8 @@ TEST_F(ScheduleSearchTest, MessagesLandWhereAOneAtATimeRunWritesThem) {
       // Two passes; the second search's message follows the first line.
       Sequence({{1, true, {"E"}}, {4, true, {"F"}}}),
   };
-  EXPECT_EQ(Merged(searches), (std::vector<std::string>{"A", "B", "D", "E", "2@1", "F", "0@3", "C", "2@4"}));
+  EXPECT_EQ(Merged(searches),
+            (std::vector<std::string>{"A", "B", "D", "E", "2@1", "F", "0@3", "C", "2@4"}));
 
   // The model's messages of a line's own directions come right before it.
   searches[2].Candidates[1].LineNotes = 2;
@@ -291,12 +298,12 @@ TEST_F(ScheduleSearchTest, OrbitsTheModelCannotFollowEndWithoutMadeUpPasses) {
     return o;
   };
   const std::vector<Case> cases = {
-      {"NEVER UP", orbit(15.5, 0.0001, 0.0), false},       // equatorial, seen from 51 N
-      {"GEO", orbit(1.00273, 0.0002, 0.05), true},         // stands still in the sky
-      {"DECAYED", orbit(17.5, 0.0001, 51.6), false},       // above the mean-motion limit
+      {"NEVER UP", orbit(15.5, 0.0001, 0.0), false},  // equatorial, seen from 51 N
+      {"GEO", orbit(1.00273, 0.0002, 0.05), true},    // stands still in the sky
+      {"DECAYED", orbit(17.5, 0.0001, 51.6), false},  // above the mean-motion limit
       {"MOLNIYA", orbit(2.006, 0.72, 63.4), true},
-      {"INSIDE", orbit(14.0, 0.9999999, 51.6), false},     // perigee below the surface
-      {"CRAWLING", orbit(0.0001, 0.0001, 51.6), false},    // below 0.05 revolutions a day
+      {"INSIDE", orbit(14.0, 0.9999999, 51.6), false},   // perigee below the surface
+      {"CRAWLING", orbit(0.0001, 0.0001, 51.6), false},  // below 0.05 revolutions a day
       {"SLOW", orbit(0.049, 0.0001, 10.0), false},
       {"ISS", orbit(15.5, 0.0004, 51.6), true},
   };
@@ -373,8 +380,8 @@ TEST_F(ScheduleSearchTest, FullScreenSearchWritesTheBatchSchedulesLines) {
   for (const ScheduleEntry& entry : schedule.Entries) {
     if (entry.IsMessage) continue;
     const ScheduledPass& p = entry.Pass;
-    expected.push_back({static_cast<int>(p.ElementSet) + 1, p.Rise.Time, p.Closest.Time, p.Closest.Azimuth,
-                        p.Closest.Elevation, p.Set.Time, p.Note.Str()});
+    expected.push_back({static_cast<int>(p.ElementSet) + 1, p.Rise.Time, p.Closest.Time,
+                        p.Closest.Azimuth, p.Closest.Elevation, p.Set.Time, p.Note.Str()});
   }
   ASSERT_EQ(recorded.size(), expected.size());
   for (std::size_t k = 0; k < expected.size(); ++k) {

@@ -26,7 +26,8 @@ RequestElementSet SetOf(std::string_view name, std::string_view line1, std::stri
   set.Name = std::string(name);
   set.Line1 = line1;
   set.Line2 = line2;
-  if (!MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers)) set.Numbers.EpochJulian = std::nan("");
+  if (!MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers))
+    set.Numbers.EpochJulian = std::nan("");
   return set;
 }
 
@@ -40,7 +41,8 @@ RequestSite SiteOf(std::string_view line) {
   return CurrentSiteRequest().Sites[0];
 }
 
-void Choose(ScheduleRequest& request, std::string_view start, std::string_view stop, double elevationDegrees) {
+void Choose(ScheduleRequest& request, std::string_view start, std::string_view stop,
+            double elevationDegrees) {
   request.StartText = start;
   request.StopText = stop;
   request.WindowStart = WindowTextToJulian(start);
@@ -53,12 +55,17 @@ void Choose(ScheduleRequest& request, std::string_view start, std::string_view s
 // "Revisiting Spacetrack Report #3" (AIAA 2006-6753): 28872 decays about
 // 50 to 55 minutes after its epoch (2005 Nov 29 00:28:58 UTC), 33335 keeps
 // station near the equator.
-constexpr std::string_view Decaying1 = "1 28872U 05037B   05333.02012661  .25992681  00000-0  24476-3 0  1534";
-constexpr std::string_view Decaying2 = "2 28872  96.4736 157.9986 0303955 244.0492 110.6523 16.46015938 10708";
-constexpr std::string_view NearGeo1 = "1 33335U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190";
-constexpr std::string_view NearGeo2 = "2 33335   0.0019 286.9433 0000004  13.7918  55.6504  1.00270176  4891";
+constexpr std::string_view Decaying1 =
+    "1 28872U 05037B   05333.02012661  .25992681  00000-0  24476-3 0  1534";
+constexpr std::string_view Decaying2 =
+    "2 28872  96.4736 157.9986 0303955 244.0492 110.6523 16.46015938 10708";
+constexpr std::string_view NearGeo1 =
+    "1 33335U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190";
+constexpr std::string_view NearGeo2 =
+    "2 33335   0.0019 286.9433 0000004  13.7918  55.6504  1.00270176  4891";
 // The sample's ISS set moved to an epoch beside them.
-constexpr std::string_view Iss2005Line1 = "1 25544U 98067A   05333.00000000  .00016717  00000-0  30270-3 0  9995";
+constexpr std::string_view Iss2005Line1 =
+    "1 25544U 98067A   05333.00000000  .00016717  00000-0  30270-3 0  9995";
 
 struct Seen {
   std::vector<std::vector<double>> Rises;  // per element set
@@ -83,7 +90,8 @@ TEST_F(Sgp4SearchTest, ModelFailureEndsTheSearchWithAWarningInParallelAsAlone) {
   ScheduleRequest request;
   request.Sites = {SiteOf(Greenwich), SiteOf(SidingSpring)};
   Choose(request, "29/0029 Nov 2005", "01/0029 Dec 2005", 0.5);
-  request.ElementSets = {SetOf("DECAYING", Decaying1, Decaying2), SetOf("NEAR GEO", NearGeo1, NearGeo2),
+  request.ElementSets = {SetOf("DECAYING", Decaying1, Decaying2),
+                         SetOf("NEAR GEO", NearGeo1, NearGeo2),
                          SetOf("ISS", Iss2005Line1, IssLine2)};
 
   std::vector<Seen> firstRun;
@@ -102,7 +110,8 @@ TEST_F(Sgp4SearchTest, ModelFailureEndsTheSearchWithAWarningInParallelAsAlone) {
         if (entry.IsMessage) continue;
         const ScheduledPass& pass = entry.Pass;
         for (const LookPoint* p : {&pass.Rise, &pass.Closest, &pass.Set}) {
-          EXPECT_TRUE(std::isfinite(p->Time) && std::isfinite(p->Azimuth) && std::isfinite(p->Elevation));
+          EXPECT_TRUE(std::isfinite(p->Time) && std::isfinite(p->Azimuth) &&
+                      std::isfinite(p->Elevation));
         }
         // Nothing of the decayed set is listed from after the failure.
         if (pass.ElementSet == 0) {
@@ -195,7 +204,8 @@ TEST_F(Sgp4SearchTest, SetsTheModelCannotTakeAreWarnedNotSearched) {
   request.Sites = {SiteOf(Greenwich)};
   Choose(request, "21/0000 Dec 2026", "22/0000 Dec 2026", 10.0);
   RequestElementSet unreadable = SetOf("BROKEN", IssLine1, IssLine2);
-  unreadable.Line2 = "2 25544  51.6390 150.2113 0004015  60.1520 300.0117 15.5037757958523";  // one column short
+  unreadable.Line2 =
+      "2 25544  51.6390 150.2113 0004015  60.1520 300.0117 15.5037757958523";  // one column short
   unreadable.Numbers = MeanElements{};
   unreadable.Numbers.EpochJulian = std::nan("");
   RequestElementSet hyperbolic = SetOf("OPEN", IssLine1, IssLine2);
@@ -217,7 +227,8 @@ TEST_F(Sgp4SearchTest, SetsTheModelCannotTakeAreWarnedNotSearched) {
 // 105, 359, 1982) of a UT1 Julian date, in radians, computed afresh.
 double Gmst1982(double julianDate) {
   const double t = (julianDate - 2451545.0) / 36525.0;
-  double seconds = 67310.54841 + (876600.0 * 3600.0 + 8640184.812866) * t + 0.093104 * t * t - 6.2e-6 * t * t * t;
+  double seconds = 67310.54841 + (876600.0 * 3600.0 + 8640184.812866) * t + 0.093104 * t * t -
+                   6.2e-6 * t * t * t;
   double angle = std::fmod(seconds * (2.0 * Pi / 86400.0), 2.0 * Pi);
   return angle < 0.0 ? angle + 2.0 * Pi : angle;
 }
@@ -227,10 +238,12 @@ TEST_F(Sgp4SearchTest, TheSiteTurnsWithTheSiderealAngleOfTheModelsFrame) {
   // stand at the sidereal angle of each instant, not of the SGP epoch's.
   for (auto lines : {std::pair{IssLine1, IssLine2}, std::pair{NearGeo1, NearGeo2}}) {
     const Sgp4Model model = PrepareSgp4Model(SetOf("SET", lines.first, lines.second));
-    const ObserverSite site = PrepareObserverSite(0.0, 0.0, 0.0, 1.0);  // on the equator at Greenwich
+    const ObserverSite site =
+        PrepareObserverSite(0.0, 0.0, 0.0, 1.0);  // on the equator at Greenwich
     for (double days : {0.0, 0.37, 3.5, 7.0}) {
       const double t = model.EpochJulian() + days;
-      const SiteAt at = ObserverPositionAt(site, model.EpochJulian(), model.EpochGreenwichAngle(), t);
+      const SiteAt at =
+          ObserverPositionAt(site, model.EpochJulian(), model.EpochGreenwichAngle(), t);
       const double angle = std::atan2(at.SiderealSine, at.SiderealCosine);
       double difference = std::remainder(angle - Gmst1982(t), 2.0 * Pi);
       // 1e-7 rad: a hundredth of a second of the Earth's turn.

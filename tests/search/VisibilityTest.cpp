@@ -296,7 +296,8 @@ TEST_F(VisibilityTest, PlacesTheSearchKeptDecideTheFlagsWithoutTheModel) {
   // three flags follow them, with the model asked only between the points.
   ShadowTrack inside(DarkEvening, 1000.0);
   int asked = 0;
-  const SatellitePosition counted = [&, position = inside.Position()](double julianDate, double km[3]) {
+  const SatellitePosition counted = [&, position = inside.Position()](double julianDate,
+                                                                      double km[3]) {
     ++asked;
     return position(julianDate, km);
   };
@@ -305,7 +306,8 @@ TEST_F(VisibilityTest, PlacesTheSearchKeptDecideTheFlagsWithoutTheModel) {
     place->Known = true;
     Sunward(DarkEvening, place->Km);
   }
-  const LookPoint rise = At(DarkEvening), closest = At(DarkEvening + 0.002), set = At(DarkEvening + 0.004);
+  const LookPoint rise = At(DarkEvening), closest = At(DarkEvening + 0.002),
+                  set = At(DarkEvening + 0.004);
   PassVisibility v = FindPassVisibility(rise, closest, set, Greenwich, -6.0, counted, &places);
   EXPECT_TRUE(v.RiseLit && v.ClosestLit && v.SetLit);
   EXPECT_TRUE(v.Visible);
@@ -316,7 +318,8 @@ TEST_F(VisibilityTest, PlacesTheSearchKeptDecideTheFlagsWithoutTheModel) {
   // Under a sky bright throughout (local noon) only the flags are worked
   // out, from the places alone.
   const double noon = 2460300.5 + 12.0 / 24.0;
-  v = FindPassVisibility(At(noon), At(noon + 0.002), At(noon + 0.004), Greenwich, -6.0, counted, &places);
+  v = FindPassVisibility(At(noon), At(noon + 0.002), At(noon + 0.004), Greenwich, -6.0, counted,
+                         &places);
   EXPECT_TRUE(v.RiseLit && v.ClosestLit && v.SetLit);
   EXPECT_FALSE(v.Visible);
   EXPECT_EQ(asked, 0);

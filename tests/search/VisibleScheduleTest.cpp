@@ -68,8 +68,8 @@ TEST(VisibleSchedule, SpansLieWithinTheirPassesOnTheSampleData) {
   int passes = 0, visible = 0;
   for (const SiteSchedule& schedule : schedules) {
     for (const ScheduledPass& pass : PassesOf(schedule)) {
-      SCOPED_TRACE(::testing::Message() << "site " << schedule.Site << " set " << pass.ElementSet << " rise "
-                                        << pass.Rise.Time);
+      SCOPED_TRACE(::testing::Message() << "site " << schedule.Site << " set " << pass.ElementSet
+                                        << " rise " << pass.Rise.Time);
       ++passes;
       const PassVisibility& v = pass.Visibility;
       // Lit under a dark sky at closest approach is a visible moment.
@@ -104,7 +104,8 @@ TEST(VisibleSchedule, AskingForItMovesNothingElseAndNoThreadCountChangesIt) {
   const std::vector<SiteSchedule> eightThreads = SearchSchedule(asked);
   ASSERT_EQ(oneThread.size(), with.size());
   for (std::size_t site = 0; site < with.size(); ++site) {
-    const auto a = PassesOf(with[site]), b = PassesOf(oneThread[site]), c = PassesOf(eightThreads[site]);
+    const auto a = PassesOf(with[site]), b = PassesOf(oneThread[site]),
+               c = PassesOf(eightThreads[site]);
     ASSERT_EQ(a.size(), b.size());
     ASSERT_EQ(a.size(), c.size());
     for (std::size_t k = 0; k < a.size(); ++k) {
@@ -122,7 +123,8 @@ TEST(VisibleSchedule, ASiteAtLocalNoonSeesNothing) {
   // Siding Spring (149 degrees east) in its summer: noon is near 02:00 UTC,
   // when the Sun stands some 80 degrees high.
   ScheduleRequest request = SampleRequest();
-  std::erase_if(request.Sites, [](const RequestSite& site) { return !site.Name.View().starts_with("Siding"); });
+  std::erase_if(request.Sites,
+                [](const RequestSite& site) { return !site.Name.View().starts_with("Siding"); });
   ASSERT_EQ(request.Sites.size(), 1u);
   request.WindowStart = Dec21 + 1.0;
   request.WindowStop = Dec21 + 1.0 + 4.0 * Hour;
@@ -155,7 +157,9 @@ TEST(VisibleSchedule, MarkedAndKeptThroughTheReport) {
     // The page's header lines, then one line per pass.
     line = static_cast<std::size_t>(
         std::find_if(expected.begin() + static_cast<std::ptrdiff_t>(line), expected.end(),
-                     [](const std::string& text) { return text.find("Satellite    Date") != std::string::npos; }) -
+                     [](const std::string& text) {
+                       return text.find("Satellite    Date") != std::string::npos;
+                     }) -
         expected.begin() + 2);
     for (const ScheduledPass& pass : PassesOf(schedule)) {
       ASSERT_LT(line, expected.size());
@@ -178,7 +182,8 @@ TEST(VisibleSchedule, MarkedAndKeptThroughTheReport) {
     std::vector<std::string> want, got;
     auto key = [](const ScheduleEntry& entry) {
       return entry.IsMessage ? entry.Message
-                             : std::to_string(entry.Pass.ElementSet) + " " + std::to_string(entry.Pass.Rise.Time);
+                             : std::to_string(entry.Pass.ElementSet) + " " +
+                                   std::to_string(entry.Pass.Rise.Time);
     };
     for (const ScheduleEntry& entry : all[site].Entries)
       if (entry.IsMessage || entry.Pass.Visibility.Visible) want.push_back(key(entry));

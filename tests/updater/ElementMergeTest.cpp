@@ -42,35 +42,35 @@ struct DecisionCase {
   const char* MasterEpoch;
   const char* MasterSet;
   const char* Keys;
-  const char* Line8;   // the message line after the answer
-  int Colour;          // of the message
+  const char* Line8;  // the message line after the answer
+  int Colour;         // of the message
   Outcome Result;
   int LowTones;
 };
 
 TEST_F(UpdaterTest, EachFoundEntryIsDecidedByEpochAndElementSetNumber) {
   const DecisionCase cases[] = {
-      {"later epoch, higher number", "25544", "26340.50000000", "100", "26350.50000000", "101",
-       "", "Writing updated element set...", LightGreen, Outcome::Updated, 0},
-      {"same epoch, higher number", "25544", "26340.50000000", "100", "26340.50000000", "101",
-       "", "Writing updated element set...", LightGreen, Outcome::Updated, 0},
-      {"later epoch, equal number", "25544", "26340.50000000", "100", "26350.50000000", "100",
-       "Y", "Replace? Yes", LightGreen, Outcome::Updated, 3},
-      {"later epoch, lower number", "25544", "26340.50000000", "100", "26350.50000000", "099",
+      {"later epoch, higher number", "25544", "26340.50000000", "100", "26350.50000000", "101", "",
+       "Writing updated element set...", LightGreen, Outcome::Updated, 0},
+      {"same epoch, higher number", "25544", "26340.50000000", "100", "26340.50000000", "101", "",
+       "Writing updated element set...", LightGreen, Outcome::Updated, 0},
+      {"later epoch, equal number", "25544", "26340.50000000", "100", "26350.50000000", "100", "Y",
+       "Replace? Yes", LightGreen, Outcome::Updated, 3},
+      {"later epoch, lower number", "25544", "26340.50000000", "100", "26350.50000000", "099", "N",
+       "Replace? No", LightGreen, Outcome::Kept, 3},
+      {"earlier epoch, higher number: in the master's age colour", "25544", "26340.50000000", "100",
+       "26330.50000000", "101", "Y", "Replace? Yes", Yellow, Outcome::Updated, 3},
+      {"satellite 99999 is always asked", "99999", "26340.50000000", "100", "26350.50000000", "101",
        "N", "Replace? No", LightGreen, Outcome::Kept, 3},
-      {"earlier epoch, higher number: in the master's age colour", "25544", "26340.50000000",
-       "100", "26330.50000000", "101", "Y", "Replace? Yes", Yellow, Outcome::Updated, 3},
-      {"satellite 99999 is always asked", "99999", "26340.50000000", "100", "26350.50000000",
-       "101", "N", "Replace? No", LightGreen, Outcome::Kept, 3},
       {"letter-and-digits number with newer data", "A0001", "26340.50000000", "100",
-       "26350.50000000", "101", "", "Writing updated element set...", LightGreen,
-       Outcome::Updated, 0},
+       "26350.50000000", "101", "", "Writing updated element set...", LightGreen, Outcome::Updated,
+       0},
       {"no change at 30 days: kept, nothing asked", "25544", "26326.50000000", "100",
        "26326.50000000", "100", "", "No change...", Yellow, Outcome::Kept, 0},
-      {"no change at 31 days, Yes drops", "25544", "26325.50000000", "100", "26325.50000000",
-       "100", "Y", "No change...  Delete? Yes", Yellow, Outcome::Dropped, 3},
-      {"no change at 31 days, No keeps", "25544", "26325.50000000", "100", "26325.50000000",
-       "100", "n", "No change...  Delete? No", Yellow, Outcome::Kept, 3},
+      {"no change at 31 days, Yes drops", "25544", "26325.50000000", "100", "26325.50000000", "100",
+       "Y", "No change...  Delete? Yes", Yellow, Outcome::Dropped, 3},
+      {"no change at 31 days, No keeps", "25544", "26325.50000000", "100", "26325.50000000", "100",
+       "n", "No change...  Delete? No", Yellow, Outcome::Kept, 3},
       {"a 1999 master set is older than a 2001 entry", "25544", "01100.50000000", "100",
        "99100.50000000", "101", "N", "Replace? No", Brown, Outcome::Kept, 3},
       {"an older master set is asked about, a blank year being 2001", "25544", " 1100.50000000",
@@ -79,8 +79,8 @@ TEST_F(UpdaterTest, EachFoundEntryIsDecidedByEpochAndElementSetNumber) {
        "99100.50000000", "100", " 1100.50000000", "101", "", "Writing updated element set...",
        LightGreen, Outcome::Updated, 0},
       {"a 2026 master set is newer than a 1999 entry", "25544", "99100.50000000", "100",
-       "26350.50000000", "101", "", "Writing updated element set...", LightGreen,
-       Outcome::Updated, 0},
+       "26350.50000000", "101", "", "Writing updated element set...", LightGreen, Outcome::Updated,
+       0},
   };
   for (const DecisionCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -104,7 +104,7 @@ TEST_F(UpdaterTest, EachFoundEntryIsDecidedByEpochAndElementSetNumber) {
 }
 
 TEST_F(UpdaterTest, EntryScreenShowsOldAndMasterLinesInTheirColours) {
-  Entry old = OldEntry("25544");                       // 16 days: yellow
+  Entry old = OldEntry("25544");                          // 16 days: yellow
   Entry master = MasterEntry("25544", "26360.50000000");  // after today: brown
   ASSERT_EQ(Merge(EntryLines({old}), EntryLines({master}), ""), -1);
   EXPECT_EQ(LineTextTrimmed(1), old.Name);
@@ -127,9 +127,9 @@ TEST_F(UpdaterTest, EntryScreenShowsOldAndMasterLinesInTheirColours) {
 
 struct OrderCase {
   const char* Name;
-  std::vector<std::string> Old;      // numbers of the element file, each 16 days old
-  std::vector<std::string> Master;   // numbers of the master file, each newer
-  const char* Keys;                  // answers to "New data not found.  Delete? "
+  std::vector<std::string> Old;     // numbers of the element file, each 16 days old
+  std::vector<std::string> Master;  // numbers of the master file, each newer
+  const char* Keys;                 // answers to "New data not found.  Delete? "
   std::vector<std::pair<std::string, bool>> Written;  // number, updated
   int NotFound;
 };
@@ -137,20 +137,42 @@ struct OrderCase {
 TEST_F(UpdaterTest, MasterFileIsWalkedInStepWithTheElementFile) {
   const OrderCase cases[] = {
       {"missing entry, Yes drops it", {"00005", "00010"}, {"00010"}, "Y", {{"00010", true}}, 1},
-      {"missing entry, No keeps it", {"00005", "00010"}, {"00010"}, "N",
-       {{"00005", false}, {"00010", true}}, 1},
+      {"missing entry, No keeps it",
+       {"00005", "00010"},
+       {"00010"},
+       "N",
+       {{"00005", false}, {"00010", true}},
+       1},
       {"two missing, then one present: the held master entry is found for the third",
-       {"00001", "00002", "00003"}, {"00003", "00004"}, "NN",
-       {{"00001", false}, {"00002", false}, {"00003", true}}, 2},
-      {"entries past the end of the master", {"00005", "00010", "00020"}, {"00005"}, "NN",
-       {{"00005", true}, {"00010", false}, {"00020", false}}, 2},
-      {"master entries the file lacks are never added", {"00010"}, {"00005", "00010", "00015"},
-       "", {{"00010", true}}, 0},
+       {"00001", "00002", "00003"},
+       {"00003", "00004"},
+       "NN",
+       {{"00001", false}, {"00002", false}, {"00003", true}},
+       2},
+      {"entries past the end of the master",
+       {"00005", "00010", "00020"},
+       {"00005"},
+       "NN",
+       {{"00005", true}, {"00010", false}, {"00020", false}},
+       2},
+      {"master entries the file lacks are never added",
+       {"00010"},
+       {"00005", "00010", "00015"},
+       "",
+       {{"00010", true}},
+       0},
       {"letter-and-digits numbers sort after all numeric ones",
-       {"25544", "A0001", "A0002"}, {"25544", "99999", "A0002"}, "N",
-       {{"25544", true}, {"A0001", false}, {"A0002", true}}, 1},
-      {"an element file out of order finds the rest missing", {"00010", "00005"},
-       {"00005", "00010"}, "N", {{"00010", true}, {"00005", false}}, 1},
+       {"25544", "A0001", "A0002"},
+       {"25544", "99999", "A0002"},
+       "N",
+       {{"25544", true}, {"A0001", false}, {"A0002", true}},
+       1},
+      {"an element file out of order finds the rest missing",
+       {"00010", "00005"},
+       {"00005", "00010"},
+       "N",
+       {{"00010", true}, {"00005", false}},
+       1},
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -219,7 +241,7 @@ TEST_F(UpdaterTest, EmptyElementFileStaysEmptyWithoutAQuestion) {
 
 TEST_F(UpdaterTest, LongLinesAreWrittenBackCutAndTheBackupKeepsThemWhole) {
   Entry old = OldEntry("25544");
-  old.Name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";   // 30 characters
+  old.Name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";  // 30 characters
   std::string oldFile = old.Name + "\r\n" + old.L1 + " extra\r\n" + old.L2 + "\r\n";
   ASSERT_EQ(Merge(oldFile, EntryLines({MasterEntry("25544", "26340.50000000", "100")}), ""), -1);
   EXPECT_EQ(dir.Read("SAT/BASE.TLE"), EntryLines({{old.Name.substr(0, 25), old.L1, old.L2}}));
@@ -232,8 +254,9 @@ TEST_F(UpdaterTest, BackupIsByteForByteAndTheRewriteUsesDosLineEnds) {
   // Ctrl-Z with only padding after it.
   std::string oldFile = a.Name + "\n" + a.L1 + "\n" + a.L2 + "\n" + b.Name + "\r" + b.L1 + "\n" +
                         b.L2 + "\n   \n\x1A\r\n";
-  ASSERT_EQ(Merge(oldFile, EntryLines({MasterEntry("00005", "26340.50000000", "100"),
-                                      MasterEntry("00010", "26340.50000000", "100")}),
+  ASSERT_EQ(Merge(oldFile,
+                  EntryLines({MasterEntry("00005", "26340.50000000", "100"),
+                              MasterEntry("00010", "26340.50000000", "100")}),
                   ""),
             -1);
   EXPECT_EQ(ScriptedKeysLeft(), 0u);  // the blank line after the last entry is no entry
@@ -252,7 +275,8 @@ TEST_F(UpdaterTest, FileNotInElementSetFormIsLeftUnchangedWithoutABackup) {
       {"blank lines before the first entry", "\r\n\r\n\r\n" + EntryLines({a})},
       {"one blank line between entries", EntryLines({a}) + "\r\n" + EntryLines({b})},
       {"a header line", "Element sets of today\r\n" + EntryLines({a, b})},
-      {"element sets without name lines", a.L1 + "\r\n" + a.L2 + "\r\n" + b.L1 + "\r\n" + b.L2 + "\r\n"},
+      {"element sets without name lines",
+       a.L1 + "\r\n" + a.L2 + "\r\n" + b.L1 + "\r\n" + b.L2 + "\r\n"},
       {"the last entry cut short", EntryLines({a}) + b.Name + "\r\n" + b.L1 + "\r\n"},
       {"lines 1 and 2 swapped", a.Name + "\r\n" + a.L2 + "\r\n" + a.L1 + "\r\n"},
       // Two DOS files joined: everything after the Ctrl-Z would be dropped.
@@ -265,7 +289,7 @@ TEST_F(UpdaterTest, FileNotInElementSetFormIsLeftUnchangedWithoutABackup) {
     std::filesystem::remove(dir.Path() / "SAT" / "BASE.BAK");
     EXPECT_FALSE(InElementSetForm(c.File));
     ASSERT_EQ(Merge(c.File, EntryLines({MasterEntry("00005"), MasterEntry("00010")}), "YYYY"), -1);
-    EXPECT_EQ(ScriptedKeysLeft(), 4u);   // nothing asked
+    EXPECT_EQ(ScriptedKeysLeft(), 4u);  // nothing asked
     EXPECT_EQ(LineTextTrimmed(4), "File not in element-set form, left unchanged");
     EXPECT_EQ(CellAt(1, 4).Colour, LightRed);
     EXPECT_EQ(TonesOf(500), 6);
@@ -279,14 +303,14 @@ TEST(ElementSetForm, CleanRunsOfEntriesPassWhateverTheirLineEnds) {
   const std::string a = "SAT A\r\n1 00005U\r\n2 00005\r\n";
   const std::string cases[] = {
       "",
-      "   \r\n\r\n",                       // padding only
+      "   \r\n\r\n",  // padding only
       a,
-      a + a + "\r\n  \r\n",                 // blank padding after the last entry
-      "SAT A\n1 00005U\n2 00005",            // line feeds, no end after the last line
-      "SAT A\r1 00005U\r2 00005\r",          // carriage returns alone
-      a + "\x1A",                              // a closing Ctrl-Z
-      a + "\x1A\r\n\x1A",                      // and padding after it
-      "\r\n1 00005U\r\n2 00005\r\n",           // an empty name line is a name line
+      a + a + "\r\n  \r\n",           // blank padding after the last entry
+      "SAT A\n1 00005U\n2 00005",     // line feeds, no end after the last line
+      "SAT A\r1 00005U\r2 00005\r",   // carriage returns alone
+      a + "\x1A",                     // a closing Ctrl-Z
+      a + "\x1A\r\n\x1A",             // and padding after it
+      "\r\n1 00005U\r\n2 00005\r\n",  // an empty name line is a name line
   };
   for (const std::string& file : cases) EXPECT_TRUE(InElementSetForm(file)) << file;
 }
@@ -303,15 +327,15 @@ TEST(FetchedMaster, HoldsElementSetsOnlyWithAPairOfLinesOfGoodChecksums) {
     const char* Reason;
   } cases[] = {
       {"MASTER\r\n" + one + "\r\n" + two + "\r\n", true, ""},
-      {"header\nmore\nMASTER\n" + one + "\n" + two, true, ""},                   // LF, no end
+      {"header\nmore\nMASTER\n" + one + "\n" + two, true, ""},  // LF, no end
       {"A\r\n" + one + "\r\n" + badTwo + "\r\nB\r\n" + one + "\r\n" + two, true, ""},
       {"", false, "not element sets"},
       {"<!DOCTYPE html>\n<html><body>Please sign in.</body></html>\n", false, "not element sets"},
-      {"A\r\n" + one + "\r\n", false, "not element sets"},                        // no line 2
-      {"A\r\n" + one + "\r\nB\r\n" + two + "\r\n", false, "not element sets"},   // not a pair
+      {"A\r\n" + one + "\r\n", false, "not element sets"},                      // no line 2
+      {"A\r\n" + one + "\r\nB\r\n" + two + "\r\n", false, "not element sets"},  // not a pair
       {"A\r\n" + one + "\r\n2 00006" + two.substr(7) + "\r\n", false, "not element sets"},
       {"A\r\n" + one + "\r\n" + badTwo + "\r\n", false, "no element set with good checksums"},
-      {"A\r\n\x1A" + one + "\r\n" + two + "\r\n", false, "not element sets"},   // after Ctrl-Z
+      {"A\r\n\x1A" + one + "\r\n" + two + "\r\n", false, "not element sets"},  // after Ctrl-Z
   };
   for (const Case& c : cases) {
     std::string reason;
@@ -347,7 +371,8 @@ TEST_F(UpdaterTest, BackupThatCannotBeMadeLeavesTheFileUntouched) {
   EXPECT_EQ(MasterFile.Mode, FileMode::Closed);
   // Nothing but the file, the master and the obstacle.
   int entries = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir.Path() / "SAT")) entries += !e.path().empty();
+  for (auto& e : std::filesystem::directory_iterator(dir.Path() / "SAT"))
+    entries += !e.path().empty();
   EXPECT_EQ(entries, 3);
 }
 

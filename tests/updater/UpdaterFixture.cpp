@@ -8,9 +8,12 @@
 char ChecksumDigit(std::string_view first68, bool lineOne) {
   int sum = 0;
   for (char c : first68) {
-    if (c >= '0' && c <= '9') sum += c - '0';
-    else if (lineOne && c == '-') sum += 1;
-    else if (lineOne && c == '+') sum += 2;
+    if (c >= '0' && c <= '9')
+      sum += c - '0';
+    else if (lineOne && c == '-')
+      sum += 1;
+    else if (lineOne && c == '+')
+      sum += 2;
   }
   return static_cast<char>('0' + sum % 10);
 }
@@ -64,7 +67,8 @@ void UpdaterTest::OpenMaster(int headerLines) {
   UpdaterConfig.MasterFileName = "MASTER.TLE";
   UpdaterConfig.MasterFilePath = "SAT\\MASTER.TLE";
   ASSERT_TRUE(UseMasterBytes(ReadWholeFile(dir.Path() / "SAT" / "MASTER.TLE"),
-                             UpdaterConfig.MasterFilePath, IdentityOf(UpdaterConfig.MasterFilePath)));
+                             UpdaterConfig.MasterFilePath,
+                             IdentityOf(UpdaterConfig.MasterFilePath)));
   MasterHeaderLines = static_cast<std::int16_t>(headerLines);
 }
 

@@ -1,9 +1,8 @@
 // What keeps the updater from harming files: the master known by identity,
 // one run per data directory, leftovers of a run ended by force, links and
 // permission bits; and the command line that chooses the program's mode.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,14 +35,13 @@ const std::string OldFile = EntryLines({Sat("00005")});
 const std::string NewFile = EntryLines({UpdatedSat("00005")});
 const std::string Master = EntryLines({NewSat("00005")});
 
-
 struct SpellingCase {
   const char* Name;
-  const char* Directory;    // configuration line 2
-  const char* MasterLine;   // configuration line 3
-  const char* MasterOnDisk; // under SAT/
-  const char* Link;         // a link in SAT/ to the master, or ""
-  const char* Keys;         // after the start-up key
+  const char* Directory;     // configuration line 2
+  const char* MasterLine;    // configuration line 3
+  const char* MasterOnDisk;  // under SAT/
+  const char* Link;          // a link in SAT/ to the master, or ""
+  const char* Keys;          // after the start-up key
   bool BackupRefused;
 };
 
@@ -51,7 +49,8 @@ TEST_F(UpdaterTest, MasterIsKnownByIdentityWhateverNamesIt) {
   const SpellingCase cases[] = {
       {"a directory written into the name", "SAT\\", "./MASTER.TLE", "MASTER.TLE", "", "Y", false},
       {"another directory spelling", "SAT\\", "SAT\\..\\SAT\\M.TLE", "M.TLE", "", "Y", false},
-      {"a link to it under another name", "SAT\\", "LINK.TLE", "MASTER.TLE", "LINK.TLE", "Y", false},
+      {"a link to it under another name", "SAT\\", "LINK.TLE", "MASTER.TLE", "LINK.TLE", "Y",
+       false},
       // The backup of MASTER.TLE would be the master itself.
       {"the master under a backup's name", ".\\SAT\\", "SAT\\MASTER.BAK", "MASTER.BAK", "", "YY",
        true},
@@ -149,8 +148,9 @@ TEST_F(UpdaterTest, LinkIsRewrittenAtItsTargetAndPermissionBitsStay) {
   EXPECT_EQ(mode("STORE/REAL.TLE"), 0640);
   EXPECT_EQ(mode("SAT/PLAIN.TLE"), 0604);
   int inStore = 0;
-  for (const auto& entry : fs::directory_iterator(dir.Path() / "STORE")) inStore += !entry.path().empty();
-  EXPECT_EQ(inStore, 2);   // no temporary left beside the target
+  for (const auto& entry : fs::directory_iterator(dir.Path() / "STORE"))
+    inStore += !entry.path().empty();
+  EXPECT_EQ(inStore, 2);  // no temporary left beside the target
 }
 
 TEST_F(UpdaterTest, BackupLinkedToTheFileItselfIsNotMade) {
@@ -168,7 +168,7 @@ TEST_F(UpdaterTest, BackupLinkedToTheFileItselfIsNotMade) {
 struct CommandCase {
   std::vector<std::string> Arguments;
   UpdaterCommandKind Kind;
-  const char* ErrorPart;   // for errors: a part of the line
+  const char* ErrorPart;  // for errors: a part of the line
 };
 
 UpdaterCommand Parse(std::vector<std::string> arguments) {
@@ -192,8 +192,12 @@ TEST(UpdaterCommandLine, ChoosesTheModeAndNamesWhatIsWrong) {
       {{"-x"}, K::Error, "-x: unknown option"},
       {{"--batch"}, K::Error, "--master FILE is needed"},
       {{"--dir", "DATA"}, K::Error, "--dir: only with --batch"},
-      {{"--batch", "--master", "M", "--replace", "maybe"}, K::Error, "--replace: 'maybe' is not yes or no"},
-      {{"--batch", "--master", "M", "--delete", "YES"}, K::Error, "--delete: 'YES' is not yes or no"},
+      {{"--batch", "--master", "M", "--replace", "maybe"},
+       K::Error,
+       "--replace: 'maybe' is not yes or no"},
+      {{"--batch", "--master", "M", "--delete", "YES"},
+       K::Error,
+       "--delete: 'YES' is not yes or no"},
       {{"--batch", "--master"}, K::Error, "--master: a value is needed"},
       {{"--batch", "--master", "M", "--files", "A.TLE,,B.TLE"}, K::Error, "--files: an empty name"},
       {{"--batch", "--master", "M", "extra"}, K::Error, "'extra': unexpected argument"},

@@ -28,10 +28,12 @@ Entry Sat(const std::string& number) {
 Entry NewSat(const std::string& number) {
   return {"NEWER " + number, Line1(number, "26350.50000000", "101"), Line2(number, "100.0000")};
 }
-Entry UpdatedSat(const std::string& number) { return {Sat(number).Name, NewSat(number).L1, NewSat(number).L2}; }
+Entry UpdatedSat(const std::string& number) {
+  return {Sat(number).Name, NewSat(number).L1, NewSat(number).L2};
+}
 
-const std::string Master = "Header line one\r\nHeader line two\r\n" +
-                           EntryLines({NewSat("00005"), NewSat("25544")});
+const std::string Master =
+    "Header line one\r\nHeader line two\r\n" + EntryLines({NewSat("00005"), NewSat("25544")});
 
 struct ConfigCase {
   const char* Line3;
@@ -44,9 +46,11 @@ TEST_F(UpdaterTest, ConfigurationNamesTheMasterFile) {
       {"MASTER.TLE  the master", "MASTER.TLE", "C:\\SAT\\MASTER.TLE"},
       {"D:\\NEW\\MASTER.TLE", "MASTER.TLE", "D:\\NEW\\MASTER.TLE"},
       {"\\NEW\\MASTER.TLE", "MASTER.TLE", "C:\\NEW\\MASTER.TLE"},
-      {"D:MASTER.TLE", "MASTER.TLE", "\\SAT\\D:MASTER.TLE"},   // cannot be opened
-      {"MASTER.TLE\tTAB", "MASTER.TLE\tTAB", "C:\\SAT\\MASTER.TLE\tTAB"},   // only a blank ends a value
-      {"\\A\\B\\C\\DEFGHIJKLMNOPQRSTUVWXYZ0123 cut", "DEFGHIJKLMNOPQRSTUVWXYZ", "C:\\A\\B\\C\\DEFGHIJKLMNOPQRSTUVWX"},
+      {"D:MASTER.TLE", "MASTER.TLE", "\\SAT\\D:MASTER.TLE"},  // cannot be opened
+      {"MASTER.TLE\tTAB", "MASTER.TLE\tTAB",
+       "C:\\SAT\\MASTER.TLE\tTAB"},  // only a blank ends a value
+      {"\\A\\B\\C\\DEFGHIJKLMNOPQRSTUVWXYZ0123 cut", "DEFGHIJKLMNOPQRSTUVWXYZ",
+       "C:\\A\\B\\C\\DEFGHIJKLMNOPQRSTUVWX"},
   };
   for (const ConfigCase& c : cases) {
     SCOPED_TRACE(c.Line3);
@@ -216,7 +220,7 @@ TEST_F(UpdaterTest, NoElementFilesIsReportedThenTheClosingLine) {
 }
 
 TEST_F(UpdaterTest, FileWhosePathDoesNotFitIsLeftUnchanged) {
-  const std::string name = "A-VERY-LONG-ELEMENT-NAME.TLE";   // SAT\ + 28 > 30
+  const std::string name = "A-VERY-LONG-ELEMENT-NAME.TLE";  // SAT\ + 28 > 30
   const std::string oldFile = EntryLines({Sat("00005")});
   dir.Write("ZENRENEW.CFG", DosLines({"", "SAT\\", "MASTER.TLE"}));
   dir.Write("SAT/MASTER.TLE", Master);
