@@ -748,7 +748,7 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
   // drawn once, used by each.
   page << " viewBox=\"-100 -100 200 200\"><circle class=\"horizon\" r=\"90\"/>"
           "<use href=\"#sky-frame\"/><polyline class=\"track\" points=\"";
-  AppendPoints(page.Text(), track, -INFINITY, INFINITY);
+  AppendPoints(page.Text(), track, -HUGE_VAL, HUGE_VAL);
   page << "\"/>";
   if (visible) {
     page << "<polyline class=\"visible\" points=\"";

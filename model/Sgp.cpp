@@ -127,10 +127,12 @@ void Propagate(const SgpElements& s, double julianDate, Vector4& position, Vecto
   for (int pass = 0; pass < KeplerPassLimit; ++pass) {
     cE = std::cos(E);
     sE = std::sin(E);
-    long double numerator = static_cast<long double>(U) - static_cast<long double>(ayN) * cE +
-                            static_cast<long double>(axN) * sE - static_cast<long double>(E);
+    // The Newton step in extended precision.
+    const auto cosE = static_cast<long double>(cE), sinE = static_cast<long double>(sE);
+    long double numerator = static_cast<long double>(U) - static_cast<long double>(ayN) * cosE +
+                            static_cast<long double>(axN) * sinE - static_cast<long double>(E);
     long double denominator =
-        1.0L - static_cast<long double>(ayN) * sE - static_cast<long double>(axN) * cE;
+        1.0L - static_cast<long double>(ayN) * sinE - static_cast<long double>(axN) * cosE;
     double delta = static_cast<double>(numerator / denominator);
     E = E + delta;
     if (std::fabs(delta) < KeplerTolerance) break;

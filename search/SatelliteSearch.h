@@ -123,7 +123,7 @@ double BrentSearch(Objective& f, Steps& steps, double ax, double bx, double cx, 
     }
     if (goldenStep) {
       e = x >= xm ? a - x : b - x;
-      d = static_cast<double>(GoldenSection * e);
+      d = static_cast<double>(GoldenSection * static_cast<long double>(e));
     }
     double u = std::fabs(d) >= tol1 ? x + d : x + TransferSign(tol1, d);
     Look lu = f.At(u);
@@ -214,7 +214,8 @@ double ZBrentSearch(Objective& f, Steps& steps, double mask, double x1, double x
       lb = lc;
       lc = la;
     }
-    double tol1 = static_cast<double>(RootPrecision * std::fabs(b) + 0.5 * tol);
+    double tol1 = static_cast<double>(RootPrecision * static_cast<long double>(std::fabs(b)) +
+                                      static_cast<long double>(0.5 * tol));
     double xm = 0.5 * (c - b);
     if (std::fabs(xm) <= tol1 || fb == 0.0) {
       atRoot = lb;
@@ -299,13 +300,16 @@ bool SearchCandidate(Objective& f, Steps& steps, double P, const SearchWindow& w
   found.ClosestTime = T;
   found.AtClosest = atT;
   found.RiseTime =
-      ZBrentSearch(f, steps, window.MaskAngle, static_cast<double>(T - HalfWidthFactor * P), T,
-                   RootTolerance, nullptr, &atT, found.RootNotBracketed, found.AtRise);
+      ZBrentSearch(f, steps, window.MaskAngle,
+                   static_cast<double>(static_cast<long double>(T) -
+                                       HalfWidthFactor * static_cast<long double>(P)),
+                   T, RootTolerance, nullptr, &atT, found.RootNotBracketed, found.AtRise);
   if (f.Failed()) return false;
   bool setNotBracketed = false;
-  found.SetTime =
-      ZBrentSearch(f, steps, window.MaskAngle, T, static_cast<double>(T + HalfWidthFactor * P),
-                   RootTolerance, &atT, nullptr, setNotBracketed, found.AtSet);
+  found.SetTime = ZBrentSearch(f, steps, window.MaskAngle, T,
+                               static_cast<double>(static_cast<long double>(T) +
+                                                   HalfWidthFactor * static_cast<long double>(P)),
+                               RootTolerance, &atT, nullptr, setNotBracketed, found.AtSet);
   return !f.Failed();
 }
 
@@ -411,8 +415,10 @@ void SearchSatellite(const Model& model, const ObserverSite& site, const SearchW
   out = SatelliteSearch{};
   if (!model.Searchable()) return;
   const double P = model.RevolutionDays();
-  double searchStart = static_cast<double>(window.WindowStart - HalfWidthFactor * P);
-  double searchEnd = static_cast<double>(window.WindowStart + HalfWidthFactor * P);
+  double searchStart = static_cast<double>(static_cast<long double>(window.WindowStart) -
+                                           HalfWidthFactor * static_cast<long double>(P));
+  double searchEnd = static_cast<double>(static_cast<long double>(window.WindowStart) +
+                                         HalfWidthFactor * static_cast<long double>(P));
   std::vector<std::string> pending;
   ModelObjective<Model> f{model, site, out, &pending};
   RecordingSteps steps{out, &pending};
