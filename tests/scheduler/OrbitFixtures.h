@@ -26,6 +26,16 @@ struct OrbitElements {
   double HalfMeanMotionRate = 0.0001;  // rev/day^2
 };
 
+// An orbit without drag, of the given shape: the odd orbits' tests.
+inline OrbitElements DraglessOrbit(double revsPerDay, double eccentricity, double inclinationDeg) {
+  OrbitElements o;
+  o.RevsPerDay = revsPerDay;
+  o.Eccentricity = eccentricity;
+  o.InclinationDeg = inclinationDeg;
+  o.HalfMeanMotionRate = 0.0;
+  return o;
+}
+
 inline char ElementChecksum(std::string_view line) {
   int sum = 0;
   for (char c : line.substr(0, 68)) {

@@ -289,14 +289,7 @@ TEST_F(ScheduleSearchTest, OrbitsTheModelCannotFollowEndWithoutMadeUpPasses) {
     OrbitElements Orbit;
     bool MayPass;
   };
-  auto orbit = [](double revs, double eccentricity, double inclination) {
-    OrbitElements o;
-    o.RevsPerDay = revs;
-    o.Eccentricity = eccentricity;
-    o.InclinationDeg = inclination;
-    o.HalfMeanMotionRate = 0.0;
-    return o;
-  };
+  auto orbit = DraglessOrbit;
   const std::vector<Case> cases = {
       {"NEVER UP", orbit(15.5, 0.0001, 0.0), false},  // equatorial, seen from 51 N
       {"GEO", orbit(1.00273, 0.0002, 0.05), true},    // stands still in the sky

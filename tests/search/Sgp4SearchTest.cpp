@@ -155,14 +155,7 @@ TEST_F(Sgp4SearchTest, OrbitsTheSearchCannotFollowEndAsUnderSgp) {
     OrbitElements Orbit;
     bool MayPass;
   };
-  auto orbit = [](double revs, double eccentricity, double inclination) {
-    OrbitElements o;
-    o.RevsPerDay = revs;
-    o.Eccentricity = eccentricity;
-    o.InclinationDeg = inclination;
-    o.HalfMeanMotionRate = 0.0;
-    return o;
-  };
+  auto orbit = DraglessOrbit;
   const std::vector<Case> cases = {
       {"NEVER UP", orbit(15.5, 0.0001, 0.0), false},
       {"GEO", orbit(1.00273, 0.0002, 0.05), true},
