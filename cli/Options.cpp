@@ -35,7 +35,7 @@ enum OptionId : int {
   OptRefresh,
 };
 
-struct OptionSpec {
+struct OptionEntry {
   const char* Name;
   OptionId Id;
   const char* Value;  // the value's name in the usage; nullptr: takes none
@@ -43,7 +43,7 @@ struct OptionSpec {
 };
 
 // The one table the parser and the usage text are both made from.
-const OptionSpec Options[] = {
+const OptionEntry Options[] = {
     {"help", OptHelp, nullptr, "show this text and end"},
     {"version", OptVersion, nullptr, "show the version and end"},
     {"batch", OptBatch, nullptr, "write the schedule without any screen"},
@@ -79,8 +79,8 @@ const OptionSpec Options[] = {
 };
 
 std::string OptionName(int id) {
-  for (const OptionSpec& spec : Options)
-    if (spec.Id == id) return std::string("--") + spec.Name;
+  for (const OptionEntry& entry : Options)
+    if (entry.Id == id) return std::string("--") + entry.Name;
   return "?";
 }
 
@@ -144,9 +144,9 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
   if (argc <= 1) return command;
 
   std::vector<option> longOptions;
-  for (const OptionSpec& spec : Options)
+  for (const OptionEntry& entry : Options)
     longOptions.push_back(
-        {spec.Name, spec.Value ? required_argument : no_argument, nullptr, spec.Id});
+        {entry.Name, entry.Value ? required_argument : no_argument, nullptr, entry.Id});
   longOptions.push_back({nullptr, 0, nullptr, 0});
 
   // getopt keeps its place in globals: start it afresh for every parse, and
@@ -313,14 +313,14 @@ std::string ZenplanUsage() {
       "       zenplan --help | --version\n"
       "\n"
       "Options:\n";
-  for (const OptionSpec& spec : Options) {
-    std::string left = std::string("  --") + spec.Name;
-    if (spec.Value) left += std::string(" ") + spec.Value;
+  for (const OptionEntry& entry : Options) {
+    std::string left = std::string("  --") + entry.Name;
+    if (entry.Value) left += std::string(" ") + entry.Value;
     if (left.size() < 26)
       left.resize(26, ' ');
     else
       left += "\n" + std::string(26, ' ');
-    text += left + spec.Help + "\n";
+    text += left + entry.Help + "\n";
   }
   text +=
       "\n"

@@ -20,13 +20,13 @@ enum class Step { Write, Rename };
 void StopPoint(Step step) {
   static int writes = 0, renames = 0;
   int count = step == Step::Write ? ++writes : ++renames;
-  const char* spec = std::getenv("ZEN_TEST_STOP_AT");
-  if (!spec) return;
+  const char* stopAt = std::getenv("ZEN_TEST_STOP_AT");
+  if (!stopAt) return;
   const char* kind = step == Step::Write ? "write:" : "rename:";
   std::size_t length = std::strlen(kind);
-  if (std::strncmp(spec, kind, length) != 0) return;
+  if (std::strncmp(stopAt, kind, length) != 0) return;
   char* end = nullptr;
-  long at = std::strtol(spec + length, &end, 10);
+  long at = std::strtol(stopAt + length, &end, 10);
   if (at != count) return;
   int signalNumber = SIGKILL;
   if (end && *end == ':') signalNumber = static_cast<int>(std::strtol(end + 1, nullptr, 10));

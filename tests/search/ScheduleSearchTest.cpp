@@ -22,6 +22,7 @@
 #include "search/SiteSearch.h"
 #include "tests/TestSupport.h"
 #include "tests/scheduler/OrbitFixtures.h"
+#include "tests/search/RequestFixtures.h"
 
 namespace {
 
@@ -36,25 +37,6 @@ std::vector<std::string> FileLines(const std::filesystem::path& path) {
     lines.push_back(line);
   }
   return lines;
-}
-
-RequestElementSet SetOf(std::string_view name, std::string_view line1, std::string_view line2) {
-  RequestElementSet set;
-  set.ReportName = name;
-  set.Name = std::string(name);
-  set.Line1 = line1;
-  set.Line2 = line2;
-  return set;
-}
-
-RequestElementSet SetOf(std::string_view name, const OrbitElements& o) {
-  auto [line1, line2] = ElementLines(o);
-  return SetOf(name, line1, line2);
-}
-
-RequestSite SiteOf(std::string_view line) {
-  SetSiteFromLine(line);
-  return CurrentSiteRequest().Sites[0];
 }
 
 // Every site's report page, with the date memory carried across sites, and

@@ -17,29 +17,9 @@
 #include "search/Schedule.h"
 #include "search/SiteSearch.h"
 #include "tests/scheduler/OrbitFixtures.h"
+#include "tests/search/RequestFixtures.h"
 
 namespace {
-
-RequestElementSet SetOf(std::string_view name, std::string_view line1, std::string_view line2) {
-  RequestElementSet set;
-  set.ReportName = name;
-  set.Name = std::string(name);
-  set.Line1 = line1;
-  set.Line2 = line2;
-  if (!MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers))
-    set.Numbers.EpochJulian = std::nan("");
-  return set;
-}
-
-RequestElementSet SetOf(std::string_view name, const OrbitElements& o) {
-  auto [line1, line2] = ElementLines(o);
-  return SetOf(name, line1, line2);
-}
-
-RequestSite SiteOf(std::string_view line) {
-  SetSiteFromLine(line);
-  return CurrentSiteRequest().Sites[0];
-}
 
 void Choose(ScheduleRequest& request, std::string_view start, std::string_view stop,
             double elevationDegrees) {
