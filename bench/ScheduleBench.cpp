@@ -1,5 +1,5 @@
 // The pass search of one site: 162 varied near-Earth sets for a day and for
-// a week on one thread (also with the visibility of every pass), and a
+// a week on one thread (also with SGP4, and with the visibility of every pass), and a
 // synthetic catalogue of 12,000 sets for a day on one thread and on every
 // core (also with SGP4). The floor is the evaluations the search
 // made times the cost of one evaluation, timed in the same run.
@@ -165,6 +165,17 @@ void BM_ScheduleSite(benchmark::State& state) {
   Measure(state, request, 1, days);
 }
 BENCHMARK(BM_ScheduleSite)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
+
+// The same sets and window with SGP4 (all near-Earth); the floor stays the
+// SGP evaluation, so floor_ratio shows what the model costs on top.
+void BM_ScheduleSite_SGP4(benchmark::State& state) {
+  const int days = static_cast<int>(state.range(0));
+  ScheduleRequest request = BaseRequest(days);
+  request.ElementSets = VariedSets();
+  request.Model = OrbitModel::Sgp4;
+  Measure(state, request, 1, days);
+}
+BENCHMARK(BM_ScheduleSite_SGP4)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
 
 // The same with each listed pass's lit flags and visible span: the extra
 // cost against BM_ScheduleSite of the same days.

@@ -118,7 +118,7 @@ def ephem_span(sky, rise, set_, limit):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--zenplan", default=os.path.join(ROOT, "build-dev", "zenplan"))
+    parser.add_argument("--zenplan", default=os.path.join(ROOT, "build", "zenplan"))
     parser.add_argument("--start", default="2026-12-21T00:00")
     parser.add_argument("--stop", default="2026-12-23T00:00")
     parser.add_argument("--twilight", type=float, default=-6.0)
