@@ -20,7 +20,4 @@ ElementReadResult ReadTwoLineText(std::string_view bytes, std::string_view sourc
 // numbers included). False when the lines are not in the two-line layout
 // (line numbers, blank and point columns, lengths) or a field is not a
 // number, or the two lines name different satellites.
-//
-// The SGP4 preparation reads the same columns (MeanElementsFromLines); once
-// both are in one tree this should simply call it.
 bool TwoLineNumbers(std::string_view line1, std::string_view line2, MeanElements& numbers);

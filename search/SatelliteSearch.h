@@ -73,7 +73,9 @@ inline double TransferSign(double a, double b) { return b > 0.0 ? std::fabs(a) :
 
 // Brent's method on the negated elevation: the parabola through x, w, v where
 // it behaves, golden-section steps where it does not. atMin is the look at
-// xmin.
+// xmin. Source: R. P. Brent, "Algorithms for Minimization without
+// Derivatives" (Prentice-Hall, 1973), chapter 5, the minimum of a function
+// of one variable.
 template <class Objective, class Steps>
 double BrentSearch(Objective& f, Steps& steps, double ax, double bx, double cx, double tol,
                    double& xmin, Look& atMin) {
@@ -164,7 +166,9 @@ double BrentSearch(Objective& f, Steps& steps, double ax, double bx, double cx, 
 }
 
 // Brent's root finder on elevation minus the mask angle: bisection, secant
-// and inverse quadratic interpolation. It runs the same steps whether or not
+// and inverse quadratic interpolation. Source: R. P. Brent, "Algorithms for
+// Minimization without Derivatives" (Prentice-Hall, 1973), chapter 4, a zero
+// of a function. It runs the same steps whether or not
 // the ends bracket a crossing; notBracketed tells the caller which. An end
 // whose look is already known (the maximum) is not evaluated again.
 template <class Objective, class Steps>

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path Sample = fs::path(ZEN_SOURCE_DIR) / "sample";
 const fs::path OmmSample = fs::path(ZEN_FIXTURES_DIR) / "omm-sample";
-const char* const NoSgp4 = "the SGP4 model is not part of this build";
 
 ProgramResult Zenplan(std::vector<std::string> arguments, const fs::path& directory = ".") {
   arguments.insert(arguments.begin(), "--batch");
@@ -97,7 +96,6 @@ TEST(OmmRun, SampleSetsAsOmmGiveTheTwoLineSchedulesWithSgp) {
 // millisecond as from the two-line files, the angles within their last digit.
 TEST(OmmRun, SampleSetsAsOmmGiveTheTwoLinePassesWithSgp4) {
   ProgramResult twoLine = Zenplan(SampleRun(TwoLineSample(), "sgp4"));
-  if (twoLine.Err.find(NoSgp4) != std::string::npos) GTEST_SKIP() << NoSgp4;
   ASSERT_EQ(twoLine.ExitCode, 0) << twoLine.Err;
   const auto expected = CsvRows(twoLine.Out);
   ASSERT_GT(expected.size(), 100u);
@@ -134,11 +132,6 @@ TEST(OmmRun, TheModelFollowsTheInputsUnlessGiven) {
   };
   for (const Case& c : cases) {
     ProgramResult run = Zenplan(With(SampleRun(c.Elements, c.Model), {"--format", "json"}));
-    if (std::string(c.Expected) == "sgp4" && run.Err.find(NoSgp4) != std::string::npos) {
-      EXPECT_EQ(run.ExitCode, 70);  // the model was chosen, and this build lacks it
-      EXPECT_EQ(run.Out, "");
-      continue;
-    }
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(nlohmann::json::parse(run.Out)["conditions"]["model"], c.Expected)
         << c.Elements.front();
