@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "elements/Catalogue.h"
+#include "scheduler/Catalogue.h"
 #include "scheduler/PassSearch.h"
 #include "scheduler/ScheduleState.h"
 #include "tests/TestSupport.h"
