@@ -3,11 +3,10 @@
 // with the elevation seen from a fixed site.
 #include <cmath>
 
-#include "elements/Catalogue.h"
 #include "fuzz/FuzzSupport.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"
-#include "scheduler/PassSearch.h"
+#include "scheduler/Catalogue.h"
 #include "scheduler/ScheduleState.h"
 
 namespace {
@@ -32,7 +31,6 @@ void LookAtDate(double julianDate) {
   LookAngles(satellite, site, azimuth, elevation, range);
   FUZZ_CHECK(!(elevation > HalfPi) && !(elevation < -HalfPi), "elevation beyond the zenith");
   FUZZ_CHECK(!(azimuth < 0.0) && !(azimuth > 2.0 * Pi), "azimuth outside a turn");
-  (void)ElevationAt(julianDate);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "elements/ElementFormat.h"
 #include "fuzz/FuzzSupport.h"
 #include "updater/ElementMerge.h"
+#include "updater/MergeScreens.h"
 #include "updater/UpdaterProgram.h"
 #include "updater/UpdaterState.h"
 

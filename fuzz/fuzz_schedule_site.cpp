@@ -2,7 +2,7 @@
 // window: every field may hold anything (mean motion 0 or below,
 // eccentricity 1 or more, huge drag terms), either as raw lines or as
 // fields written over a real element set. The search must end, within a
-// bounded number of elevation evaluations, with the list empty.
+// bounded number of elevation evaluations, its lines in rise-time order.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -131,13 +131,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  Window.WindowStop, RadiansToDegrees(Conditions.MinimumElevation),
                  RadiansToDegrees(Conditions.MaskAngle), Conditions.MinimumDuration);
   }
-  std::uint64_t evaluationsBefore = ElevationEvaluations;
-  ScheduleSite();
+  const CurrentSiteSchedule found = SearchCurrentSite();
+  WriteCurrentSiteSchedule(found);
 
-  FUZZ_CHECK(Passes.Slot[0].NextPass == 0 && Passes.PassCount == 0, "list not empty at the end");
+  // The lines are in rise-time order.
+  double lastRise = -1e300;
+  for (const ScheduleEntry& entry : found.Schedule.Entries) {
+    if (entry.IsMessage) continue;
+    FUZZ_CHECK(entry.Pass.Rise.Time >= lastRise, "pass lines out of rise-time order");
+    lastRise = entry.Pass.Rise.Time;
+  }
   // Each satellite's search steps half a period or more through a window
   // of at most a day, each step a bounded number of evaluations.
-  std::uint64_t evaluations = ElevationEvaluations - evaluationsBefore;
+  std::uint64_t evaluations = found.Totals.Evaluations;
   if (std::getenv("ZEN_FUZZ_DUMP"))
     std::fprintf(stderr, "%llu evaluations\n", static_cast<unsigned long long>(evaluations));
   FUZZ_CHECK(evaluations < 4000000, "search far too long");

@@ -1,16 +1,16 @@
 // The "Select Satellite Database" screen: the element file is chosen and read
 // into the satellite catalogue, each entry coloured by the age of its epoch.
-#include "elements/Catalogue.h"
+#include "scheduler/Catalogue.h"
 
 #include <string>
 #include <string_view>
 
 #include "console/FilePicker.h"
-#include "elements/CatalogueState.h"
 #include "elements/ElementFormat.h"
-#include "elements/Launcher.h"
 #include "host/Host.h"
 #include "model/Sgp.h"
+#include "scheduler/CatalogueState.h"
+#include "scheduler/Launcher.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "elements/CatalogueState.h"
+#include "scheduler/CatalogueState.h"
 
 SatelliteCatalogue Catalogue;
 SelectionState Selection;

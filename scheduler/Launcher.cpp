@@ -1,13 +1,13 @@
 // The offer to bring the element files up to date by running the updater
 // before a catalogue is chosen.
-#include "elements/Launcher.h"
+#include "scheduler/Launcher.h"
 
 #include <string>
 
 #include "console/ConsoleHelpers.h"
-#include "elements/Catalogue.h"
 #include "host/Host.h"
 #include "host/KeyCodes.h"
+#include "scheduler/Catalogue.h"
 
 namespace {
 

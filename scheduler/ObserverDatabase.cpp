@@ -9,8 +9,8 @@
 #include "host/Host.h"
 #include "model/Observer.h"
 #include "model/SiteLine.h"
-#include "scheduler/Report.h"
 #include "scheduler/ScheduleState.h"
+#include "scheduler/ScreenReport.h"
 
 namespace {
 

@@ -1,34 +1,27 @@
 #pragma once
-#include <cstdint>
+// The pass search of the full-screen program: the run's choices as the
+// search's request, the same parallel search, merge and writer as the
+// command line, the spinner turning while the workers run.
+#include <vector>
 
-#include "search/SatelliteSearch.h"  // TransferSign and the steps themselves
+#include "search/Schedule.h"
+#include "search/SiteSearch.h"
 
-// Elevation objective, minimiser and root finder over the prepared satellite.
-double ElevationAt(double julianDate);
-// Times are Julian dates, tolerances days, angles radians.
-double Brent(double lowJulianDate, double middleJulianDate, double highJulianDate,
-             double toleranceDays, double& bestJulianDate);
-void FindClosestApproach(double riseJulianDate, double setJulianDate, double& closestJulianDate,
-                         double& azimuthRadians, double& elevationRadians);
-double ZBrent(double fromJulianDate, double toJulianDate, double toleranceDays);
-void TurnSpinner();
+// The current site's schedule with what it was searched from: the request
+// (the marked entries in catalogue order) and, for element set k, its
+// catalogue index CatalogueIndex[k].
+struct CurrentSiteSchedule {
+  ScheduleRequest Request;
+  std::vector<int> CatalogueIndex;
+  SiteSchedule Schedule;
+  SiteSearchTotals Totals;
+};
 
-// The pass search of one site, in rise-time order, through WritePassLine.
+// The search of every marked satellite at the current site, the spinner
+// turning with the work done.
+CurrentSiteSchedule SearchCurrentSite();
+// Its pass lines and messages to the screen and the report file, in
+// schedule order; a search the model ended is told on the screen only.
+void WriteCurrentSiteSchedule(const CurrentSiteSchedule& found);
+// Both, for the current site.
 void ScheduleSite();
-bool SearchPass(int i);  // the candidate search; true with an accepted or rejected candidate found
-void InsertPass(std::int16_t n);
-
-// The curve that Brent (negated) and ZBrent (less the mask angle) evaluate:
-// ElevationAt, unless a test puts a synthetic curve of time in its place.
-using ElevationCurve = double (*)(double julianDate);
-extern ElevationCurve ElevationObjective;
-// Evaluations of the objective so far; never reset by the search, read by
-// the benchmark and the tests.
-extern std::uint64_t ElevationEvaluations;
-
-// Where the drain hands each pass: WritePassLine, unless a test records the
-// passes in its place.
-using PassWriter = void (*)(int i, double riseJulianDate, double closestJulianDate,
-                            double closestAzimuthRadians, double closestElevationRadians,
-                            double setJulianDate);
-extern PassWriter PassLineWriter;

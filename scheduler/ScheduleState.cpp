@@ -6,7 +6,6 @@ TextFile ObserverFile;
 ObservingSite Site;
 ObservingWindow Window;
 ObservingConditions Conditions;
-PassList Passes;
 SearchProgress Progress;
 
 void ResetScheduleState() {
@@ -19,7 +18,6 @@ void ResetScheduleState() {
   ResetCatalogueState();
   Window = ObservingWindow{};
   Conditions = ObservingConditions{};
-  Passes = PassList{};
   Progress = SearchProgress{};
   ResetElementDates();
 }

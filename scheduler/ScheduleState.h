@@ -6,10 +6,9 @@
 #include <string>
 
 #include "base/FixedText.h"
-#include "elements/CatalogueState.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
-#include "search/PassList.h"
+#include "scheduler/CatalogueState.h"
 #include "search/Schedule.h"
 
 struct ScheduleConfig {
@@ -49,7 +48,6 @@ struct ObservingConditions {
 };
 
 struct SearchProgress {
-  bool RootNotBracketed = false;
   std::int16_t SpinnerPhase = 0;   // 0..3, never reset after start-up
   FixedText<11> PreviousPassDate;  // date text of the last pass line written
 };
@@ -60,7 +58,6 @@ extern TextFile ObserverFile;  // the chosen .OBS file
 extern ObservingSite Site;
 extern ObservingWindow Window;
 extern ObservingConditions Conditions;
-extern PassList Passes;
 extern SearchProgress Progress;
 
 void ResetScheduleState();

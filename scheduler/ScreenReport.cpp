@@ -2,22 +2,17 @@
 // report writer over the run's request; the header group goes to the screen
 // whole, then the same group to the file. Texts are code page 437 bytes; the
 // file gets CR LF after every line.
-#include "scheduler/Report.h"
+#include "scheduler/ScreenReport.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "elements/Catalogue.h"
 #include "elements/ElementNumbers.h"
 #include "formats/Report.h"
 #include "host/Console.h"
 #include "model/Observer.h"
-#include "model/Sgp.h"
 #include "scheduler/ScheduleState.h"
-#include "search/Propagator.h"
-
-const ScheduledPass* PassBeingWritten = nullptr;
 
 namespace {
 
@@ -38,38 +33,6 @@ RequestElementSet EntrySet(int i) {
   if (!MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers))
     set.Numbers.EpochJulian = std::nan("");  // no epoch: SGP4 cannot be prepared
   return set;
-}
-
-// Azimuth and elevation of catalogue entry i at t, with the run's model.
-LookPoint DirectionAt(int i, double t) {
-  LookPoint point;
-  point.Time = t;
-  if (Config.Model == OrbitModel::Sgp4) {
-    const Sgp4Model model = PrepareSgp4Model(EntrySet(i));
-    const ObserverSite site =
-        PrepareObserverSite(SiteGeometry.SiteLongitude, SiteGeometry.SiteHeight,
-                            SiteGeometry.SiteLatitudeSine, SiteGeometry.SiteLatitudeCosine);
-    Vector4 satellite;
-    int notes = 0;
-    std::string failure;
-    if (!model.Position(t, satellite, notes, failure)) {
-      point.Azimuth = point.Elevation = std::nan("");
-      return point;
-    }
-    LookComponents look = LookFrom(
-        site, ObserverPositionAt(site, model.EpochJulian(), model.EpochGreenwichAngle(), t),
-        satellite);
-    point.Azimuth = AzimuthFrom(look.South, look.East);
-    point.Elevation = look.Elevation;
-    return point;
-  }
-  PrepareElements(i);
-  Vector4 satellite, velocity, site;
-  PropagateSGP(t, satellite, velocity);
-  ObserverPosition(t, site);
-  double range;
-  LookAngles(satellite, site, point.Azimuth, point.Elevation, range);
-  return point;
 }
 
 }  // namespace
@@ -122,24 +85,8 @@ void WriteSiteHeader() {
 
 void WriteElementSetBlock() { WriteGroup(ReportElementSetBlock(CurrentSiteRequest())); }
 
-void WritePassLine(int i, double riseTime, double closestTime, double closestAzimuth,
-                   double closestElevation, double setTime) {
-  ScheduledPass pass;
-  const ScheduledPass* known = PassBeingWritten;
-  if (known && known->Rise.Time == riseTime && known->Set.Time == setTime) {
-    pass.Rise = known->Rise;
-    pass.Set = known->Set;
-    pass.Visibility = known->Visibility;
-  } else {
-    // Other satellites were searched since this pass was found.
-    pass.Rise = DirectionAt(i, riseTime);
-    pass.Set = DirectionAt(i, setTime);
-  }
-  pass.Closest.Time = closestTime;
-  pass.Closest.Azimuth = closestAzimuth;
-  pass.Closest.Elevation = closestElevation;
-  pass.Note = Passes.Slot[i].VisibilityNote;
+void WritePassLine(std::string_view reportName, const ScheduledPass& pass) {
   ReportDates dates{Progress.PreviousPassDate};
-  WriteReportLine(ReportPassLine(Catalogue.EntryName[i].View(), pass, dates, Config.MarkVisible));
+  WriteReportLine(ReportPassLine(reportName, pass, dates, Config.MarkVisible));
   Progress.PreviousPassDate = dates.PreviousPassDate;
 }

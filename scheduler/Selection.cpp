@@ -1,15 +1,15 @@
 // The satellite selection screen: the catalogue in pages of 54 entries, three
 // columns each, with a highlighted cursor entry and a mark per chosen entry.
-#include "elements/Selection.h"
+#include "scheduler/Selection.h"
 
 #include <cstdint>
 #include <string>
 
 #include "console/ConsoleHelpers.h"
-#include "elements/CatalogueState.h"
 #include "elements/ElementFormat.h"
 #include "host/Host.h"
 #include "host/KeyCodes.h"
+#include "scheduler/CatalogueState.h"
 
 namespace {
 

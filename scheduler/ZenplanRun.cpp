@@ -1,13 +1,13 @@
 #include "scheduler/ZenplanRun.h"
 
-#include "elements/Catalogue.h"
-#include "elements/Selection.h"
 #include "host/Host.h"
 #include "model/Numeric.h"
 #include "model/Sgp.h"
+#include "scheduler/Catalogue.h"
 #include "scheduler/ObserverDatabase.h"
 #include "scheduler/PassSearch.h"
 #include "scheduler/ScheduleState.h"
+#include "scheduler/Selection.h"
 #include "scheduler/Startup.h"
 #include "scheduler/WindowScreens.h"
 

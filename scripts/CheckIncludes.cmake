@@ -2,7 +2,7 @@
 # on an edge that points up the layers (or sideways where no edge is
 # allowed). Lowest first:
 #   base ; host, model ; console, elements ; search ; formats ;
-#   scheduler, cli, updater
+#   scheduler, cli, updater ; programs
 # The allowed folders of each folder are listed below; since every list
 # names only lower floors, no cycle between folders can pass.
 # Run: cmake -DSOURCE_DIR=<tree> -P scripts/CheckIncludes.cmake
@@ -20,7 +20,9 @@ set(allowed_formats "base;model;elements;search")
 set(allowed_scheduler "base;host;model;console;elements;search;formats")
 set(allowed_cli "base;host;model;console;elements;search;formats")
 set(allowed_updater "base;host;console;elements")
-set(folders base host model console elements search formats scheduler cli updater)
+# The programs' entries stand above both front ends of each program.
+set(allowed_programs "base;host;model;console;elements;search;formats;scheduler;cli;updater")
+set(folders base host model console elements search formats scheduler cli updater programs)
 
 set(faults 0)
 foreach(folder IN LISTS folders)
@@ -37,11 +39,6 @@ foreach(folder IN LISTS folders)
         continue()
       endif()
       list(FIND allowed_${folder} "${target_folder}" found)
-      # A program's entry stands above both of its front ends.
-      get_filename_component(source_name "${source}" NAME)
-      if(source_name MATCHES "Main\\.cpp$" AND target_folder STREQUAL "cli")
-        set(found 0)
-      endif()
       if(found EQUAL -1)
         file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
         message(SEND_ERROR "${shown}: includes ${target}: ${folder}/ may use only: ${allowed_${folder}}")

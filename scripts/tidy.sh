@@ -9,7 +9,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DZEN_TESTS=OFF -DZEN_BENC
 cmake --build "$build" --target zen_version_header >/dev/null
 cd "$root"
 git ls-files -- 'base/*.cpp' 'host/*.cpp' 'model/*.cpp' 'console/*.cpp' 'elements/*.cpp' \
-  'search/*.cpp' 'formats/*.cpp' 'scheduler/*.cpp' 'cli/*.cpp' 'updater/*.cpp' |
+  'search/*.cpp' 'formats/*.cpp' 'scheduler/*.cpp' 'cli/*.cpp' 'updater/*.cpp' 'programs/*.cpp' |
   xargs run-clang-tidy -quiet -p "$build" -j"${ZEN_BUILD_JOBS:-$(nproc)}" >"$build/tidy.log" 2>&1 ||
   { grep -E "warning:|error:" "$build/tidy.log" | sort -u; echo "clang-tidy found faults ($build/tidy.log)"; exit 1; }
 echo "clang-tidy passed."

@@ -6,12 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
 #include "host/Host.h"
-#include "host/KeyCodes.h"
-#include "updater/UpdaterProgram.h"
 #include "updater/UpdaterState.h"
 
 namespace {
@@ -224,96 +221,7 @@ void MergeNextEntry(std::string_view autoUpdateLimit, MergeFrontEnd& frontEnd) {
   frontEnd.EntryDone(ElementMerge.OldEntry, found ? &ElementMerge.MasterEntry : nullptr, report);
 }
 
-// The user's screens: every question asked with keys, as the merge goes.
-class ScreenMergeFrontEnd final : public MergeFrontEnd {
- public:
-  void FileStarted(std::string_view path) override {
-    WriteLine();
-    TextColour(LightGrey);
-    WriteText("Updating ");
-    WriteText(path);
-    WriteLine("...");
-    WriteLine();
-    Delay(750);
-  }
-  void FileRefused(std::string_view, std::string_view message) override {
-    if (message == NotInFormMessage)
-      ReportNotInElementSetForm();
-    else
-      ReportBackupNotMade();
-  }
-  void EntryRead(const ElementSet& old) override {
-    ClearScreen();
-    TextColour(White);
-    WriteLine(old.NameLine);
-    TextColour(EpochAgeColour(old.ElementLine1));
-    WriteLine(old.ElementLine1);
-    WriteLine(old.ElementLine2);
-    WriteLine();
-  }
-  void MasterNumberRead(std::string_view number) override {
-    TextColour(LightGrey);
-    GoToXY(3, 5);
-    WriteText(number);
-  }
-  bool DeleteMissing(const ElementSet&) override {
-    GoToXY(1, 5);
-    TextColour(LightRed);
-    WriteText("New data not found.  Delete? ");
-    LowBeep();
-    return AskYesNo();
-  }
-  void MasterEntryFound(const MasterElementEntry& master) override {
-    GoToXY(1, 5);
-    TextColour(EpochAgeColour(master.ElementLine1));
-    WriteLine(master.ElementLine1);
-    WriteLine(master.ElementLine2);
-    WriteLine();
-  }
-  void BadChecksums() override {
-    TextColour(LightRed);
-    WriteLine("Checksum(s) bad!");
-    LowBeep();
-    LowBeep();
-    while (ReadKey() != KeyEnter) {
-    }
-  }
-  void WritingUpdated() override {
-    TextColour(LightGreen);
-    WriteText("Writing updated element set...");
-  }
-  bool NoChange(bool ask, std::int32_t) override {
-    TextColour(Yellow);
-    WriteText("No change...");
-    if (!ask) return false;
-    WriteText("  Delete? ");
-    LowBeep();
-    return AskYesNo();
-  }
-  bool Replace() override {
-    // In the master entry's age colour, still set.
-    WriteText("Replace? ");
-    LowBeep();
-    return AskYesNo();
-  }
-  void EntryDone(const ElementSet&, const MasterElementEntry*, const EntryReport&) override {
-    Delay(750);
-  }
-};
-
-void ReportFileLeftUnchanged(std::string_view message) {
-  TextColour(LightRed);
-  WriteLine(message);
-  LowBeep();
-  LowBeep();
-  TextColour(LightGrey);
-  Delay(750);
-}
-
 }  // namespace
-
-void ReportBackupNotMade() { ReportFileLeftUnchanged(BackupNotMadeMessage); }
-void ReportNotInElementSetForm() { ReportFileLeftUnchanged(NotInFormMessage); }
 
 bool UseMasterBytes(std::string bytes, std::string_view displayName, const FileIdentity& identity) {
   CloseText(MasterFile);
@@ -459,9 +367,4 @@ bool MergeElementFile(std::string_view path, std::string_view autoUpdateLimit,
   CloseText(ElementMerge.BackupFile);
   CloseText(ElementMerge.UpdatedFile);
   return true;
-}
-
-void UpdateElementFile(const UpdaterPathText& path, const FixedText<5>& autoUpdateLimit) {
-  ScreenMergeFrontEnd screens;
-  MergeElementFile(path, autoUpdateLimit, screens);
 }

@@ -61,15 +61,6 @@ class MergeFrontEnd {
 bool MergeElementFile(std::string_view path, std::string_view autoUpdateLimit,
                       MergeFrontEnd& frontEnd, bool dryRun = false);
 
-// The screens' merge: the questions put to the user with keys.
-void UpdateElementFile(const UpdaterPathText& path, const FixedText<5>& autoUpdateLimit);
-
-// "Backup not made, file left unchanged" in light red at the cursor, two low
-// beeps: the element file has not been touched.
-void ReportBackupNotMade();
-// The same for a file whose lines are not entries of three lines.
-void ReportNotInElementSetForm();
-
 inline constexpr std::string_view BackupNotMadeMessage = "Backup not made, file left unchanged";
 inline constexpr std::string_view NotInFormMessage = "File not in element-set form, left unchanged";
 

@@ -9,6 +9,7 @@
 #include "host/Files.h"
 #include "host/Host.h"
 #include "updater/ElementMerge.h"
+#include "updater/MergeScreens.h"
 #include "updater/UpdaterState.h"
 
 namespace {
@@ -171,22 +172,6 @@ void UpdaterFinish() {
   WriteText("<Processing complete>");
   ShowCursor();
 }
-
-namespace {
-
-void Beep(int hertz) {
-  for (int i = 0; i < 3; ++i) {
-    Sound(hertz);
-    Delay(100);
-    NoSound();
-    Delay(10);
-  }
-}
-
-}  // namespace
-
-void HighBeep() { Beep(1500); }
-void LowBeep() { Beep(500); }
 
 void UpdateAllFiles() {
   UpdaterStartup();

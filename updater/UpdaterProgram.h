@@ -9,8 +9,3 @@ void UpdateAllFiles();
 // the count of its header lines. Ends the program when an input is missing.
 void UpdaterStartup();
 void UpdaterFinish();
-
-// Three tones each: high with every file question, low with every question
-// and failure inside a file.
-void HighBeep();
-void LowBeep();

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "elements/Catalogue.h"
-#include "elements/Selection.h"
 #include "host/Host.h"
+#include "scheduler/Catalogue.h"
 #include "scheduler/ScheduleState.h"
+#include "scheduler/Selection.h"
 #include "tests/TestSupport.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "elements/Catalogue.h"
-#include "elements/Launcher.h"
 #include "host/Host.h"
+#include "scheduler/Catalogue.h"
+#include "scheduler/Launcher.h"
 #include "tests/TestSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Element sets, sites and a pass recorder for the pass-search and report
-// tests (and the benchmark): no test framework needed.
+// Element sets, sites and the screens' schedule as records for the
+// pass-search and report tests: no test framework needed.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -106,26 +106,18 @@ struct RecordedPass {
   std::string Note;
 };
 
-inline std::vector<RecordedPass>& RecordedPasses() {
-  static std::vector<RecordedPass> passes;
-  return passes;
-}
-
-inline void RecordPass(int i, double rise, double closest, double azimuth, double elevation,
-                       double set) {
-  RecordedPasses().push_back(
-      {i, rise, closest, azimuth, elevation, set, Passes.Slot[i].VisibilityNote.Str()});
-}
-
-// ScheduleSite for the current site, with the passes recorded instead of
-// written.
+// The current site's schedule as the screens search it, a record per pass
+// line (messages left out), Index the catalogue index.
 inline std::vector<RecordedPass> ScheduledPasses() {
-  RecordedPasses().clear();
-  PassWriter previous = PassLineWriter;
-  PassLineWriter = RecordPass;
-  ScheduleSite();
-  PassLineWriter = previous;
-  return RecordedPasses();
+  const CurrentSiteSchedule found = SearchCurrentSite();
+  std::vector<RecordedPass> passes;
+  for (const ScheduleEntry& entry : found.Schedule.Entries) {
+    if (entry.IsMessage) continue;
+    const ScheduledPass& p = entry.Pass;
+    passes.push_back({found.CatalogueIndex[p.ElementSet], p.Rise.Time, p.Closest.Time,
+                      p.Closest.Azimuth, p.Closest.Elevation, p.Set.Time, p.Note.Str()});
+  }
+  return passes;
 }
 
 // Azimuth and elevation (radians) of the prepared satellite from the current
@@ -136,4 +128,12 @@ inline void DirectionAt(double t, double& azimuth, double& elevation) {
   ObserverPosition(t, site);
   double range;
   LookAngles(satellite, site, azimuth, elevation, range);
+}
+
+// The elevation (radians) of the prepared satellite from the current site
+// at t.
+inline double ElevationAt(double t) {
+  double azimuth, elevation;
+  DirectionAt(t, azimuth, elevation);
+  return elevation;
 }

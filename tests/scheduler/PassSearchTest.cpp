@@ -3,18 +3,22 @@
 // across orbit kinds checked against the elevation itself.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "elements/Catalogue.h"
 #include "model/Numeric.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"
+#include "scheduler/Catalogue.h"
 #include "scheduler/PassSearch.h"
-#include "scheduler/Report.h"
 #include "scheduler/ScheduleState.h"
+#include "scheduler/ScreenReport.h"
 #include "scheduler/WindowScreens.h"
+#include "search/SatelliteSearch.h"
+#include "search/SiteSearch.h"
+#include "search/WorkerPool.h"
 #include "tests/TestSupport.h"
 #include "tests/scheduler/OrbitFixtures.h"
 
@@ -34,10 +38,6 @@ class PassSearchTest : public MemoryScreenTest {
     Conditions.MinimumElevation = DegreesToRadians(10.0);
     Conditions.MaskAngle = 0.0;
     Conditions.MinimumDuration = 0.0;
-  }
-  void TearDown() override {
-    ElevationObjective = ElevationAt;
-    PassLineWriter = WritePassLine;
   }
 };
 
@@ -120,17 +120,21 @@ TEST_F(PassSearchTest, NoMarkedSatelliteGivesNoPass) {
   EXPECT_TRUE(ScheduledPasses().empty());
 }
 
-TEST_F(PassSearchTest, InsertPassKeepsRiseOrderAndPutsTheLaterOfEqualTimesFirst) {
-  Passes.Slot[0].RiseTime = 0.0;
-  Passes.Slot[0].NextPass = 0;
-  const double rises[] = {5.0, 3.0, 7.0, 3.0, 5.0, 1.0, 7.0};  // slot k+1 gets rises[k]
-  for (int k = 0; k < 7; ++k) {
-    Passes.Slot[k + 1].RiseTime = rises[k];
-    InsertPass(static_cast<std::int16_t>(k + 1));
+TEST_F(PassSearchTest, SpinnerTurnsInOneCellAndCarriesOnAcrossSearches) {
+  PutEntry(1, "ISS", IssLine1, IssLine2);
+  GoToXY(1, 10);
+  const char faces[] = {'-', '\\', '|', '/'};
+  for (int run = 0; run < 2; ++run) {
+    const auto before = static_cast<std::uint64_t>(Progress.SpinnerPhase);
+    const CurrentSiteSchedule found = SearchCurrentSite();
+    ASSERT_GT(found.Totals.Iterations, 0u);
+    // The face one step per iteration leaves, in the cell under the cursor.
+    EXPECT_EQ(CellAt(1, 10).Char, faces[(before + found.Totals.Iterations - 1) % 4]);
+    EXPECT_EQ(WhereX(), 1);
+    EXPECT_EQ(WhereY(), 10);
+    EXPECT_EQ(static_cast<std::uint64_t>(Progress.SpinnerPhase),
+              (before + found.Totals.Iterations) % 4);
   }
-  std::vector<int> chain;
-  for (int n = Passes.Slot[0].NextPass; n != 0; n = Passes.Slot[n].NextPass) chain.push_back(n);
-  EXPECT_EQ(chain, (std::vector<int>{6, 4, 2, 5, 1, 7, 3}));
 }
 
 TEST_F(PassSearchTest, EqualRiseTimesPutTheHigherCatalogueIndexFirst) {
@@ -320,16 +324,23 @@ TEST_F(PassSearchTest, MaximumBetweenMinimumElevationAndMaskAngleGivesNoLine) {
   // Such a maximum is a candidate whose rise and set both converge on it:
   // both ends of the rise interval are below the mask, and the duration is
   // nil, so it is never listed whatever the note says.
-  PrepareElements(1);
-  const double P = LoadedElements.RevolutionDays;
-  Passes.SearchStart = between->Closest - 0.5 * P;
-  Passes.SearchEnd = between->Closest + 0.5 * P;
-  ASSERT_TRUE(SearchPass(1));
-  const PassRecord& slot = Passes.Slot[1];
-  EXPECT_NEAR(slot.ClosestTime, between->Closest, 10.0 * OneSecond);
-  EXPECT_EQ(slot.VisibilityNote, "NRS");
-  EXPECT_NEAR(slot.RiseTime, slot.ClosestTime, RootTolerance);
-  EXPECT_NEAR(slot.SetTime, slot.ClosestTime, RootTolerance);
+  const ScheduleRequest request = CurrentSiteRequest();
+  WorkerPool pool(1);
+  const PreparedSets sets = PrepareSets(request, pool);
+  const ObserverSite site = PrepareRequestSite(request.Sites[0]);
+  SatelliteSearch out;
+  std::vector<std::string> messages;
+  ModelObjective<SgpModel> f{sets.Sgp[0], site, out, &messages};
+  RecordingSteps steps{out, &messages};
+  const double P = sets.Sgp[0].RevolutionDays();
+  double searchStart = between->Closest - 0.5 * P;
+  double searchEnd = between->Closest + 0.5 * P;
+  Candidate c;
+  ASSERT_TRUE(SearchCandidate(f, steps, P, WindowOf(request), searchStart, searchEnd, c));
+  EXPECT_NEAR(c.ClosestTime, between->Closest, 10.0 * OneSecond);
+  EXPECT_TRUE(c.RootNotBracketed);  // the note "NRS"
+  EXPECT_NEAR(c.RiseTime, c.ClosestTime, RootTolerance);
+  EXPECT_NEAR(c.SetTime, c.ClosestTime, RootTolerance);
 }
 
 TEST_F(PassSearchTest, ElementSetWithoutAUsablePeriodIsSkipped) {
@@ -346,21 +357,6 @@ TEST_F(PassSearchTest, ElementSetWithoutAUsablePeriodIsSkipped) {
   std::vector<RecordedPass> passes = ScheduledPasses();
   ASSERT_FALSE(passes.empty());
   for (const RecordedPass& p : passes) EXPECT_EQ(p.Index, 2);
-}
-
-double LowAndFlat(double) { return -0.5; }
-
-TEST_F(PassSearchTest, CandidateSearchEndsWhenTheIntervalDoesNotMoveOn) {
-  // Half a period too small to move a Julian date on: without an end the
-  // search would stand still below the stop for ever.
-  PutEntry(1, "ISS", IssLine1, IssLine2);
-  PrepareElements(1);
-  LoadedElements.RevolutionDays = 1e-12;
-  ElevationObjective = LowAndFlat;
-  Passes.SearchStart = Window.WindowStart;
-  Passes.SearchEnd = Window.WindowStart + 1e-12;
-  EXPECT_FALSE(SearchPass(1));
-  EXPECT_LT(Passes.SearchStart, Window.WindowStop);
 }
 
 // The schedule that the whole-run test expects (tests/fixtures/schedulerun),

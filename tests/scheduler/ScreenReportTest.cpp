@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "elements/Catalogue.h"
 #include "model/Numeric.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"
 #include "model/TimeCalendar.h"
-#include "scheduler/Report.h"
+#include "scheduler/Catalogue.h"
 #include "scheduler/ScheduleState.h"
+#include "scheduler/ScreenReport.h"
 #include "scheduler/WindowScreens.h"
 #include "tests/TestSupport.h"
 #include "tests/scheduler/OrbitFixtures.h"
@@ -45,6 +45,21 @@ std::vector<std::string> SplitDosLines(const std::string& text) {
   return lines;
 }
 
+// A pass of catalogue entry i as the search hands it on: the directions at
+// rise and set from the orbit, the one at closest approach as given.
+ScheduledPass PassOf(int i, double rise, double closest, double closestAzimuth,
+                     double closestElevation, double set, const char* note = "   ") {
+  PrepareElements(i);
+  ScheduledPass pass;
+  pass.Rise.Time = rise;
+  DirectionAt(rise, pass.Rise.Azimuth, pass.Rise.Elevation);
+  pass.Closest = {closest, closestAzimuth, closestElevation};
+  pass.Set.Time = set;
+  DirectionAt(set, pass.Set.Azimuth, pass.Set.Elevation);
+  pass.Note = note;
+  return pass;
+}
+
 // A rise of the ISS over Greenwich (the pass search finds it at 07:11:44.4),
 // so that the recomputed rise and set elevations are near 0.
 double IssRise() { return WindowTextToJulian("21/0711 Dec 2026") + 44.4 / 86400.0; }
@@ -76,8 +91,9 @@ class ReportTest : public MemoryScreenTest {
   // in degrees.
   std::string PassLine(int i, double rise, double closestAzimuthDeg, double closestElevationDeg) {
     WrittenBytes(true);
-    WritePassLine(i, rise, rise + 0.0036, ExactRadians(closestAzimuthDeg),
-                  ExactRadians(closestElevationDeg), rise + 0.0072);
+    WritePassLine(Catalogue.EntryName[i].View(),
+                  PassOf(i, rise, rise + 0.0036, ExactRadians(closestAzimuthDeg),
+                         ExactRadians(closestElevationDeg), rise + 0.0072));
     std::string written = WrittenBytes(true);
     return written.substr(0, written.size() - 2);
   }
@@ -145,12 +161,12 @@ TEST_F(ReportTest, ElementSetBlockListsTheMarkedSetsInCatalogueOrder) {
 
 TEST_F(ReportTest, PassLineHasEveryColumnInPlace) {
   const double rise = IssRise();
-  Passes.Slot[1].VisibilityNote = "NRS";
-  WritePassLine(1, rise, rise + 0.0036, ExactRadians(123.4), ExactRadians(45.6), rise + 0.0072);
+  WritePassLine(Catalogue.EntryName[1].View(), PassOf(1, rise, rise + 0.0036, ExactRadians(123.4),
+                                                      ExactRadians(45.6), rise + 0.0072, "NRS"));
   std::vector<std::string> lines = FileLines();
   ASSERT_EQ(lines.size(), 1u);
   const std::string& line = lines[0];
-  // The rise and set directions are recomputed from the orbit.
+  // The rise and set directions are those of the orbit.
   PrepareElements(1);
   double riseAz, riseEl, setAz, setEl;
   DirectionAt(rise, riseAz, riseEl);
@@ -199,7 +215,6 @@ TEST_F(ReportTest, PassLineHasEveryColumnInPlace) {
 
 TEST_F(ReportTest, AnglesRoundToTheNearestWithTiesToEvenAnd360AsZero) {
   const double rise = IssRise();
-  Passes.Slot[1].VisibilityNote = "   ";
   struct Case {
     double AzimuthDeg, ElevationDeg;
     std::string Azimuth, Elevation;
@@ -233,7 +248,6 @@ TEST_F(ReportTest, AnglesRoundToTheNearestWithTiesToEvenAnd360AsZero) {
 TEST_F(ReportTest, DateIsShownWhenItChangesAndCarriedAcrossSites) {
   const double day1 = IssRise();
   const double day2 = WindowTextToJulian("22/0100 Dec 2026");
-  Passes.Slot[1].VisibilityNote = "   ";
   std::vector<std::string> dates;
   dates.push_back(PassLine(1, day1, 10, 10).substr(15, 13));
   dates.push_back(PassLine(1, day1 + 0.1, 10, 10).substr(15, 13));
@@ -251,10 +265,10 @@ TEST_F(ReportTest, WithoutTheReportFileOnlyTheScreenGetsTheLines) {
   CloseText(ReportFile);
   dir.Write("SCHEDULE.OUT", "");
   Config.ReportToFile = false;
-  Passes.Slot[1].VisibilityNote = "   ";
   WriteSiteHeader();
-  WritePassLine(1, Window.WindowStart, Window.WindowStart + 0.003, 1.0, 0.5,
-                Window.WindowStart + 0.006);
+  WritePassLine(Catalogue.EntryName[1].View(),
+                PassOf(1, Window.WindowStart, Window.WindowStart + 0.003, 1.0, 0.5,
+                       Window.WindowStart + 0.006));
   EXPECT_EQ(dir.Read("SCHEDULE.OUT"), "");
   std::vector<std::string> screen = SplitDosLines(WrittenBytes());
   ASSERT_EQ(screen.size(), 9u);

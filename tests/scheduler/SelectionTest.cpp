@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "elements/Selection.h"
 #include "host/Host.h"
 #include "scheduler/ScheduleState.h"
+#include "scheduler/Selection.h"
 #include "tests/TestSupport.h"
 
 namespace {

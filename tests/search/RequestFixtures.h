@@ -6,7 +6,7 @@
 
 #include "elements/ElementNumbers.h"
 #include "scheduler/ObserverDatabase.h"
-#include "scheduler/Report.h"
+#include "scheduler/ScreenReport.h"
 #include "search/Schedule.h"
 #include "tests/scheduler/OrbitFixtures.h"
 

@@ -14,14 +14,15 @@
 #include "formats/Report.h"
 #include "model/Numeric.h"
 #include "scheduler/PassSearch.h"
-#include "scheduler/Report.h"
 #include "scheduler/ScheduleState.h"
+#include "scheduler/ScreenReport.h"
 #include "scheduler/WindowScreens.h"
 #include "search/Merge.h"
 #include "search/Schedule.h"
 #include "search/SiteSearch.h"
 #include "tests/TestSupport.h"
 #include "tests/scheduler/OrbitFixtures.h"
+#include "tests/search/OneList.h"
 #include "tests/search/RequestFixtures.h"
 
 namespace {
@@ -150,34 +151,17 @@ TEST_F(ScheduleSearchTest, SameBytesForOneTwoAndEightThreads) {
   EXPECT_GT(equalRises, 10);
 }
 
-// The one-list replay, as the full-screen program once wrote its schedule:
-// each satellite's next accepted candidate chained into the rise-time
-// ordered pass list, the earliest written, then that satellite's next.
-std::vector<std::pair<std::size_t, double>> OneListOrder(
-    const std::vector<SatelliteSearch>& searches) {
-  std::vector<std::size_t> cursor(searches.size(), 0);
-  auto next = [&](std::size_t set) -> bool {
-    const auto& candidates = searches[set].Candidates;
-    while (cursor[set] < candidates.size() && !candidates[cursor[set]].Accepted) ++cursor[set];
-    if (cursor[set] == candidates.size()) return false;
-    const int slot = static_cast<int>(set) + 1;
-    Passes.Slot[slot].RiseTime = candidates[cursor[set]].Pass.Rise.Time;
-    InsertPass(static_cast<std::int16_t>(slot));
-    return true;
-  };
-  Passes.Slot[0].RiseTime = 0.0;
-  Passes.Slot[0].NextPass = 0;
-  for (std::size_t set = 0; set < searches.size(); ++set) next(set);
-  std::vector<std::pair<std::size_t, double>> order;
-  while (Passes.Slot[0].NextPass != 0) {
-    const int c = Passes.Slot[0].NextPass;
-    Passes.Slot[0].NextPass = Passes.Slot[c].NextPass;
-    const std::size_t set = static_cast<std::size_t>(c - 1);
-    order.emplace_back(set, Passes.Slot[c].RiseTime);
-    ++cursor[set];
-    next(set);
+TEST(OneListTest, InsertKeepsRiseOrderAndPutsTheLaterOfEqualTimesFirst) {
+  OneList list(7);
+  const double rises[] = {5.0, 3.0, 7.0, 3.0, 5.0, 1.0, 7.0};  // slot k+1 gets rises[k]
+  for (int k = 0; k < 7; ++k) {
+    list.Slot[static_cast<std::size_t>(k + 1)].RiseTime = rises[k];
+    list.Insert(static_cast<std::int16_t>(k + 1));
   }
-  return order;
+  std::vector<int> chain;
+  for (int n = list.Slot[0].NextPass; n != 0; n = list.Slot[static_cast<std::size_t>(n)].NextPass)
+    chain.push_back(n);
+  EXPECT_EQ(chain, (std::vector<int>{6, 4, 2, 5, 1, 7, 3}));
 }
 
 TEST_F(ScheduleSearchTest, MergeReplaysTheOneListOrderOnRealSequences) {

@@ -12,7 +12,7 @@
 #include "model/Numeric.h"
 #include "model/Sgp.h"
 #include "model/WindowText.h"
-#include "scheduler/Report.h"
+#include "scheduler/ScreenReport.h"
 #include "search/Propagator.h"
 #include "search/Schedule.h"
 #include "search/SiteSearch.h"

@@ -10,6 +10,7 @@
 #include "host/Host.h"
 #include "tests/updater/UpdaterFixture.h"
 #include "updater/ElementMerge.h"
+#include "updater/MergeScreens.h"
 #include "updater/UpdaterState.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
 #include "updater/ElementMerge.h"
+#include "updater/MergeScreens.h"
 #include "updater/UpdaterState.h"
 
 char ChecksumDigit(std::string_view first68, bool lineOne) {

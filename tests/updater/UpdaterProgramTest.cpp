@@ -9,6 +9,7 @@
 #include "host/Files.h"
 #include "host/Host.h"
 #include "tests/updater/UpdaterFixture.h"
+#include "updater/MergeScreens.h"
 #include "updater/UpdaterProgram.h"
 #include "updater/UpdaterState.h"
 
