@@ -29,6 +29,24 @@ namespace {
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
 constexpr int KeyTimeoutMs = 50;  // a lone ESC is the Escape key after this
+
+#ifdef ZEN_TEST_HOOKS
+// Test builds only: ZEN_PAUSE_SCALE (a factor, 0 for none) scales the
+// screens' fixed pauses, so that whole runs go as fast as the machine; the
+// programs keep their pauses when it is not set, and release builds always.
+int ScaledPauseMs(int milliseconds) {
+  static const double scale = [] {
+    const char* text = std::getenv("ZEN_PAUSE_SCALE");
+    if (!text || !*text) return 1.0;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    return end && *end == '\0' && value >= 0.0 && value <= 1.0 ? value : 1.0;
+  }();
+  return static_cast<int>(milliseconds * scale);
+}
+#else
+int ScaledPauseMs(int milliseconds) { return milliseconds; }
+#endif
 constexpr long long FlushIntervalMs = 50;
 constexpr std::size_t FlushAtBytes = 64 * 1024;
 
@@ -633,6 +651,7 @@ std::uint8_t TerminalReadKey() {
 
 void TerminalDelay(int milliseconds) {
   Flush();
+  milliseconds = ScaledPauseMs(milliseconds);
   if (milliseconds <= 0) return;
   timespec until{};
   ::clock_gettime(CLOCK_MONOTONIC, &until);

@@ -8,6 +8,7 @@
 
 #include "formats/PassFields.h"
 #include "host/Console.h"
+#include "host/TestHold.h"
 #include "scheduler/ScheduleState.h"
 #include "scheduler/ScreenReport.h"
 #include "search/WorkerPool.h"
@@ -34,6 +35,9 @@ CurrentSiteSchedule SearchCurrentSite() {
     shown = face;
     WriteText(SpinnerFaces[face]);
     FlushScreenSoon();
+    // A test of an end in mid-search holds the search here, its first face
+    // shown.
+    TestHoldPoint("search");
   };
   found.Schedule = SearchSite(found.Request, sets, 0, pool, showSpinner, &found.Totals);
   showSpinner(found.Totals.Iterations);

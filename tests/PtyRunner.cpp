@@ -502,6 +502,10 @@ PtyResult Run(const std::string& program, const std::string& workDir,
     ::unsetenv("LC_CTYPE");
     ::unsetenv("NO_COLOR");
     ::unsetenv("ZEN_TEST_STOP_AT");
+    ::unsetenv("ZEN_TEST_HOLD");
+    // The screens' fixed pauses are skipped: every script waits on what the
+    // screen shows (a test of a pause itself asks for ZEN_PAUSE_SCALE=1).
+    ::setenv("ZEN_PAUSE_SCALE", "0", 1);
     ::setenv("LANG", "C.UTF-8", 1);
     for (const auto& entry : extraEnv) ::putenv(::strdup(entry.c_str()));
     // Signals the test runner ignores must not stay ignored in the program.
@@ -533,9 +537,20 @@ PtyResult Run(const std::string& program, const std::string& workDir,
   long long matched = -1;
   for (const auto& step : steps) {
     if (result.TimedOut || ended) break;
-    if (!step.WaitFor.empty()) {
+    std::vector<std::string> waits = step.WaitForAnyOf;
+    if (!step.WaitFor.empty()) waits = {step.WaitFor};
+    // The earliest of the texts waited for, after the last match.
+    auto findFirst = [&] {
+      long long first = -1;
+      for (const std::string& text : waits) {
+        long long at = FindOutputAfter(screen, result.Raw, text, matched);
+        if (at >= 0 && (first < 0 || at < first)) first = at;
+      }
+      return first;
+    };
+    if (!waits.empty()) {
       long long at = -1;
-      while ((at = FindOutputAfter(screen, result.Raw, step.WaitFor, matched)) < 0) {
+      while ((at = findFirst()) < 0) {
         if (NowMs() > deadline) {
           result.TimedOut = true;
           break;
@@ -543,7 +558,7 @@ PtyResult Run(const std::string& program, const std::string& workDir,
         if (!Pump(master, 20, result.Raw, screen) && checkEnded()) {
           while (Pump(master, 20, result.Raw, screen)) {
           }
-          at = FindOutputAfter(screen, result.Raw, step.WaitFor, matched);
+          at = findFirst();
           break;
         }
       }
@@ -613,8 +628,8 @@ PtyResult RunInPty(const std::string& program, const std::string& workDir,
 
 PtyResult RunInPtyKilledAfter(const std::string& program, const std::string& workDir,
                               const std::vector<PtyStep>& steps, int killAfterMs, int signalNumber,
-                              int timeoutSeconds) {
-  return ptyrunner::Run(program, workDir, steps, timeoutSeconds, 25, 80, {}, killAfterMs,
+                              int timeoutSeconds, const std::vector<std::string>& extraEnv) {
+  return ptyrunner::Run(program, workDir, steps, timeoutSeconds, 25, 80, extraEnv, killAfterMs,
                         signalNumber);
 }
 

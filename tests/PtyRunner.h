@@ -17,6 +17,7 @@ struct PtyStep {
   int ResizeColumns = 0;           //   ResizeRows x ResizeColumns (the program gets SIGWINCH)
   int Signal = 0;                  // optional: before the keys, send this signal to every process
   std::string SignalProgram = {};  //   of the run's session whose command name is this one
+  std::vector<std::string> WaitForAnyOf = {};  // with WaitFor "": wait until one of these shows
 };
 
 struct PtyResult {
@@ -124,7 +125,14 @@ PtyResult RunInPty(const std::string& program, const std::string& workDir,
 // followed (after the start when there are none).
 PtyResult RunInPtyKilledAfter(const std::string& program, const std::string& workDir,
                               const std::vector<PtyStep>& steps, int killAfterMs, int signalNumber,
-                              int timeoutSeconds = 30);
+                              int timeoutSeconds = 30,
+                              const std::vector<std::string>& extraEnv = {});
+
+// The environment entry that holds the full-screen program's pass search
+// once its spinner shows, until a signal ends it (test builds).
+inline const std::string HoldTheSearch = "ZEN_TEST_HOLD=search";
+// The faces the spinner turns through.
+inline const std::vector<std::string> SpinnerFaces = {"-", "\\", "|", "/"};
 
 // As RunInPty, in a test build whose host layer stops the program with the
 // signal just before its stopAt-th file write or rename ("write:N" or

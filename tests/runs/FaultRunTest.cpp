@@ -77,20 +77,19 @@ TEST(FaultRun, RunEndedMidSearchKeepsThePreviousSchedule) {
     fs::copy(fs::path(ZEN_SOURCE_DIR) / "sample", dir.Path(), fs::copy_options::recursive);
     const std::string previous = "\xC9 the last good schedule\r\n\f";
     dir.Write("SCHEDULE.OUT", previous);
-    std::string many;  // a full page of satellites: a search of some seconds
-    for (int k = 0; k < 18; ++k) many += dir.Read("LOW.TLE");
-    dir.Write("LOW.TLE", many);
     ZenplanScript script;
     script.ObserverSelected = script.SatellitesSelected = "";
-    script.Marks = std::string(54, ' ');
-    script.Marked = "generation:  54";
-    script.Start = "010000dec2026";
-    script.Finish = "310000dec2026";
+    script.Marks = " ";
     std::vector<PtyStep> steps = StepsToSchedule(script);
-    steps.push_back({"Observing Site:  Royal Obs Greenwich", c.key, 200});
-    PtyResult run =
-        c.signal ? RunInPtyKilledAfter(ZENPLAN_BINARY, dir.Path().string(), steps, 0, c.signal, 60)
-                 : RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
+    // The search is held once its spinner shows: the key or signal comes
+    // while it runs.
+    steps.push_back({"Observing Site:  Royal Obs Greenwich", ""});
+    steps.push_back({"Az  El  Vis", ""});  // the column titles, the last line before the search
+    steps.push_back({"", c.key, 0, 0, 0, 0, {}, SpinnerFaces});
+    PtyResult run = c.signal ? RunInPtyKilledAfter(ZENPLAN_BINARY, dir.Path().string(), steps, 0,
+                                                   c.signal, 60, {HoldTheSearch})
+                             : RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60, 25, 80,
+                                        {HoldTheSearch});
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
     ASSERT_EQ(run.ExitCode, 128 + (c.signal ? c.signal : SIGINT))
         << "the search ended before the stop";

@@ -255,16 +255,13 @@ TEST(RunEnds, ResizeRepaintsTheWholeScreen) {
 TEST(RunEnds, CtrlCDuringThePassSearchLeavesNoSpinner) {
   TempWorkDir dir;
   CopySample(dir);
-  // A full page of satellites over a month: a search of some seconds.
-  std::string many;
-  for (int k = 0; k < 18; ++k) many += dir.Read("LOW.TLE");
-  dir.Write("LOW.TLE", many);
+  // The search is held once its spinner shows: the Ctrl-C comes while it
+  // runs.
   std::vector<PtyStep> steps = SampleRunSteps("010000dec2026", "310000dec2026");
-  steps[6].Keys = std::string(54, ' ');
-  steps[7].WaitFor = "generation:  54";
-  steps.push_back({"Observing Site:  Royal Obs Greenwich", "", 200});
-  steps.push_back({"", "\x03"});
-  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60);
+  steps.push_back({"Observing Site:  Royal Obs Greenwich", ""});
+  steps.push_back({"Az  El  Vis", ""});  // the column titles, the last line before the search
+  steps.push_back({"", "\x03", 0, 0, 0, 0, {}, SpinnerFaces});
+  PtyResult run = RunInPty(ZENPLAN_BINARY, dir.Path().string(), steps, 60, 25, 80, {HoldTheSearch});
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   ASSERT_EQ(run.ExitCode, 128 + SIGINT) << "the search ended before the Ctrl-C";
   EXPECT_TRUE(run.TerminalRestored);
