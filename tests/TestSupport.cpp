@@ -86,3 +86,30 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
       files[std::filesystem::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
   return files;
 }
+
+std::vector<std::string> FileLines(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+int Count(std::string_view text, std::string_view part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+char ElementChecksum(std::string_view line) {
+  int sum = 0;
+  for (char c : line.substr(0, 68)) {
+    if (c >= '0' && c <= '9') sum += c - '0';
+    if (c == '-') ++sum;
+  }
+  return static_cast<char>('0' + sum % 10);
+}

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/Host.h"
 
@@ -35,6 +36,13 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 // Joins lines with CR LF after each.
 std::string DosLines(std::initializer_list<std::string_view> lines);
+// The lines of a file, each without its CR LF (or LF).
+std::vector<std::string> FileLines(const std::filesystem::path& path);
+// How often part occurs in text, overlaps counted.
+int Count(std::string_view text, std::string_view part);
+// The checksum digit of an element line: the sum of its digits over the
+// first 68 columns, a minus sign counting 1, modulo 10.
+char ElementChecksum(std::string_view line);
 
 // Base fixture of screen tests: memory backend, fixed clock, every program
 // record reset. The files a test left open are closed at its end, while

@@ -75,13 +75,8 @@ std::string Entry(const std::string& name, int number) {
                 "1 %05dU 98067A   26354.51782528  .00016717  00000-0  30270-3 0  999", number);
   std::snprintf(line2, sizeof line2,
                 "2 %05d  51.6390 150.2113 0004015  60.1520 300.0117 15.5037757958523", number);
-  // Checksums as the format defines them: digits, and 1 for each minus.
-  auto withChecksum = [](std::string line, bool minusCounts) {
-    int sum = 0;
-    for (char c : line) sum += (c >= '0' && c <= '9') ? c - '0' : (c == '-' && minusCounts ? 1 : 0);
-    return line + static_cast<char>('0' + sum % 10);
-  };
-  return name + "\r\n" + withChecksum(line1, true) + "\r\n" + withChecksum(line2, false) + "\r\n";
+  return name + "\r\n" + line1 + ElementChecksum(line1) + "\r\n" + line2 + ElementChecksum(line2) +
+         "\r\n";
 }
 
 TEST(ElementSets, SeveralThousandEntriesLoadWithNoLimit) {

@@ -27,12 +27,6 @@ const std::string Picker = "<Cursor keys to position, CR to select>";
 const std::string RegionReset = "\x1b[r";
 const std::string ScrollRegion = "\x1b[1;25r";
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 void CopySample(const TempWorkDir& dir) {
   fs::copy(fs::path(ZEN_SOURCE_DIR) / "sample", dir.Path(), fs::copy_options::recursive);
 }
@@ -191,8 +185,8 @@ class UpdaterAsChild : public ::testing::Test {
     std::size_t shown = run.Raw.find(updaterText);
     ASSERT_NE(shown, std::string::npos);
     std::string after = run.Raw.substr(shown);
-    EXPECT_EQ(Count(after, RegionReset), 1u);
-    EXPECT_EQ(Count(after, ScrollRegion), 0u) << "zenplan took the terminal back";
+    EXPECT_EQ(Count(after, RegionReset), 1);
+    EXPECT_EQ(Count(after, ScrollRegion), 0) << "zenplan took the terminal back";
     EXPECT_EQ(after.find("<Processing complete"), std::string::npos);
     EXPECT_NE(run.ScreenText().find(updaterText), std::string::npos) << run.ScreenText();
   }
@@ -228,8 +222,8 @@ TEST_F(UpdaterAsChild, SigtermAndSighupToZenplanEndBothPrograms) {
     EXPECT_EQ(run.Raw.find("UPDATER-STILL-RUNNING"), std::string::npos);
     EXPECT_TRUE(run.TerminalRestored);
     std::string after = run.Raw.substr(run.Raw.find(updaterText));
-    EXPECT_EQ(Count(after, RegionReset), 1u);
-    EXPECT_EQ(Count(after, ScrollRegion), 0u) << "zenplan took the terminal back";
+    EXPECT_EQ(Count(after, RegionReset), 1);
+    EXPECT_EQ(Count(after, ScrollRegion), 0) << "zenplan took the terminal back";
   }
 }
 

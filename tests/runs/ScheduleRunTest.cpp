@@ -36,7 +36,7 @@ class ScheduleRun : public ::testing::Test {
         {"SATS.TLE selected", ""},
         // Mark LAGEOS 1 first, then ISS and NOAA 15; AO-7 stays unmarked.
         {"[ESC]=Exit>", CursorDown + CursorDown + "\r" + CursorUp + CursorUp + CursorUp + "\r\r"},
-        {"generation:   3", "\x1b", 300},
+        {"generation:   3", "\x1b"},
         {"Specify time interval of interest", "210000dec2026\r"},
         {"Finish:", "230000dec2026\r"},
         // Minimum elevation 10 (the default), mask angle 5, minimum duration 2.

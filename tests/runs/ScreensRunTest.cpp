@@ -54,7 +54,7 @@ TEST_F(ScreensRun, FromTheStartUpBoxThroughEveryScreen) {
       {"C:DATA\\SAMPLE.TLE selected", ""},
       // Mark entry 1 (the cursor moves on to 2), go down to 3 and mark it.
       {"[ESC]=Exit>", " " + CursorDown + "\r"},
-      {"generation:   2", "\x1b", 300},
+      {"generation:   2", "\x1b"},
       {"Exiting", ""},
       {"Specify time interval of interest", "220000xyz2026\r"},
       {"Unknown month", Repeated(CursorRight, 6) + "dec\r"},

@@ -48,7 +48,7 @@ TEST(Sgp4Run, NinthLineSgp4WritesTheBatchSgp4Report) {
       {"SUNSYNC.TLE", "\r"},
       {"LOW.TLE selected", ""},
       {"[ESC]=Exit>", " \r"},  // the first two entries: HST and ISS
-      {"generation:   2", "\x1b", 300},
+      {"generation:   2", "\x1b"},
       {"Specify time interval of interest", "220000dec2026\r"},
       {"Finish:", "230600dec2026\r"},
       {"Specify observing conditions", "\r\r\r"},

@@ -18,12 +18,6 @@ const std::string KeyWait = "<Press any key to continue>";
 const std::string ScrollRegion = "\x1b[1;25r";
 const std::string RegionReset = "\x1b[r";
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // Given back means: input mode as before, the last scroll region set is
 // reset after it, and the cursor shown.
 void ExpectGivenBack(const PtyResult& run) {
@@ -170,7 +164,7 @@ TEST(TerminalRun, KeysFromAFileEndWithAMessageAndCodeOne) {
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.ScreenText().find("Select Observer Database"), std::string::npos)
       << run.ScreenText();
-  EXPECT_EQ(Count(run.ScreenText(), "Input ended while a key was wanted"), 1u) << run.ScreenText();
+  EXPECT_EQ(Count(run.ScreenText(), "Input ended while a key was wanted"), 1) << run.ScreenText();
   ExpectGivenBack(run);
 }
 

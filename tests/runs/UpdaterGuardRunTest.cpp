@@ -44,11 +44,6 @@ struct GuardRun : public ::testing::Test {
                  one.substr(one.find("NOAA 20"), one.find("1 43013") - one.find("NOAA 20")) +
                  master.substr(master.find("1 43013"));
   }
-  int Count(const std::string& text, const std::string& part) const {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  }
   void Configure(const std::string& directory, const std::string& masterLine) const {
     dir.Write("ZENRENEW.CFG", DosLines({"C:", directory, masterLine}));
   }

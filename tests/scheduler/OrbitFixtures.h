@@ -1,6 +1,6 @@
 #pragma once
 // Element sets, sites and the screens' schedule as records for the
-// pass-search and report tests: no test framework needed.
+// pass-search and report tests.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,6 +12,7 @@
 #include "scheduler/ObserverDatabase.h"
 #include "scheduler/PassSearch.h"
 #include "scheduler/ScheduleState.h"
+#include "tests/TestSupport.h"
 
 // The orbit of one element set, in the units of the two-line format.
 struct OrbitElements {
@@ -34,15 +35,6 @@ inline OrbitElements DraglessOrbit(double revsPerDay, double eccentricity, doubl
   o.InclinationDeg = inclinationDeg;
   o.HalfMeanMotionRate = 0.0;
   return o;
-}
-
-inline char ElementChecksum(std::string_view line) {
-  int sum = 0;
-  for (char c : line.substr(0, 68)) {
-    if (c >= '0' && c <= '9') sum += c - '0';
-    if (c == '-') ++sum;
-  }
-  return static_cast<char>('0' + sum % 10);
 }
 
 // " .00016717" or "-.00000036": the mean motion rate field, |rate| < 1.

@@ -29,17 +29,6 @@ namespace {
 
 const std::filesystem::path Fixture = std::filesystem::path(ZEN_FIXTURES_DIR) / "schedulerun";
 
-std::vector<std::string> FileLines(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // Every site's report page, with the date memory carried across sites, and
 // the messages in their places, as one text.
 std::string Written(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,

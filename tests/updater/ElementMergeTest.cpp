@@ -27,12 +27,6 @@ Entry MasterEntry(const std::string& number, const std::string& epoch = "26350.5
 // The old name line with the master's element lines.
 Entry Updated(const Entry& old, const Entry& master) { return {old.Name, master.L1, master.L2}; }
 
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 enum class Outcome { Kept, Updated, Dropped };
 
 struct DecisionCase {

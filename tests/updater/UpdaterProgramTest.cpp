@@ -17,12 +17,6 @@ namespace {
 
 std::string From41(int line) { return LineTextTrimmed(line).substr(40); }
 
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 Entry Sat(const std::string& number) {
   return {"SAT " + number, Line1(number, "26340.50000000", "100"), Line2(number)};
 }
