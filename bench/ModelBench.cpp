@@ -94,9 +94,10 @@ void BM_PropagateSGP4(benchmark::State& state) {
   }
   double minutes = 0.0;
   double position[3], velocity[3];
+  Sgp4Integrator integrator;
   long before = Allocations.load();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PropagateSgp4(model, minutes, position, velocity));
+    benchmark::DoNotOptimize(PropagateSgp4(model, integrator, minutes, position, velocity));
     benchmark::DoNotOptimize(position);
     benchmark::DoNotOptimize(velocity);
     minutes += 1.0526;

@@ -389,9 +389,6 @@ void dsinit(Sgp4State& s, const Dscom& c, double eccsq, double xpidot) {
     s.xlamo = MOD(s.mo + s.nodeo + s.argpo - theta);
     s.xfact = s.mdot + xpidot - rptim + s.dmdt + s.domdt + s.dnodt - no;
   }
-  s.xli = s.xlamo;
-  s.xni = no;
-  s.atime = 0.0;
 }
 
 // Lunar-solar periodics applied to the elements at time t (the method's
@@ -469,8 +466,8 @@ void dpper(const Sgp4State& s, double t, double& ep, double& inclp, double& node
 }
 
 // Deep-space secular effects and the resonance integration to time t.
-void dspace(Sgp4State& s, double t, double& em, double& argpm, double& inclm, double& mm,
-            double& nodem, double& nm) {
+void dspace(const Sgp4State& s, Sgp4Integrator& r, double t, double& em, double& argpm,
+            double& inclm, double& mm, double& nodem, double& nm) {
   const double tc = t;
   const double no = s.no_unkozai;
   double theta = MOD(s.gsto + tc * rptim);
@@ -483,10 +480,10 @@ void dspace(Sgp4State& s, double t, double& em, double& argpm, double& inclm, do
 
   // Start again from the epoch unless the last whole step lies between the
   // epoch and t.
-  if (s.atime == 0.0 || t * s.atime <= 0.0 || std::fabs(t) < std::fabs(s.atime)) {
-    s.atime = 0.0;
-    s.xni = no;
-    s.xli = s.xlamo;
+  if (r.atime == 0.0 || t * r.atime <= 0.0 || std::fabs(t) < std::fabs(r.atime)) {
+    r.atime = 0.0;
+    r.xni = no;
+    r.xli = s.xlamo;
   }
   const double delt = t > 0.0 ? stepp : stepn;
 
@@ -494,44 +491,44 @@ void dspace(Sgp4State& s, double t, double& em, double& argpm, double& inclm, do
   for (;;) {
     if (s.irez != 2) {
       // Synchronous resonance terms.
-      xndt = s.del1 * std::sin(s.xli - fasx2) + s.del2 * std::sin(2.0 * (s.xli - fasx4)) +
-             s.del3 * std::sin(3.0 * (s.xli - fasx6));
-      xldot = s.xni + s.xfact;
-      xnddt = s.del1 * std::cos(s.xli - fasx2) + 2.0 * s.del2 * std::cos(2.0 * (s.xli - fasx4)) +
-              3.0 * s.del3 * std::cos(3.0 * (s.xli - fasx6));
+      xndt = s.del1 * std::sin(r.xli - fasx2) + s.del2 * std::sin(2.0 * (r.xli - fasx4)) +
+             s.del3 * std::sin(3.0 * (r.xli - fasx6));
+      xldot = r.xni + s.xfact;
+      xnddt = s.del1 * std::cos(r.xli - fasx2) + 2.0 * s.del2 * std::cos(2.0 * (r.xli - fasx4)) +
+              3.0 * s.del3 * std::cos(3.0 * (r.xli - fasx6));
       xnddt = xnddt * xldot;
     } else {
       // Half-day resonance terms; the perigee is taken at the integrator's time.
-      double xomi = s.argpo + s.argpdot * s.atime;
+      double xomi = s.argpo + s.argpdot * r.atime;
       double x2omi = xomi + xomi;
-      double x2li = s.xli + s.xli;
-      xndt = s.d2201 * std::sin(x2omi + s.xli - g22) + s.d2211 * std::sin(s.xli - g22) +
-             s.d3210 * std::sin(xomi + s.xli - g32) + s.d3222 * std::sin(-xomi + s.xli - g32) +
+      double x2li = r.xli + r.xli;
+      xndt = s.d2201 * std::sin(x2omi + r.xli - g22) + s.d2211 * std::sin(r.xli - g22) +
+             s.d3210 * std::sin(xomi + r.xli - g32) + s.d3222 * std::sin(-xomi + r.xli - g32) +
              s.d4410 * std::sin(x2omi + x2li - g44) + s.d4422 * std::sin(x2li - g44) +
-             s.d5220 * std::sin(xomi + s.xli - g52) + s.d5232 * std::sin(-xomi + s.xli - g52) +
+             s.d5220 * std::sin(xomi + r.xli - g52) + s.d5232 * std::sin(-xomi + r.xli - g52) +
              s.d5421 * std::sin(xomi + x2li - g54) + s.d5433 * std::sin(-xomi + x2li - g54);
-      xldot = s.xni + s.xfact;
+      xldot = r.xni + s.xfact;
       xnddt =
-          s.d2201 * std::cos(x2omi + s.xli - g22) + s.d2211 * std::cos(s.xli - g22) +
-          s.d3210 * std::cos(xomi + s.xli - g32) + s.d3222 * std::cos(-xomi + s.xli - g32) +
-          s.d5220 * std::cos(xomi + s.xli - g52) + s.d5232 * std::cos(-xomi + s.xli - g52) +
+          s.d2201 * std::cos(x2omi + r.xli - g22) + s.d2211 * std::cos(r.xli - g22) +
+          s.d3210 * std::cos(xomi + r.xli - g32) + s.d3222 * std::cos(-xomi + r.xli - g32) +
+          s.d5220 * std::cos(xomi + r.xli - g52) + s.d5232 * std::cos(-xomi + r.xli - g52) +
           2.0 * (s.d4410 * std::cos(x2omi + x2li - g44) + s.d4422 * std::cos(x2li - g44) +
                  s.d5421 * std::cos(xomi + x2li - g54) + s.d5433 * std::cos(-xomi + x2li - g54));
       xnddt = xnddt * xldot;
     }
-    if (std::fabs(t - s.atime) >= stepp) {
-      s.xli = s.xli + xldot * delt + xndt * step2;
-      s.xni = s.xni + xndt * delt + xnddt * step2;
-      s.atime = s.atime + delt;
+    if (std::fabs(t - r.atime) >= stepp) {
+      r.xli = r.xli + xldot * delt + xndt * step2;
+      r.xni = r.xni + xndt * delt + xnddt * step2;
+      r.atime = r.atime + delt;
     } else {
-      ft = t - s.atime;
+      ft = t - r.atime;
       break;
     }
   }
 
   // Taylor step over the last part of a step.
-  nm = s.xni + xndt * ft + xnddt * ft * ft * 0.5;
-  double xl = s.xli + xldot * ft + xndt * ft * ft * 0.5;
+  nm = r.xni + xndt * ft + xnddt * ft * ft * 0.5;
+  double xl = r.xli + xldot * ft + xndt * ft * ft * 0.5;
   if (s.irez != 1)
     mm = xl - 2.0 * nodem + 2.0 * theta;
   else
@@ -544,7 +541,8 @@ void SetNaN(double v[3]) { v[0] = v[1] = v[2] = std::numeric_limits<double>::qui
 
 // The propagation proper (the method's sgp4). The error tests are written so
 // that a NaN fails them: a quantity that is not a number is out of range.
-Sgp4Error Propagate(Sgp4State& s, double tsince, double r[3], double v[3]) {
+Sgp4Error Propagate(const Sgp4State& s, Sgp4Integrator& integrator, double tsince, double r[3],
+                    double v[3]) {
   const double t = tsince;
 
   // Secular gravity and atmospheric drag.
@@ -574,7 +572,7 @@ Sgp4Error Propagate(Sgp4State& s, double tsince, double r[3], double v[3]) {
   double nm = s.no_unkozai;
   double em = s.ecco;
   double inclm = s.inclo;
-  if (s.deepSpace) dspace(s, t, em, argpm, inclm, mm, nodem, nm);
+  if (s.deepSpace) dspace(s, integrator, t, em, argpm, inclm, mm, nodem, nm);
 
   if (!(nm > 0.0)) return Sgp4Error::MeanMotion;
   double am = std::pow(xke / nm, x2o3) * tempa * tempa;
@@ -858,18 +856,19 @@ Sgp4Error PrepareSgp4(const MeanElements& elements, Sgp4State& state) {
   // The first propagation, to the epoch, gives the preparation's result.
   s.usable = true;
   double r[3], v[3];
-  s.error = Propagate(s, 0.0, r, v);
+  Sgp4Integrator fromEpoch;
+  s.error = Propagate(s, fromEpoch, 0.0, r, v);
   return s.error;
 }
 
-Sgp4Error PropagateSgp4(Sgp4State& state, double minutesSinceEpoch, double positionKm[3],
-                        double velocityKmPerS[3]) {
+Sgp4Error PropagateSgp4(const Sgp4State& state, Sgp4Integrator& integrator,
+                        double minutesSinceEpoch, double positionKm[3], double velocityKmPerS[3]) {
   if (!state.usable) {
     SetNaN(positionKm);
     SetNaN(velocityKmPerS);
     return state.error;
   }
-  Sgp4Error error = Propagate(state, minutesSinceEpoch, positionKm, velocityKmPerS);
+  Sgp4Error error = Propagate(state, integrator, minutesSinceEpoch, positionKm, velocityKmPerS);
   if (error != Sgp4Error::None && error != Sgp4Error::Decayed) {
     SetNaN(positionKm);
     SetNaN(velocityKmPerS);

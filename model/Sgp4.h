@@ -9,9 +9,9 @@
 // the improved operation mode, output in the true-equator mean-equinox frame
 // (TEME).
 //
-// An element set is prepared once into an Sgp4State the caller owns; nothing
-// is shared between states, so any number of them can be propagated on
-// different threads at once.
+// An element set is prepared once into an Sgp4State, which propagation only
+// reads; the little the resonance integration changes is the caller's
+// Sgp4Integrator, one per thread.
 #include <string_view>
 
 #include "model/MeanElements.h"
@@ -30,9 +30,11 @@ enum class Sgp4Error : int {
 // A short English reason, e.g. "mean eccentricity out of range".
 std::string_view Sgp4ErrorText(Sgp4Error error);
 
-// The prepared model of one element set. The fields carry the symbols of the
-// published method so that the code can be laid beside it; units are the
-// model's own: Earth radii (er), minutes, radians, radians per minute.
+// The prepared model of one element set, read-only once prepared: one
+// state serves any number of propagations on any number of threads, each
+// with its own integrator. The fields carry the symbols of the published
+// method so that the code can be laid beside it; units are the model's own:
+// Earth radii (er), minutes, radians, radians per minute.
 struct Sgp4State {
   // Epoch elements.
   double epoch = 0.0;       // days since 1950 Jan 0.0 UTC
@@ -77,17 +79,20 @@ struct Sgp4State {
   double del1 = 0.0, del2 = 0.0, del3 = 0.0;
   double xfact = 0.0, xlamo = 0.0;
 
-  // The resonance integrator's last whole step, kept so that a later time on
-  // the same side of the epoch carries on from it. It always steps 720 min
-  // from the epoch, so the result is the same as a fresh start.
-  double atime = 0.0;  // min since epoch
-  double xli = 0.0;    // resonance angle, rad
-  double xni = 0.0;    // mean motion, rad/min
-
   // The result of preparation. When the elements could not be prepared at
   // all (usable false), propagation gives this error and no vectors.
   Sgp4Error error = Sgp4Error::None;
   bool usable = false;
+};
+
+// The resonance integrator's last whole step (deep-space resonant orbits),
+// the only thing a propagation changes: a later time on the same side of
+// the epoch carries on from it. It always steps 720 min from the epoch, so
+// the result is the same as a fresh start; a zero atime is a fresh start.
+struct Sgp4Integrator {
+  double atime = 0.0;  // min since epoch
+  double xli = 0.0;    // resonance angle, rad
+  double xni = 0.0;    // mean motion, rad/min
 };
 
 // Prepares the model and propagates it once to the epoch; returns the error
@@ -96,6 +101,6 @@ Sgp4Error PrepareSgp4(const MeanElements& elements, Sgp4State& state);
 
 // Position (km) and velocity (km/s) in TEME at the given minutes since the
 // epoch (negative times allowed). On an error other than Decayed the vectors
-// are NaN. The state's resonance cache may change.
-Sgp4Error PropagateSgp4(Sgp4State& state, double minutesSinceEpoch, double positionKm[3],
-                        double velocityKmPerS[3]);
+// are NaN. Only the integrator changes.
+Sgp4Error PropagateSgp4(const Sgp4State& state, Sgp4Integrator& integrator,
+                        double minutesSinceEpoch, double positionKm[3], double velocityKmPerS[3]);

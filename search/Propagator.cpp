@@ -1,6 +1,8 @@
 #include "search/Propagator.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace {
 constexpr std::string_view UnreadableLines = "element lines not in the two-line columns";
@@ -16,7 +18,11 @@ Sgp4Model PrepareSgp4Model(const RequestElementSet& set) {
   // A set whose lines did not read as numbers has no epoch.
   model.Readable = set.Numbers.EpochJulian > 0.0;
   model.Epoch = model.Readable ? set.Numbers.EpochJulian : lines.EpochJulian;
-  if (model.Readable) PrepareSgp4(set.Numbers, model.State);
+  if (model.Readable) {
+    auto prepared = std::make_shared<Sgp4State>();
+    PrepareSgp4(set.Numbers, *prepared);
+    model.State = std::move(prepared);
+  }
   return model;
 }
 
@@ -30,12 +36,12 @@ bool Sgp4Model::Searchable() const {
 }
 
 bool Sgp4Model::Position(double julianDate, Vector4& position, int&, std::string& failure) const {
-  if (!Readable) {
+  if (!Readable || !State) {
     failure = UnreadableLines;
     return false;
   }
   double r[3], v[3];
-  Sgp4Error error = PropagateSgp4(State, (julianDate - Epoch) * 1440.0, r, v);
+  Sgp4Error error = PropagateSgp4(*State, Integrator, (julianDate - Epoch) * 1440.0, r, v);
   if (error != Sgp4Error::None) {
     failure = Sgp4ErrorText(error);
     return false;

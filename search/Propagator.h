@@ -13,8 +13,10 @@
 //       with its reason, which ends that satellite's search there.
 //
 // A model is a value prepared once per element set. Each satellite's search
-// works on its own copy: SGP4's resonance integrator keeps its last step in
-// the model, so one copy must never be shared between threads.
+// works on its own copy: SGP4's prepared constants are shared read-only by
+// every copy, and only its small resonance integrator is the copy's own, so
+// one copy must never be shared between threads.
+#include <memory>
 #include <string>
 
 #include "elements/ElementSetRecord.h"
@@ -40,16 +42,17 @@ struct SgpModel {
 // turned from the model's own Greenwich mean sidereal angle at the epoch
 // (IAU 1982), so the two frames meet at every time.
 struct Sgp4Model {
-  mutable Sgp4State State;           // the integrator's cache changes as it runs
-  double Epoch = 0.0;                // Julian date (UTC) of the set's epoch
-  double Period = 0.0;               // days, from the mean motion on line 2, as SGP takes it
-  double MeanMotionPerMinute = 0.0;  // rad/min, from the same column
-  bool Readable = true;              // false: the element lines give no numbers
+  std::shared_ptr<const Sgp4State> State;  // prepared once, read by every copy; null: unreadable
+  mutable Sgp4Integrator Integrator;       // the resonance integration's last step, the copy's own
+  double Epoch = 0.0;                      // Julian date (UTC) of the set's epoch
+  double Period = 0.0;                     // days, from the mean motion on line 2, as SGP takes it
+  double MeanMotionPerMinute = 0.0;        // rad/min, from the same column
+  bool Readable = true;                    // false: the element lines give no numbers
 
   double RevolutionDays() const { return Period; }
   bool Searchable() const;
   double EpochJulian() const { return Epoch; }
-  double EpochGreenwichAngle() const { return State.gsto; }
+  double EpochGreenwichAngle() const { return State ? State->gsto : 0.0; }
   bool Position(double julianDate, Vector4& position, int& notes, std::string& failure) const;
 };
 

@@ -139,9 +139,10 @@ TEST(Sgp4VerificationTest, EveryEntryAtEveryListedTime) {
       continue;
     }
     std::size_t row = 0;
+    Sgp4Integrator integrator;
     for (double t : ListedTimes(entry)) {
       double r[3], v[3];
-      Sgp4Error error = PropagateSgp4(state, t, r, v);
+      Sgp4Error error = PropagateSgp4(state, integrator, t, r, v);
       if (error != Sgp4Error::None) {
         failures.push_back({expected.Catalogue, t, error});
         bool vectorsGiven = std::isfinite(r[0]) && std::isfinite(v[2]);
@@ -279,7 +280,8 @@ TEST(Sgp4VerificationTest, PreparedCoefficientsMatchTheListedValues) {
   };
   for (const VectorCheck& c : vectors) {
     double r[3], v[3];
-    ASSERT_EQ(PropagateSgp4(*c.State, c.Minutes, r, v), Sgp4Error::None);
+    Sgp4Integrator integrator;
+    ASSERT_EQ(PropagateSgp4(*c.State, integrator, c.Minutes, r, v), Sgp4Error::None);
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(r[k], c.R[k], 1e-9) << c.Minutes << " min, position " << k;
       if (!std::isnan(c.V[k])) {
@@ -290,20 +292,21 @@ TEST(Sgp4VerificationTest, PreparedCoefficientsMatchTheListedValues) {
 }
 
 // The resonance integrator keeps its last whole step; times in any order must
-// give exactly what a freshly prepared state gives.
+// give exactly what a fresh integrator gives, and one prepared state serves
+// both unchanged.
 TEST(Sgp4ResonanceTest, KeptIntegratorStateChangesNoBit) {
   const double times[] = {2880.0, 100.0,   7300.5,  7299.0, -30.0,  -1500.0, -700.0,
                           0.0,    20000.0, 19999.0, 720.0,  1440.0, -1440.0, 5000.25};
   for (const char* const* lines : {HalfDay08195, Synchronous09998}) {
     MeanElements elements = FromLines(lines[0], lines[1]);
-    Sgp4State kept;
-    ASSERT_EQ(PrepareSgp4(elements, kept), Sgp4Error::None);
+    Sgp4State shared;
+    ASSERT_EQ(PrepareSgp4(elements, shared), Sgp4Error::None);
+    Sgp4Integrator kept;
     for (double t : times) {
-      Sgp4State fresh;
-      PrepareSgp4(elements, fresh);
+      Sgp4Integrator fresh;
       double r1[3], v1[3], r2[3], v2[3];
-      ASSERT_EQ(PropagateSgp4(kept, t, r1, v1), Sgp4Error::None);
-      ASSERT_EQ(PropagateSgp4(fresh, t, r2, v2), Sgp4Error::None);
+      ASSERT_EQ(PropagateSgp4(shared, kept, t, r1, v1), Sgp4Error::None);
+      ASSERT_EQ(PropagateSgp4(shared, fresh, t, r2, v2), Sgp4Error::None);
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(r1[k], r2[k]) << lines[0] << " at " << t;
         EXPECT_EQ(v1[k], v2[k]) << lines[0] << " at " << t;
@@ -338,7 +341,8 @@ TEST(Sgp4ErrorTest, UnusableEpochElements) {
     Sgp4State state;
     EXPECT_EQ(PrepareSgp4(e, state), c.Expected) << c.What;
     double r[3] = {1, 1, 1}, v[3] = {1, 1, 1};
-    EXPECT_EQ(PropagateSgp4(state, 10.0, r, v), c.Expected) << c.What;
+    Sgp4Integrator integrator;
+    EXPECT_EQ(PropagateSgp4(state, integrator, 10.0, r, v), c.Expected) << c.What;
     EXPECT_TRUE(std::isnan(r[0]) && std::isnan(r[1]) && std::isnan(r[2]) && std::isnan(v[0]))
         << c.What;
   }

@@ -227,7 +227,8 @@ TEST_F(Sgp4SearchTest, TheSiteTurnsWithTheSiderealAngleOfTheModelsFrame) {
     Sgp4State state;
     ASSERT_EQ(PrepareSgp4(SetOf("SET", lines.first, lines.second).Numbers, state), Sgp4Error::None);
     double r[3], v[3];
-    ASSERT_EQ(PropagateSgp4(state, 1000.0, r, v), Sgp4Error::None);
+    Sgp4Integrator integrator;
+    ASSERT_EQ(PropagateSgp4(state, integrator, 1000.0, r, v), Sgp4Error::None);
     Vector4 p;
     int notes = 0;
     std::string failure;
