@@ -17,6 +17,10 @@
 
 namespace {
 
+// The records the model's entries are given, as a program keeps them.
+LoadedElementSet LoadedElements;
+SiteValues SiteGeometry;
+
 std::atomic<long> Allocations{0};
 
 struct BenchOrbit {
@@ -35,9 +39,8 @@ const BenchOrbit Orbits[] = {
 };
 
 void Prepare(const benchmark::State& state) {
-  InitModelConstants();
   const BenchOrbit& orbit = Orbits[state.range(0)];
-  PrepareElementLines(orbit.Line1, orbit.Line2);
+  LoadedElements = ReadElementLines(orbit.Line1, orbit.Line2);
   // A site at 52 N, 4.5 E, 10 m up.
   SiteGeometry.SiteLatitudeSine = std::sin(DegreesToRadians(52.0));
   SiteGeometry.SiteLatitudeCosine = std::cos(DegreesToRadians(52.0));
@@ -55,7 +58,7 @@ void BM_PropagateSGP(benchmark::State& state) {
   Vector4 position, velocity;
   long before = Allocations.load();
   for (auto _ : state) {
-    PropagateSGP(t, position, velocity);
+    PropagateSGP(LoadedElements, t, position, velocity);
     benchmark::DoNotOptimize(position);
     benchmark::DoNotOptimize(velocity);
     t += 0.000731;  // about a minute: a new anomaly at every call

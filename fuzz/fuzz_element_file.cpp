@@ -25,10 +25,10 @@ void CheckText(const FixedText<N>& text) {
 
 void LookAtDate(double julianDate) {
   Vector4 satellite, velocity, site;
-  PropagateSGP(julianDate, satellite, velocity);
-  ObserverPosition(julianDate, site);
+  PropagateSGP(LoadedElements, julianDate, satellite, velocity);
+  ObserverPosition(LoadedElements, SiteGeometry, julianDate, site);
   double azimuth, elevation, range;
-  LookAngles(satellite, site, azimuth, elevation, range);
+  LookAngles(SiteGeometry, satellite, site, azimuth, elevation, range);
   FUZZ_CHECK(!(elevation > HalfPi) && !(elevation < -HalfPi), "elevation beyond the zenith");
   FUZZ_CHECK(!(azimuth < 0.0) && !(azimuth > 2.0 * Pi), "azimuth outside a turn");
 }
@@ -38,7 +38,6 @@ void LookAtDate(double julianDate) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::StartInput();
   ResetScheduleState();
-  ResetModelState();
   fuzzsupport::WriteFileBytes("ELEMENTS.TLE",
                               std::string_view(reinterpret_cast<const char*>(data), size));
 

@@ -31,11 +31,11 @@ void CheckSite() {
 
   // The site seen from a satellite in a plain low orbit.
   Vector4 site, satellite, velocity;
-  PropagateSGP(LoadedElements.EpochJulian + 0.1, satellite, velocity);
-  ObserverPosition(LoadedElements.EpochJulian + 0.1, site);
+  PropagateSGP(LoadedElements, LoadedElements.EpochJulian + 0.1, satellite, velocity);
+  ObserverPosition(LoadedElements, SiteGeometry, LoadedElements.EpochJulian + 0.1, site);
   FUZZ_CHECK(std::isfinite(site.magnitude), "site position not finite");
   double azimuth, elevation, range;
-  LookAngles(satellite, site, azimuth, elevation, range);
+  LookAngles(SiteGeometry, satellite, site, azimuth, elevation, range);
   FUZZ_CHECK(std::isfinite(elevation) && std::isfinite(azimuth), "look angles not finite");
 }
 
@@ -44,12 +44,12 @@ void CheckSite() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::StartInput();
   ResetScheduleState();
-  ResetModelState();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzzsupport::WriteFileBytes("SITES.OBS", bytes);
 
-  PrepareElementLines("1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87",
-                      "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518  1058");
+  LoadedElements =
+      ReadElementLines("1 88888U          80275.98708465  .00073094  13844-3  66816-4 0    87",
+                       "2 88888  72.8435 115.9689 0086731  52.6988 110.5714 16.05824518  1058");
   Window.StartTimeText = "22/1400 Dec 2026";
   Window.StopTimeText = "23/1400 Dec 2026";
   Config.ReportToFile = true;

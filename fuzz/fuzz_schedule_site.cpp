@@ -96,7 +96,6 @@ void MakeEntry(FuzzedDataProvider& input, int i) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::StartInput();
   ResetScheduleState();
-  ResetModelState();
   FuzzedDataProvider input(data, size);
 
   int count = input.ConsumeIntegralInRange(1, 3);

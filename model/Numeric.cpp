@@ -7,8 +7,6 @@
 
 namespace {
 
-void SilentMessage(std::string_view) {}
-
 // A reader looks at no more than this many characters of a line.
 constexpr std::size_t FieldLineLimit = 80;
 
@@ -34,8 +32,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-ModelMessageSink ModelMessage = SilentMessage;
-
 double PositiveRemainder(double value, double divisor) {
   double quotient = value / divisor;
   // The quotient is truncated toward zero to a 32-bit integer. Callers keep it
@@ -54,7 +50,6 @@ double ThirdPower(double x) { return (x * x) * x; }
 
 double Power(double base, double exponent) {
   if (base > 0.0) return std::exp(exponent * std::log(base));  // always through ln and exp
-  ModelMessage(PowerMessageText);
   return 0.0;
 }
 

@@ -13,15 +13,14 @@ inline constexpr double Pi = 3.141592653589793238462643383279502884;
 inline constexpr double HalfPi = Pi / 2.0;
 inline constexpr double ThreeHalfPi = 3.0 * Pi / 2.0;
 
-// Where the model's one message ("Invalid argument in Function Power!")
-// goes; the program points it at the console, it is silent until then.
-using ModelMessageSink = void (*)(std::string_view line);
+// The model's one message, for an invalid argument of Power: the model
+// writes nothing itself, its callers count such arguments and write or keep
+// the message where it belongs.
 inline constexpr std::string_view PowerMessageText = "Invalid argument in Function Power!";
-extern ModelMessageSink ModelMessage;
 
 double PositiveRemainder(double value, double divisor);
 double ThirdPower(double x);
-double Power(double base, double exponent);  // 0.0 and the message for base <= 0
+double Power(double base, double exponent);  // 0.0 for base <= 0 (an invalid argument)
 double DegreesToRadians(double degrees);
 double RadiansToDegrees(double radians);
 double InverseSine(double x);                   // +-pi/2 for |x| >= 1

@@ -4,8 +4,6 @@
 
 #include "model/Sgp.h"
 
-SiteValues SiteGeometry;
-
 ObserverSite PrepareObserverSite(double longitude, double heightKm, double latitudeSine,
                                  double latitudeCosine) {
   const double f = FixedModelConstants().EarthFlattening;
@@ -72,27 +70,27 @@ double AzimuthFrom(double S, double Ea) {
   return azimuth;
 }
 
-void ObserverPosition(double julianDate, Vector4& site) {
-  SiteValues& s = SiteGeometry;
+void ObserverPosition(const LoadedElementSet& elements, SiteValues& s, double julianDate,
+                      Vector4& site) {
   ObserverSite prepared =
       PrepareObserverSite(s.SiteLongitude, s.SiteHeight, s.SiteLatitudeSine, s.SiteLatitudeCosine);
-  const double twoPi = Constants.FullCircle;
-  double deltaDays = julianDate - LoadedElements.EpochJulian;
+  const ModelConstants& k = FixedModelConstants();
+  const double twoPi = k.FullCircle;
+  double deltaDays = julianDate - elements.EpochJulian;
   s.SiteSiderealAngle =
-      PositiveRemainder(PositiveRemainder(Constants.SiderealRatePerDay * deltaDays, twoPi) +
-                            LoadedElements.EpochGreenwichAngle + s.SiteLongitude,
+      PositiveRemainder(PositiveRemainder(k.SiderealRatePerDay * deltaDays, twoPi) +
+                            elements.EpochGreenwichAngle + s.SiteLongitude,
                         twoPi);
-  SiteAt at = ObserverPositionAt(prepared, LoadedElements.EpochJulian,
-                                 LoadedElements.EpochGreenwichAngle, julianDate);
+  SiteAt at =
+      ObserverPositionAt(prepared, elements.EpochJulian, elements.EpochGreenwichAngle, julianDate);
   s.SiteSiderealSine = at.SiderealSine;
   s.SiteSiderealCosine = at.SiderealCosine;
   site = at.Position;
   SetVectorLength(site);
 }
 
-void LookAngles(Vector4 satellite, Vector4 site, double& azimuth, double& elevation,
-                double& range) {
-  const SiteValues& s = SiteGeometry;
+void LookAngles(const SiteValues& s, Vector4 satellite, Vector4 site, double& azimuth,
+                double& elevation, double& range) {
   ObserverSite prepared;
   prepared.LatitudeSine = s.SiteLatitudeSine;
   prepared.LatitudeCosine = s.SiteLatitudeCosine;
@@ -104,11 +102,4 @@ void LookAngles(Vector4 satellite, Vector4 site, double& azimuth, double& elevat
   elevation = look.Elevation;
   azimuth = AzimuthFrom(look.South, look.East);
   range = look.Range;
-}
-
-void ResetModelState() {
-  LoadedElements = LoadedElementSet{};
-  SiteGeometry = SiteValues{};
-  // The constants are fixed values that every run sets at its start.
-  InitModelConstants();
 }

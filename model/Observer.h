@@ -1,7 +1,9 @@
 #pragma once
 // The observing site in the inertial frame, and azimuth, elevation and range
-// of a satellite seen from it.
+// of a satellite seen from it. The model keeps no record of its own: each
+// entry is given the records it works on.
 #include "model/Numeric.h"
+#include "model/Sgp.h"
 
 struct SiteValues {
   double SiteLongitude = 0.0;  // radians east, 0..2pi
@@ -13,11 +15,13 @@ struct SiteValues {
   double SiteSiderealSine = 0.0;
   double SiteSiderealCosine = 1.0;
 };
-extern SiteValues SiteGeometry;
 
-void ObserverPosition(double julianDate, Vector4& site);
-void LookAngles(Vector4 satellite, Vector4 site, double& azimuthRadians, double& elevationRadians,
-                double& rangeKm);
+// Where the site stands at t, the Earth turned from the set's epoch; the
+// site's sidereal angle is left in its record for LookAngles.
+void ObserverPosition(const LoadedElementSet& elements, SiteValues& siteValues, double julianDate,
+                      Vector4& site);
+void LookAngles(const SiteValues& siteValues, Vector4 satellite, Vector4 site,
+                double& azimuthRadians, double& elevationRadians, double& rangeKm);
 
 // The same computations over values the caller owns. A site is prepared
 // once: its distance from the polar axis and its height over the equator
@@ -54,6 +58,3 @@ struct LookComponents {
 };
 LookComponents LookFrom(const ObserverSite& site, const SiteAt& at, const Vector4& satellite);
 double AzimuthFrom(double south, double east);  // radians, [0, 2pi) from north through east
-
-// Puts the model's records back to their start values (tests).
-void ResetModelState();

@@ -4,9 +4,6 @@
 
 #include "model/TimeCalendar.h"
 
-ModelConstants Constants = FixedModelConstants();
-LoadedElementSet LoadedElements;
-
 namespace {
 
 // Constants written into the formulas.
@@ -191,8 +188,6 @@ const ModelConstants& FixedModelConstants() {
   return constants;
 }
 
-void InitModelConstants() { Constants = FixedModelConstants(); }
-
 LoadedElementSet ReadElementLines(std::string_view line1, std::string_view line2) {
   const double twoPi = FixedModelConstants().FullCircle;
   LoadedElementSet el;
@@ -234,10 +229,6 @@ LoadedElementSet ReadElementLines(std::string_view line1, std::string_view line2
   el.MeanMotionRate = el.MeanMotionRate * twoPi / (MinutesPerDay * MinutesPerDay);  // rad/min^2
   el.MeanMotionAccel = el.MeanMotionAccel * twoPi / ThirdPower(MinutesPerDay);      // rad/min^3
   return el;
-}
-
-void PrepareElementLines(std::string_view line1, std::string_view line2) {
-  LoadedElements = ReadElementLines(line1, line2);
 }
 
 SgpElements PrepareSgp(const LoadedElementSet& set) {
@@ -291,15 +282,18 @@ bool SgpSearchable(const SgpElements& elements) {
          elements.RevolutionsPerDay >= 0.05 && elements.Q0 >= 1.0;
 }
 
-bool ElementsSearchable() { return SgpSearchable(PrepareSgp(LoadedElements)); }
+bool ElementsSearchable(const LoadedElementSet& elements) {
+  return SgpSearchable(PrepareSgp(elements));
+}
 
 void SgpPosition(const SgpElements& elements, double julianDate, Vector4& position,
                  int& powerFailures) {
   Propagate<false>(elements, julianDate, position, nullptr, powerFailures);
 }
 
-void PropagateSGP(double julianDate, Vector4& position, Vector4& velocity) {
+int PropagateSGP(const LoadedElementSet& elements, double julianDate, Vector4& position,
+                 Vector4& velocity) {
   int failures = 0;
-  Propagate<true>(PrepareSgp(LoadedElements), julianDate, position, &velocity, failures);
-  for (int k = 0; k < failures; ++k) ModelMessage(PowerMessageText);
+  Propagate<true>(PrepareSgp(elements), julianDate, position, &velocity, failures);
+  return failures;
 }

@@ -13,8 +13,7 @@ struct ModelConstants {
   double SiderealRatePerDay = 0.0;  // radians per day
   double HalfSecondInDays = 0.0;    // 1/172800 day
 };
-extern ModelConstants Constants;
-// The values InitModelConstants sets, for computations that take no global.
+// The model's constants, fixed values.
 const ModelConstants& FixedModelConstants();
 
 inline constexpr double EarthRadiusKm = 6378.135;
@@ -36,7 +35,6 @@ struct LoadedElementSet {
   double MeanMotion = 0.0;       // radians per minute
   double RevolutionDays = 0.0;   // days per revolution; 0 when the mean motion is 0 or below
 };
-extern LoadedElementSet LoadedElements;
 
 // One element set prepared once for many propagations: the fields as read,
 // and every quantity of the propagation that depends on them alone.
@@ -52,8 +50,7 @@ struct SgpElements {
   int PowerFailures = 0;  // invalid Power arguments among the quantities above
 };
 
-void InitModelConstants();
-// The two element lines read as PrepareElementLines reads them, into a value.
+// The two element lines of one entry read into a value.
 LoadedElementSet ReadElementLines(std::string_view line1, std::string_view line2);
 // The quantities of one set, once; SgpPosition then needs nothing else.
 SgpElements PrepareSgp(const LoadedElementSet& set);
@@ -66,10 +63,10 @@ void SgpPosition(const SgpElements& elements, double julianDate, Vector4& positi
 // above ke (inside the Earth), one below 0.05 revolutions a day, or a
 // perigee below the Earth's surface.
 bool SgpSearchable(const SgpElements& elements);
-// Fills LoadedElements from the two element lines of one entry (the
-// program's PrepareElements(i) hands over catalogue entry i).
-void PrepareElementLines(std::string_view line1, std::string_view line2);
-// False when the prepared set has no usable period: a mean motion of 0 or
-// below, or one above ke, whose orbit would lie inside the Earth.
-bool ElementsSearchable();
-void PropagateSGP(double julianDate, Vector4& position, Vector4& velocity);
+// False when the set has no usable period: a mean motion of 0 or below, or
+// one above ke, whose orbit would lie inside the Earth.
+bool ElementsSearchable(const LoadedElementSet& elements);
+// Position and velocity of the set at t; returns the invalid Power
+// arguments met, each the caller's message to write.
+int PropagateSGP(const LoadedElementSet& elements, double julianDate, Vector4& position,
+                 Vector4& velocity);

@@ -54,7 +54,7 @@ double GreenwichAngleAtEpoch(double epochNumber) {
   double G0 = 24110.54841 + T * (8640184.812866 + T * (0.093104 - 0.0000062 * T));
   // Carried through the day at the sidereal rate: 86400 * 1.00273790934.
   double s = PositiveRemainder(G0 + 86636.555366976 * f, 86400.0);
-  return Constants.FullCircle * s / 86400.0;
+  return FixedModelConstants().FullCircle * s / 86400.0;
 }
 
 FixedText<11> CalendarDateText(double julianDate) {
@@ -91,7 +91,7 @@ FixedText<11> CalendarDateText(double julianDate) {
 FixedText<6> ClockTimeText(double julianDate) {
   // The half second added here and taken off in s round to the nearest
   // second, with every carry made before the split.
-  double h = Frac(julianDate - 0.5 + Constants.HalfSecondInDays) * 24.0;
+  double h = Frac(julianDate - 0.5 + FixedModelConstants().HalfSecondInDays) * 24.0;
   std::int32_t hh = Trunc(h);
   double m = Frac(h) * 60.0;
   std::int32_t mm = Trunc(m);

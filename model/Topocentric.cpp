@@ -6,8 +6,8 @@
 
 namespace {
 
-// The model constants as InitModelConstants sets them, so that these
-// functions need no start-up call; each is the same double.
+// The model constants as FixedModelConstants gives them, as constant
+// expressions; each is the same double.
 constexpr double FullCircle = 2.0 * Pi;
 constexpr double EarthFlattening = 0.0033527794541675;
 constexpr double SiderealRatePerDay = 1.00273790934 * FullCircle;  // radians per day

@@ -115,5 +115,5 @@ void ReadCatalogueEntries(TextFile& file) {
 }
 
 void PrepareElements(int i) {
-  PrepareElementLines(Catalogue.EntryLine1[i], Catalogue.EntryLine2[i]);
+  LoadedElements = ReadElementLines(Catalogue.EntryLine1[i], Catalogue.EntryLine2[i]);
 }

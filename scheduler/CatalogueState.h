@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "elements/ElementFormat.h"
+#include "model/Sgp.h"
 
 constexpr int CatalogueCapacity = 162;
 
@@ -29,5 +30,7 @@ struct SelectionState {
 
 extern SatelliteCatalogue Catalogue;
 extern SelectionState Selection;
+// The entry PrepareElements(i) last read, for the orbit model.
+extern LoadedElementSet LoadedElements;
 
 void ResetCatalogueState();

@@ -4,6 +4,7 @@ ScheduleConfig Config;
 TextFile ReportFile;
 TextFile ObserverFile;
 ObservingSite Site;
+SiteValues SiteGeometry;
 ObservingWindow Window;
 ObservingConditions Conditions;
 SearchProgress Progress;
@@ -15,6 +16,7 @@ void ResetScheduleState() {
   ReportFile = TextFile{};
   ObserverFile = TextFile{};
   Site = ObservingSite{};
+  SiteGeometry = SiteValues{};
   ResetCatalogueState();
   Window = ObservingWindow{};
   Conditions = ObservingConditions{};

@@ -8,6 +8,7 @@
 #include "base/FixedText.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
+#include "model/Observer.h"
 #include "scheduler/CatalogueState.h"
 #include "search/Schedule.h"
 
@@ -56,6 +57,8 @@ extern ScheduleConfig Config;
 extern TextFile ReportFile;    // SCHEDULE.OUT, open when Config.ReportToFile
 extern TextFile ObserverFile;  // the chosen .OBS file
 extern ObservingSite Site;
+// The current site's values for the orbit model's observer.
+extern SiteValues SiteGeometry;
 extern ObservingWindow Window;
 extern ObservingConditions Conditions;
 extern SearchProgress Progress;

@@ -1,8 +1,6 @@
 #include "scheduler/ZenplanRun.h"
 
 #include "host/Host.h"
-#include "model/Numeric.h"
-#include "model/Sgp.h"
 #include "scheduler/Catalogue.h"
 #include "scheduler/ObserverDatabase.h"
 #include "scheduler/PassSearch.h"
@@ -15,9 +13,6 @@ namespace {
 
 constexpr int ChoicePauseMs = 1000;
 
-// The model's one message goes to the screen, where the run goes on after it.
-void WriteModelMessage(std::string_view line) { WriteLine(line); }
-
 }  // namespace
 
 void ChooseDatabases() {
@@ -29,9 +24,7 @@ void ChooseDatabases() {
 }
 
 void RunZenplan() {
-  ModelMessage = WriteModelMessage;
   StartProgram();
-  InitModelConstants();
   ChooseDatabases();
   AskObservingWindow();
   AskObservingConditions();

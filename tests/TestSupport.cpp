@@ -75,7 +75,6 @@ void MemoryScreenTest::SetUp() {
   UseMemoryBackend();
   SetFixedClock(ClockReading{2026, 12, 22, 14, 0, 0, 0});
   ResetScheduleState();
-  ResetModelState();
   AskYesNoStyle = YesNoStyle::PauseAfterAnswer;
 }
 

@@ -44,19 +44,11 @@ TEST(PowerTest, GoesThroughLogarithmAndExponential) {
   EXPECT_DOUBLE_EQ(ThirdPower(1440.0), 1440.0 * 1440.0 * 1440.0);
 }
 
-std::vector<std::string> Messages;
-void CollectMessage(std::string_view line) { Messages.emplace_back(line); }
-
-TEST(PowerTest, BaseNotPositiveWritesItsMessageAndGivesZero) {
-  ModelMessageSink saved = ModelMessage;
-  ModelMessage = CollectMessage;
-  Messages.clear();
+TEST(PowerTest, BaseNotPositiveGivesZero) {
+  // The model writes no message itself: its callers count such arguments.
   EXPECT_EQ(Power(0.0, 1.5), 0.0);
   EXPECT_EQ(Power(-2.0, 2.0), 0.0);
-  EXPECT_GT(Power(2.0, 2.0), 0.0);  // no message for a positive base
-  ModelMessage = saved;
-  ASSERT_EQ(Messages.size(), 2u);
-  EXPECT_EQ(Messages[0], "Invalid argument in Function Power!");
+  EXPECT_GT(Power(2.0, 2.0), 0.0);
 }
 
 TEST(AngleTest, ConversionsAndInverseSine) {

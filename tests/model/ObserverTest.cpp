@@ -9,13 +9,18 @@
 
 namespace {
 
+// The records the model's entries are given, as a program keeps them.
+LoadedElementSet LoadedElements;
+SiteValues SiteGeometry;
+
 constexpr double Metre = 0.001;              // km
 constexpr double Arcsecond = Pi / 648000.0;  // radians
 
 class ObserverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetModelState();
+    LoadedElements = {};
+    SiteGeometry = {};
     LoadedElements.EpochJulian = EpochJulian;
     LoadedElements.EpochGreenwichAngle = 0.0;
   }
@@ -33,7 +38,7 @@ TEST_F(ObserverTest, SitePositionOnTheEllipsoid) {
   LoadedElements.EpochGreenwichAngle = G;
   PlaceSite(0.0, 0.0, 0.0);
   Vector4 site;
-  ObserverPosition(EpochJulian, site);
+  ObserverPosition(LoadedElements, SiteGeometry, EpochJulian, site);
   EXPECT_NEAR(site.x, 6378.135 * std::cos(G), Metre);
   EXPECT_NEAR(site.y, 6378.135 * std::sin(G), Metre);
   EXPECT_NEAR(site.z, 0.0, Metre);
@@ -41,27 +46,27 @@ TEST_F(ObserverTest, SitePositionOnTheEllipsoid) {
   EXPECT_DOUBLE_EQ(SiteGeometry.SiteSiderealAngle, G);
 
   // One day later the Earth has turned by 2 pi * 1.00273790934.
-  ObserverPosition(EpochJulian + 1.0, site);
+  ObserverPosition(LoadedElements, SiteGeometry, EpochJulian + 1.0, site);
   double turned = std::fmod(G + 2.0 * Pi * 1.00273790934, 2.0 * Pi);
   EXPECT_NEAR(SiteGeometry.SiteSiderealAngle, turned, 1e-12);
   EXPECT_NEAR(site.x, 6378.135 * std::cos(turned), Metre);
   EXPECT_NEAR(site.y, 6378.135 * std::sin(turned), Metre);
   // Before the epoch the angle is still within one turn.
-  ObserverPosition(EpochJulian - 3.7, site);
+  ObserverPosition(LoadedElements, SiteGeometry, EpochJulian - 3.7, site);
   EXPECT_GE(SiteGeometry.SiteSiderealAngle, 0.0);
   EXPECT_LT(SiteGeometry.SiteSiderealAngle, 2.0 * Pi);
 
   PlaceSite(90.0, 0.0, 0.0);
-  ObserverPosition(EpochJulian, site);
+  ObserverPosition(LoadedElements, SiteGeometry, EpochJulian, site);
   EXPECT_NEAR(site.z, 6356.7505, Metre);
   EXPECT_NEAR(std::hypot(site.x, site.y), 0.0, Metre);
 
   PlaceSite(45.0, 17.0, 0.0);
-  ObserverPosition(EpochJulian, site);
+  ObserverPosition(LoadedElements, SiteGeometry, EpochJulian, site);
   EXPECT_NEAR(site.magnitude, 6367.4876, Metre);
   // A site 1.5 km up at the equator is 1.5 km further out.
   PlaceSite(0.0, 200.0, 1.5);
-  ObserverPosition(EpochJulian, site);
+  ObserverPosition(LoadedElements, SiteGeometry, EpochJulian, site);
   EXPECT_NEAR(site.magnitude, 6379.635, Metre);
 }
 
@@ -86,12 +91,12 @@ TEST_F(ObserverTest, LookAnglesAtTheEquator) {
   };
   PlaceSite(0.0, 0.0, 0.0);
   Vector4 site;
-  ObserverPosition(EpochJulian, site);
+  ObserverPosition(LoadedElements, SiteGeometry, EpochJulian, site);
   ASSERT_NEAR(site.x, 6378.135, Metre);
   for (const LookCase& c : cases) {
     Vector4 satellite{site.x + c.Dx, site.y + c.Dy, site.z + c.Dz, 0.0};
     double azimuth = -1, elevation = -1, range = -1;
-    LookAngles(satellite, site, azimuth, elevation, range);
+    LookAngles(SiteGeometry, satellite, site, azimuth, elevation, range);
     SCOPED_TRACE(testing::Message() << "(" << c.Dx << ", " << c.Dy << ", " << c.Dz << ")");
     EXPECT_GE(azimuth, 0.0);
     EXPECT_LT(azimuth, 2.0 * Pi);
@@ -108,7 +113,7 @@ TEST_F(ObserverTest, LookAnglesAlongTheLocalAxes) {
   const double latitude = DegreesToRadians(-33.9), time = EpochJulian + 0.4172;
   PlaceSite(-33.9, 151.2, 0.058);
   Vector4 site;
-  ObserverPosition(time, site);
+  ObserverPosition(LoadedElements, SiteGeometry, time, site);
   const double theta = SiteGeometry.SiteSiderealAngle;
   const double sPhi = std::sin(latitude), cPhi = std::cos(latitude);
   const Vector4 up{cPhi * std::cos(theta), cPhi * std::sin(theta), sPhi, 0.0};
@@ -127,7 +132,7 @@ TEST_F(ObserverTest, LookAnglesAlongTheLocalAxes) {
     Vector4 satellite{site.x + 900 * d.Unit.x, site.y + 900 * d.Unit.y, site.z + 900 * d.Unit.z,
                       0.0};
     double azimuth, elevation, range;
-    LookAngles(satellite, site, azimuth, elevation, range);
+    LookAngles(SiteGeometry, satellite, site, azimuth, elevation, range);
     EXPECT_NEAR(elevation, d.Elevation, Arcsecond);
     if (d.Azimuth >= 0.0) {
       // North may come out just below 2 pi.

@@ -12,12 +12,19 @@
 
 namespace {
 
+// The records the model's entries are given, as a program keeps them.
+LoadedElementSet LoadedElements;
+SiteValues SiteGeometry;
+
 constexpr double MinutesPerDay = 1440.0;
 constexpr double GravityKm3PerS2 = 398600.8;  // GM of the model
 
 class SgpTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetModelState(); }
+  void SetUp() override {
+    LoadedElements = {};
+    SiteGeometry = {};
+  }
 };
 
 // Spacetrack Report No. 3 (Hoots and Roehrich, 1980), test case of the SGP
@@ -47,10 +54,11 @@ constexpr double TenMetres = 0.01;
 constexpr double CentimetrePerSecond = 0.00001;
 
 TEST_F(SgpTest, SpacetrackReportTestCase) {
-  PrepareElementLines(ReportLine1, ReportLine2);
+  LoadedElements = ReadElementLines(ReportLine1, ReportLine2);
   for (const ReportRow& row : ReportRows) {
     Vector4 position, velocity;
-    PropagateSGP(LoadedElements.EpochJulian + row.Minutes / MinutesPerDay, position, velocity);
+    PropagateSGP(LoadedElements, LoadedElements.EpochJulian + row.Minutes / MinutesPerDay, position,
+                 velocity);
     SCOPED_TRACE(testing::Message() << row.Minutes << " minutes after the epoch");
     EXPECT_NEAR(position.x, row.X, TenMetres);
     EXPECT_NEAR(position.y, row.Y, TenMetres);
@@ -62,7 +70,7 @@ TEST_F(SgpTest, SpacetrackReportTestCase) {
 }
 
 TEST_F(SgpTest, PreparationReadsEveryFieldInItsUnits) {
-  PrepareElementLines(ReportLine1, ReportLine2);
+  LoadedElements = ReadElementLines(ReportLine1, ReportLine2);
   const LoadedElementSet& el = LoadedElements;
   const double twoPi = 2.0 * Pi;
   EXPECT_EQ(el.EpochValue, 80275.98708465);
@@ -80,7 +88,7 @@ TEST_F(SgpTest, PreparationReadsEveryFieldInItsUnits) {
   EXPECT_DOUBLE_EQ(el.MeanAnomaly, DegreesToRadians(110.5714));
   EXPECT_DOUBLE_EQ(el.MeanMotion, 16.05824518 * twoPi / 1440.0);
   EXPECT_DOUBLE_EQ(el.RevolutionDays, 1.0 / 16.05824518);
-  EXPECT_TRUE(ElementsSearchable());
+  EXPECT_TRUE(ElementsSearchable(LoadedElements));
 }
 
 // Valid element sets of different kinds (their checksums hold).
@@ -114,7 +122,7 @@ double SemiMajorAxisKm(double revolutionsPerDay) {
 // before and after the epoch.
 TEST_F(SgpTest, OrbitsKeepTheirSizeAndSpeed) {
   for (const OrbitCase& orbit : Orbits) {
-    PrepareElementLines(orbit.Line1, orbit.Line2);
+    LoadedElements = ReadElementLines(orbit.Line1, orbit.Line2);
     const double a = SemiMajorAxisKm(orbit.RevolutionsPerDay);
     // J2 and the mean-motion recovery move the radius by some kilometres.
     const double slackKm = 30.0;
@@ -122,7 +130,7 @@ TEST_F(SgpTest, OrbitsKeepTheirSizeAndSpeed) {
       SCOPED_TRACE(testing::Message() << orbit.Name << ", " << days << " days after the epoch");
       double t = LoadedElements.EpochJulian + days;
       Vector4 position, velocity;
-      PropagateSGP(t, position, velocity);
+      PropagateSGP(LoadedElements, t, position, velocity);
       SetVectorLength(position);
       SetVectorLength(velocity);
       double r = position.magnitude;
@@ -135,8 +143,8 @@ TEST_F(SgpTest, OrbitsKeepTheirSizeAndSpeed) {
       // the rate of its short-period terms, a few metres per second.
       Vector4 before, after, unused;
       const double oneSecond = 1.0 / 86400.0;
-      PropagateSGP(t - oneSecond, before, unused);
-      PropagateSGP(t + oneSecond, after, unused);
+      PropagateSGP(LoadedElements, t - oneSecond, before, unused);
+      PropagateSGP(LoadedElements, t + oneSecond, after, unused);
       EXPECT_NEAR((after.x - before.x) / 2.0, velocity.x, 0.01);
       EXPECT_NEAR((after.y - before.y) / 2.0, velocity.y, 0.01);
       EXPECT_NEAR((after.z - before.z) / 2.0, velocity.z, 0.01);
@@ -145,42 +153,47 @@ TEST_F(SgpTest, OrbitsKeepTheirSizeAndSpeed) {
 }
 
 TEST_F(SgpTest, TwoDigitYearsOfBothCenturies) {
-  PrepareElementLines(Orbits[0].Line1, Orbits[0].Line2);
+  LoadedElements = ReadElementLines(Orbits[0].Line1, Orbits[0].Line2);
   EXPECT_EQ(LoadedElements.EpochValue, 126356.5);
   EXPECT_NEAR(LoadedElements.EpochJulian, 2461397.0, 1e-9);  // 22 Dec 2026, 12h
   EXPECT_EQ(CalendarDateText(LoadedElements.EpochJulian), "22 Dec 2026");
   // Half a day later, in 2026, the satellite is at the height its mean motion gives.
   Vector4 position, velocity;
-  PropagateSGP(2461397.5, position, velocity);
+  PropagateSGP(LoadedElements, 2461397.5, position, velocity);
   SetVectorLength(position);
   double heightKm = position.magnitude - EarthRadiusKm;
   EXPECT_NEAR(heightKm, SemiMajorAxisKm(15.5) - EarthRadiusKm, 30.0);
 
-  PrepareElementLines(Orbits[2].Line1, Orbits[2].Line2);
+  LoadedElements = ReadElementLines(Orbits[2].Line1, Orbits[2].Line2);
   EXPECT_EQ(LoadedElements.EpochValue, 98123.5);
   EXPECT_EQ(CalendarDateText(LoadedElements.EpochJulian), "03 May 1998");
 }
 
-std::vector<std::string> Messages;
-void CollectMessage(std::string_view line) { Messages.emplace_back(line); }
-
 TEST_F(SgpTest, MeanMotionNotPositiveIsNeverSearched) {
-  ModelMessageSink saved = ModelMessage;
-  ModelMessage = CollectMessage;
   const char* const line1 = Orbits[0].Line1;
   for (const char* meanMotion : {" 0.00000000", "-1.00000000", "           "}) {
     std::string line2 = Orbits[0].Line2;
     line2.replace(52, 11, meanMotion);
-    Messages.clear();
-    PrepareElementLines(line1, line2);
-    EXPECT_FALSE(ElementsSearchable()) << meanMotion;
+    LoadedElements = ReadElementLines(line1, line2);
+    EXPECT_FALSE(ElementsSearchable(LoadedElements)) << meanMotion;
     EXPECT_EQ(LoadedElements.RevolutionDays, 0.0);
     Vector4 position{1, 1, 1, 0}, velocity{1, 1, 1, 0};
-    PropagateSGP(LoadedElements.EpochJulian + 0.5, position, velocity);
+    // No invalid Power argument either: nothing for the caller to write.
+    EXPECT_EQ(PropagateSGP(LoadedElements, LoadedElements.EpochJulian + 0.5, position, velocity),
+              0);
     EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(velocity.x)) << meanMotion;
-    EXPECT_TRUE(Messages.empty());
   }
-  ModelMessage = saved;
+}
+
+TEST_F(SgpTest, InvalidPowerArgumentsAreCountedForTheCaller) {
+  // A mean motion falling as fast as the rate field allows: weeks after the
+  // epoch the drag term drives the semi-major axis ratio below zero.
+  std::string line1 = Orbits[0].Line1;
+  line1.replace(33, 10, "-.99999999");
+  LoadedElements = ReadElementLines(line1, Orbits[0].Line2);
+  Vector4 position, velocity;
+  EXPECT_EQ(PropagateSGP(LoadedElements, LoadedElements.EpochJulian, position, velocity), 0);
+  EXPECT_GT(PropagateSGP(LoadedElements, LoadedElements.EpochJulian + 30.0, position, velocity), 0);
 }
 
 TEST_F(SgpTest, KeplerLoopEndsForEveryEccentricity) {
@@ -189,23 +202,23 @@ TEST_F(SgpTest, KeplerLoopEndsForEveryEccentricity) {
   for (const char* eccentricity : {"9999999", "9990000", "0000001"}) {
     std::string line2 = Orbits[1].Line2;
     line2.replace(26, 7, eccentricity);
-    PrepareElementLines(line1, line2);
+    LoadedElements = ReadElementLines(line1, line2);
     Vector4 position, velocity;
     for (double days : {0.0, 0.37, 10.0})
-      PropagateSGP(LoadedElements.EpochJulian + days, position, velocity);
+      PropagateSGP(LoadedElements, LoadedElements.EpochJulian + days, position, velocity);
   }
-  PrepareElementLines("", "");
-  EXPECT_FALSE(ElementsSearchable());
+  LoadedElements = ReadElementLines("", "");
+  EXPECT_FALSE(ElementsSearchable(LoadedElements));
   Vector4 position, velocity;
-  PropagateSGP(2451545.0, position, velocity);
+  PropagateSGP(LoadedElements, 2451545.0, position, velocity);
 }
 
 TEST_F(SgpTest, ModelConstants) {
-  EXPECT_EQ(Constants.FullCircle, 6.283185307179586);
-  EXPECT_EQ(Constants.EarthGravityRate, 0.07436691613317341);
-  EXPECT_EQ(Constants.EarthFlattening, 0.0033527794541675);
-  EXPECT_EQ(Constants.SiderealRatePerDay, 6.300388098917064);
-  EXPECT_EQ(Constants.HalfSecondInDays, 0.000005787037037037037);
+  EXPECT_EQ(FixedModelConstants().FullCircle, 6.283185307179586);
+  EXPECT_EQ(FixedModelConstants().EarthGravityRate, 0.07436691613317341);
+  EXPECT_EQ(FixedModelConstants().EarthFlattening, 0.0033527794541675);
+  EXPECT_EQ(FixedModelConstants().SiderealRatePerDay, 6.300388098917064);
+  EXPECT_EQ(FixedModelConstants().HalfSecondInDays, 0.000005787037037037037);
 }
 
 }  // namespace

@@ -8,10 +8,7 @@
 
 namespace {
 
-class TimeCalendarTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetModelState(); }
-};
+class TimeCalendarTest : public ::testing::Test {};
 
 // One second in days, and a Julian date of 0h UTC to build times on.
 constexpr double Second = 1.0 / 86400.0;

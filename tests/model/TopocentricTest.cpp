@@ -12,8 +12,11 @@
 
 namespace {
 
+// The records the model's entries are given, as a program keeps them.
+LoadedElementSet LoadedElements;
+SiteValues SiteGeometry;
+
 TEST(TopocentricTest, SameResultsAsTheGlobalForms) {
-  ResetModelState();
   LoadedElements.EpochJulian = 2448681.75;
   LoadedElements.EpochGreenwichAngle = 2.345;
   struct Place {
@@ -38,7 +41,7 @@ TEST(TopocentricTest, SameResultsAsTheGlobalForms) {
       SCOPED_TRACE(::testing::Message()
                    << p.LatitudeDegrees << " " << p.LongitudeDegrees << " " << t);
       Vector4 expected;
-      ObserverPosition(t, expected);
+      ObserverPosition(LoadedElements, SiteGeometry, t, expected);
       SiteValues turned =
           TurnSite(site, GreenwichAngleFromEpoch(t, LoadedElements.EpochJulian,
                                                  LoadedElements.EpochGreenwichAngle));
@@ -50,7 +53,7 @@ TEST(TopocentricTest, SameResultsAsTheGlobalForms) {
       EXPECT_EQ(position.magnitude, expected.magnitude);
       for (const Vector4& satellite : satellites) {
         double az1, el1, r1, az2, el2, r2;
-        LookAngles(satellite, expected, az1, el1, r1);
+        LookAngles(SiteGeometry, satellite, expected, az1, el1, r1);
         LookAnglesFrom(turned, satellite, position, az2, el2, r2);
         EXPECT_EQ(az1, az2);
         EXPECT_EQ(el1, el2);
@@ -61,7 +64,6 @@ TEST(TopocentricTest, SameResultsAsTheGlobalForms) {
 }
 
 TEST(TopocentricTest, MeanSiderealAngleAgreesWithTheEpochForm) {
-  InitModelConstants();
   // 1 January 2000 12h: 280.4606184 degrees; 1 January 1990 0h: 100.3836169.
   EXPECT_NEAR(RadiansToDegrees(MeanSiderealAngleAt(2451545.0)), 280.4606184, 1e-7);
   EXPECT_NEAR(RadiansToDegrees(MeanSiderealAngleAt(2447892.5)), 100.3836169, 1e-7);

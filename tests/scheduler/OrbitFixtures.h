@@ -116,10 +116,10 @@ inline std::vector<RecordedPass> ScheduledPasses() {
 // site at t, worked out here from the model directly.
 inline void DirectionAt(double t, double& azimuth, double& elevation) {
   Vector4 satellite, velocity, site;
-  PropagateSGP(t, satellite, velocity);
-  ObserverPosition(t, site);
+  PropagateSGP(LoadedElements, t, satellite, velocity);
+  ObserverPosition(LoadedElements, SiteGeometry, t, site);
   double range;
-  LookAngles(satellite, site, azimuth, elevation, range);
+  LookAngles(SiteGeometry, satellite, site, azimuth, elevation, range);
 }
 
 // The elevation (radians) of the prepared satellite from the current site

@@ -31,7 +31,6 @@ class PassSearchTest : public MemoryScreenTest {
  protected:
   void SetUp() override {
     MemoryScreenTest::SetUp();
-    InitModelConstants();
     SetSiteFromLine(Greenwich);
     Window.WindowStart = WindowTextToJulian("21/0000 Dec 2026");
     Window.WindowStop = WindowTextToJulian("23/0000 Dec 2026");

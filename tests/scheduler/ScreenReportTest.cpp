@@ -68,7 +68,6 @@ class ReportTest : public MemoryScreenTest {
  protected:
   void SetUp() override {
     MemoryScreenTest::SetUp();
-    InitModelConstants();
     SetSiteFromLine(Greenwich);
     Window.StartTimeText = "21/0000 Dec 2026";
     Window.StopTimeText = "23/0000 Dec 2026";

@@ -44,7 +44,6 @@ TEST_F(ZenplanRunTest, PickersSelectionWindowAndConditionsInTurn) {
   ScriptKeys("05\r\r02\r");
 
   StartProgram();
-  InitModelConstants();
   ChooseDatabases();
   long long afterChoices = VirtualMilliseconds();
   AskObservingWindow();

@@ -54,10 +54,7 @@ ScheduleRequest WithJobs(ScheduleRequest request, int jobs) {
 
 class ScheduleSearchTest : public MemoryScreenTest {
  protected:
-  void SetUp() override {
-    MemoryScreenTest::SetUp();
-    InitModelConstants();
-  }
+  void SetUp() override { MemoryScreenTest::SetUp(); }
 
   // A window from the texts of the time screen, the conditions as the
   // conditions screen stores them.

@@ -61,10 +61,7 @@ Seen SeenIn(const SiteSchedule& schedule, std::size_t sets) {
   return seen;
 }
 
-class Sgp4SearchTest : public ::testing::Test {
- protected:
-  void SetUp() override { InitModelConstants(); }
-};
+class Sgp4SearchTest : public ::testing::Test {};
 
 TEST_F(Sgp4SearchTest, ModelFailureEndsTheSearchWithAWarningInParallelAsAlone) {
   ScheduleRequest request;

@@ -246,18 +246,18 @@ TEST(VisibilityEdgeTest, NoPositionNoLengthAndTheTwilightLimit) {
 TEST(VisibilitySgpTest, SpansOfTheSgpModelHoldTheirBounds) {
   // HST from the sample element file, over a day at Greenwich cut into
   // twenty-minute stretches (the span search needs no real pass).
-  InitModelConstants();
-  PrepareElementLines("1 20580U 90037B   26354.68811203  .00002245  00000-0  10318-3 0  9992",
-                      "2 20580  28.4702 212.9931 0002418  61.1172 299.0043 15.29181120720118");
-  const SatellitePosition sgp = [](double julianDate, double km[3]) {
+  const LoadedElementSet hst =
+      ReadElementLines("1 20580U 90037B   26354.68811203  .00002245  00000-0  10318-3 0  9992",
+                       "2 20580  28.4702 212.9931 0002418  61.1172 299.0043 15.29181120720118");
+  const SatellitePosition sgp = [&hst](double julianDate, double km[3]) {
     Vector4 position, velocity;
-    PropagateSGP(julianDate, position, velocity);
+    PropagateSGP(hst, julianDate, position, velocity);
     km[0] = position.x;
     km[1] = position.y;
     km[2] = position.z;
     return true;
   };
-  const double start = LoadedElements.EpochJulian;
+  const double start = hst.EpochJulian;
   const double stretch = 20.0 / 1440.0;
   int visible = 0, lit = 0, shadowed = 0;
   for (int i = 0; i < 72; ++i) {
