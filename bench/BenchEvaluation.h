@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "elements/TwoLineColumns.h"
 #include "model/Numeric.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"

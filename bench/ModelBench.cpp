@@ -10,6 +10,7 @@
 
 #include "bench/BenchEvaluation.h"
 #include "elements/ElementNumbers.h"
+#include "elements/TwoLineColumns.h"
 #include "model/Numeric.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"

@@ -45,26 +45,12 @@ std::string_view Unpadded(std::string_view number) {
   return number;
 }
 
-// The Alpha-5 form puts a letter for the ten-thousands (A = 10 ... Z = 33,
-// I and O left out), as the catalogue keepers extend five columns past
-// 99999; a plain number reads as itself. -1 when it is neither.
+// The catalogue number of five columns or of a --select item: Alpha-5 or a
+// plain number of any catalogue size; -1 when it is neither.
 std::int64_t CatalogueNumberOf(std::string_view columns) {
   columns = Trimmed(columns);
   if (columns.empty()) return 0;
-  if (columns.size() > 10) return -1;  // past any catalogue number (nine digits)
-  std::int64_t value = 0;
-  std::size_t i = 0;
-  char first = columns[0];
-  if (first >= 'A' && first <= 'Z' && first != 'I' && first != 'O') {
-    int letter = first - 'A';
-    value = 10 + letter - (first > 'I' ? 1 : 0) - (first > 'O' ? 1 : 0);
-    i = 1;
-  }
-  for (; i < columns.size(); ++i) {
-    if (columns[i] < '0' || columns[i] > '9') return -1;
-    value = value * 10 + (columns[i] - '0');
-  }
-  return value;
+  return Alpha5Number(columns);
 }
 
 // The number a set has in the catalogue, -1 when its columns hold none.

@@ -73,18 +73,22 @@ int EpochAgeColour(const ElementLineText& line1) {
   return 6;
 }
 
-bool ElementChecksumsOk(ElementLineText& line1, const ElementLineText& line2) {
+int LineChecksum(std::string_view line, int minusCounts, int plusCounts) {
   int sum = 0;
-  for (std::size_t c = 1; c <= 68; ++c) {
-    char ch = line1.Column(c);
+  for (std::size_t i = 0; i < line.size() && i < 68; ++i) {
+    const char ch = line[i];
     if (DigitValue(ch) >= 0)
       sum += DigitValue(ch);
     else if (ch == '-')
-      sum += 1;
+      sum += minusCounts;
     else if (ch == '+')
-      sum += 2;
+      sum += plusCounts;
   }
-  int r = sum % 10;
+  return sum % 10;
+}
+
+bool ElementChecksumsOk(ElementLineText& line1, const ElementLineText& line2) {
+  int r = LineChecksum(line1.View(), 1, 2);
   int d = DigitValue(line1.Column(69));  // a missing or non-digit column never matches
   bool line1Ok = d >= 0 && r == d;
   if (!line1Ok && line1.Column(60) == '+') {
@@ -92,13 +96,8 @@ bool ElementChecksumsOk(ElementLineText& line1, const ElementLineText& line2) {
     line1Ok = d >= 0 && (r + 8) % 10 == d;
   }
   if (!line1Ok) return false;
-  sum = 0;
-  for (std::size_t c = 1; c <= 68; ++c) {
-    int v = DigitValue(line2.Column(c));
-    if (v >= 0) sum += v;
-  }
   int d2 = DigitValue(line2.Column(69));
-  return d2 >= 0 && sum % 10 == d2;
+  return d2 >= 0 && LineChecksum(line2.View(), 0, 0) == d2;
 }
 
 std::string_view SatelliteNumberText(const ElementLineText& line1) { return line1.Columns(3, 5); }

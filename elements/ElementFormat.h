@@ -33,6 +33,12 @@ void ReadToday();                                  // from the host clock
 int EpochAgeColour(const ElementLineText& line1);  // sets TodayDates.EpochAgeDays
 // May turn a "+" in column 60 of line1 into a blank (see the checksum rule).
 bool ElementChecksumsOk(ElementLineText& line1, const ElementLineText& line2);
+// The checksum of an element line, the one rule every reader and writer
+// uses: the digits of columns 1-68 at their value, each "-" counting
+// minusCounts and each "+" plusCounts, modulo 10. The format counts a minus
+// 1 and a plus 0; the screens' test counts a plus on line 1 as 2 and no sign
+// on line 2.
+int LineChecksum(std::string_view line, int minusCounts = 1, int plusCounts = 0);
 
 // Column texts of line 1, shorter when the line is.
 std::string_view SatelliteNumberText(const ElementLineText& line1);   // columns 3-7

@@ -7,15 +7,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
-namespace {
+#include "elements/TwoLineColumns.h"
 
-// Columns first..last (1-based, inclusive); shorter where the line ends.
-std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
-  if (first > line.size()) return {};
-  return line.substr(first - 1, last - first + 1);
-}
+namespace {
 
 char Column(std::string_view line, std::size_t column) {
   return column <= line.size() ? line[column - 1] : ' ';
@@ -91,40 +88,27 @@ bool ReadImpliedPoint(std::string_view digits, double& value) {
   return result.ec == std::errc();
 }
 
-// The exponential fields of n-ddot and B*: a sign column, five digits behind
-// an implied point, then a signed one-digit power of ten ("-11606-4").
-bool ReadExponential(std::string_view line, std::size_t signColumn, double& value) {
-  char sign = Column(line, signColumn);
+// The exponential fields of n-ddot and B*: a sign column and five digits
+// behind an implied point, then a signed one-digit power of ten
+// ("-11606-4").
+bool ReadExponential(std::string_view mantissaField, std::string_view exponentField,
+                     double& value) {
+  char sign = mantissaField.empty() ? ' ' : mantissaField[0];
   if (sign != ' ' && sign != '+' && sign != '-') return false;
   double mantissa = 0.0;
-  if (!ReadImpliedPoint(Columns(line, signColumn + 1, signColumn + 5), mantissa)) return false;
+  std::string_view digits = mantissaField.empty() ? mantissaField : mantissaField.substr(1);
+  if (!ReadImpliedPoint(digits, mantissa)) return false;
   if (sign == '-') mantissa = -mantissa;
   std::int64_t exponent = 0;
-  if (!ReadInteger(Columns(line, signColumn + 6, signColumn + 7), exponent)) return false;
+  if (!ReadInteger(exponentField, exponent)) return false;
   value = mantissa * std::pow(10.0, static_cast<double>(exponent));
   return true;
 }
 
-// Columns 3-7: five digits, or the Alpha-5 form whose letter stands for
-// 10..33 ten-thousands (A = 10, ..., skipping I and O, Z = 33).
-bool ReadCatalogueNumber(std::string_view line, std::int64_t& value) {
-  char lead = Column(line, 3);
-  if (lead >= 'A' && lead <= 'Z') {
-    if (lead == 'I' || lead == 'O') return false;
-    int letter = 10 + (lead - 'A');
-    if (lead > 'I') --letter;
-    if (lead > 'O') --letter;
-    std::string_view rest = Columns(line, 4, 7);
-    if (rest.size() != 4) return false;
-    for (char c : rest)
-      if (!IsDigit(c)) return false;
-    std::int64_t low = 0;
-    ReadInteger(rest, low);
-    value = letter * 10000 + low;
-    return true;
-  }
-  std::string_view field = Columns(line, 3, 7);
-  return !Trimmed(field).empty() && ReadInteger(field, value) && value >= 0;
+// Columns 3-7: five digits, or the Alpha-5 form.
+bool ReadCatalogueNumber(std::string_view field, std::int64_t& value) {
+  value = Alpha5Number(field);
+  return value >= 0 && !Trimmed(field).empty();
 }
 
 bool BlanksAt(std::string_view line, std::initializer_list<std::size_t> columns) {
@@ -178,46 +162,82 @@ double ElementEpochJulian(int year, double dayOfYear) {
          std::floor(275.0 * m / 9.0) + day + 1721013.5 + ((sec / 60.0 + minute) / 60.0 + hr) / 24.0;
 }
 
+std::int64_t Alpha5Number(std::string_view text) {
+  text = Trimmed(text);
+  if (text.empty()) return -1;
+  std::int64_t value = 0;
+  std::size_t i = 0;
+  const char lead = text[0];
+  if (lead >= 'A' && lead <= 'Z') {
+    if (lead == 'I' || lead == 'O' || text.size() != 5) return -1;
+    value = 10 + (lead - 'A') - (lead > 'I' ? 1 : 0) - (lead > 'O' ? 1 : 0);
+    i = 1;
+  } else if (text.size() > 9) {
+    return -1;  // past any catalogue number
+  }
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+FixedText<5> Alpha5Columns(std::int64_t number) {
+  static constexpr char Letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";  // 10..33, I and O skipped
+  char buffer[16];
+  if (number >= 0 && number <= 99999) {
+    std::snprintf(buffer, sizeof buffer, "%05d", static_cast<int>(number));
+  } else if (number >= 100000 && number <= 339999) {
+    std::snprintf(buffer, sizeof buffer, "%c%04d", Letters[number / 10000 - 10],
+                  static_cast<int>(number % 10000));
+  } else {
+    return FixedText<5>("*****");
+  }
+  return FixedText<5>(std::string_view(buffer, 5));
+}
+
 bool MeanElementsFromLines(std::string_view line1, std::string_view line2, MeanElements& out) {
   if (!LayoutOk(line1, line2)) return false;
+  const TwoLineFields f = TwoLineColumnsOf(line1, line2);
   MeanElements e;
 
   std::int64_t catalogue1 = 0, catalogue2 = 0;
-  if (!ReadCatalogueNumber(line1, catalogue1) || !ReadCatalogueNumber(line2, catalogue2) ||
-      catalogue1 != catalogue2)
+  if (!ReadCatalogueNumber(f.Catalogue1, catalogue1) ||
+      !ReadCatalogueNumber(f.Catalogue2, catalogue2) || catalogue1 != catalogue2)
     return false;
   e.CatalogueNumber = catalogue1;
-  e.Classification = Column(line1, 8);
+  e.Classification = f.Classification.empty() ? ' ' : f.Classification[0];
 
   // Epoch: two-digit year (57-99 are 1957-1999, 00-56 are 2000-2056) and day of year.
   std::int64_t yy = 0;
   double dayOfYear = 0.0;
-  std::string_view yearField = Columns(line1, 19, 20);
+  std::string_view yearField = f.EpochYear;
   if (yearField.size() != 2 || !IsDigit(yearField[0]) || !IsDigit(yearField[1])) return false;
   ReadInteger(yearField, yy);
-  if (!ReadReal(Columns(line1, 21, 32), dayOfYear) || dayOfYear < 0.0) return false;
+  if (!ReadReal(f.EpochDay, dayOfYear) || dayOfYear < 0.0) return false;
   int year = static_cast<int>(yy < 57 ? 2000 + yy : 1900 + yy);
   e.EpochJulian = ElementEpochJulian(year, dayOfYear);
 
-  if (!ReadReal(Columns(line1, 34, 43), e.MeanMotionDot)) return false;
-  if (!ReadExponential(line1, 45, e.MeanMotionDdot)) return false;
-  if (!ReadExponential(line1, 54, e.Bstar)) return false;
+  if (!ReadReal(f.MeanMotionDot, e.MeanMotionDot)) return false;
+  if (!ReadExponential(f.MeanMotionDdotMantissa, f.MeanMotionDdotExponent, e.MeanMotionDdot))
+    return false;
+  if (!ReadExponential(f.DragMantissa, f.DragExponent, e.Bstar)) return false;
 
   // Fields that do not enter the model read as 0 when blank or unreadable.
-  char ephemeris = Column(line1, 63);
+  char ephemeris = f.EphemerisType.empty() ? ' ' : f.EphemerisType[0];
   e.EphemerisType = static_cast<std::int16_t>(IsDigit(ephemeris) ? ephemeris - '0' : 0);
   std::int64_t number = 0;
   e.ElementSetNumber =
-      ReadInteger(Columns(line1, 65, 68), number) ? static_cast<std::int32_t>(number) : 0;
+      ReadInteger(f.ElementSetNumber, number) ? static_cast<std::int32_t>(number) : 0;
   number = 0;
-  e.RevolutionAtEpoch = ReadInteger(Columns(line2, 64, 68), number) ? number : 0;
+  e.RevolutionAtEpoch = ReadInteger(f.Revolution, number) ? number : 0;
 
-  if (!ReadReal(Columns(line2, 9, 16), e.Inclination)) return false;
-  if (!ReadReal(Columns(line2, 18, 25), e.NodeRightAscension)) return false;
-  if (!ReadImpliedPoint(Columns(line2, 27, 33), e.Eccentricity)) return false;
-  if (!ReadReal(Columns(line2, 35, 42), e.PerigeeArgument)) return false;
-  if (!ReadReal(Columns(line2, 44, 51), e.MeanAnomaly)) return false;
-  if (!ReadReal(Columns(line2, 53, 63), e.MeanMotion)) return false;
+  if (!ReadReal(f.Inclination, e.Inclination)) return false;
+  if (!ReadReal(f.Node, e.NodeRightAscension)) return false;
+  if (!ReadImpliedPoint(f.Eccentricity, e.Eccentricity)) return false;
+  if (!ReadReal(f.Perigee, e.PerigeeArgument)) return false;
+  if (!ReadReal(f.MeanAnomaly, e.MeanAnomaly)) return false;
+  if (!ReadReal(f.MeanMotion, e.MeanMotion)) return false;
 
   out = e;
   return true;

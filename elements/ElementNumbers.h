@@ -1,9 +1,22 @@
 #pragma once
 // The numbers of a two-line element set, read in full precision from its
 // columns into the record the SGP4/SDP4 model is prepared from.
+#include <cstdint>
 #include <string_view>
 
+#include "base/FixedText.h"
 #include "model/MeanElements.h"
+
+// Catalogue numbers in five columns: five digits up to 99999, then the
+// Alpha-5 form, a letter for the ten-thousands (A = 10 ... Z = 33, I and O
+// left out) and four digits, up to 339999. The one codec of every reader
+// and writer.
+//
+// The number a text names: digits (up to nine, blanks around allowed), or a
+// letter and four digits; -1 for anything else.
+std::int64_t Alpha5Number(std::string_view text);
+// The five columns of a number; "*****" for one they cannot hold.
+FixedText<5> Alpha5Columns(std::int64_t number);
 
 // False when the lines do not have the two-line layout (line numbers, blanks
 // and points in their columns, lengths), when a number field does not read as

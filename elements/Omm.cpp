@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "elements/ElementFormat.h"
+#include "elements/ElementNumbers.h"
 #include "elements/TwoLineText.h"
 #include "model/TimeCalendar.h"
 
@@ -691,31 +693,6 @@ bool ElementTextUsable(std::string_view bytes, std::string& reason) {
 
 // ---- Two-line columns from numbers ----
 
-FixedText<5> CatalogueColumns(std::int64_t catalogueNumber) {
-  static constexpr char Letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ";  // 10..33, I and O skipped
-  char buffer[16];
-  if (catalogueNumber >= 0 && catalogueNumber <= 99999) {
-    std::snprintf(buffer, sizeof buffer, "%05d", static_cast<int>(catalogueNumber));
-  } else if (catalogueNumber >= 100000 && catalogueNumber <= 339999) {
-    std::snprintf(buffer, sizeof buffer, "%c%04d", Letters[catalogueNumber / 10000 - 10],
-                  static_cast<int>(catalogueNumber % 10000));
-  } else {
-    return FixedText<5>("*****");
-  }
-  return FixedText<5>(std::string_view(buffer, 5));
-}
-
-int LineChecksum(std::string_view line) {
-  int sum = 0;
-  for (std::size_t i = 0; i < line.size() && i < 68; ++i) {
-    if (line[i] >= '0' && line[i] <= '9')
-      sum += line[i] - '0';
-    else if (line[i] == '-')
-      sum += 1;
-  }
-  return sum % 10;
-}
-
 bool FormElementLines(const MeanElements& numbers, std::string_view designator, int epochYear,
                       double epochDay, FixedText<69>& line1, FixedText<69>& line2,
                       std::string& reason) {
@@ -723,7 +700,7 @@ bool FormElementLines(const MeanElements& numbers, std::string_view designator, 
     reason = "EPOCH year " + std::to_string(epochYear) + " has no two-digit form (1957-2056)";
     return false;
   }
-  std::string catalogue(CatalogueColumns(numbers.CatalogueNumber).View());
+  std::string catalogue(Alpha5Columns(numbers.CatalogueNumber).View());
   char buffer[64];
 
   // Line 1.

@@ -75,8 +75,6 @@ bool FormElementLines(const MeanElements& numbers, std::string_view designator, 
                       double epochDay, FixedText<69>& line1, FixedText<69>& line2,
                       std::string& reason);
 
-// Columns 3-7 for a catalogue number, by the rule at the top of this file.
-FixedText<5> CatalogueColumns(std::int64_t catalogueNumber);
-
-// The line checksum of columns 1-68: digits at their value, each "-" as 1.
-int LineChecksum(std::string_view line);
+// Columns 3-7 for a catalogue number (Alpha5Columns) and the line checksum
+// (LineChecksum) are the element format's own: elements/ElementNumbers.h and
+// elements/ElementFormat.h.

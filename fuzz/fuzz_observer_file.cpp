@@ -3,6 +3,7 @@
 // report file, and the site values checked against the line's fields.
 #include <cmath>
 
+#include "elements/TwoLineColumns.h"
 #include "fuzz/FuzzSupport.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"

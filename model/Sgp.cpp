@@ -24,35 +24,10 @@ constexpr double SecondsPerDay = 86400.0;
 // Earth radii per minute to km/s: 6378.135 * 1440 / 86400 = 106.30225.
 constexpr double KmPerSecondPerRadiusPerMinute = EarthRadiusKm * MinutesPerDay / SecondsPerDay;
 
-// Line 1 and line 2 fields: first column and width.
-struct Field {
-  int First, Width;
-};
-constexpr Field EpochField{19, 14};
-constexpr Field MeanMotionRateField{34, 10};
-constexpr Field AccelMantissaField{45, 6};
-constexpr Field AccelExponentField{51, 2};
-constexpr Field DragMantissaField{54, 6};
-constexpr Field DragExponentField{60, 2};
-constexpr Field InclinationField{9, 8};
-constexpr Field NodeField{18, 8};
-constexpr Field EccentricityField{27, 7};
-constexpr Field PerigeeField{35, 8};
-constexpr Field MeanAnomalyField{44, 8};
-constexpr Field MeanMotionField{53, 11};
-
-double Real(std::string_view line, Field field) {
-  return RealField(line, field.First, field.Width);
-}
-std::int16_t Integer(std::string_view line, Field field) {
-  return IntegerField(line, field.First, field.Width);
-}
-
-// Columns first..first+width-1 of the line (1-based), shorter where it ends.
-std::string_view Columns(std::string_view line, Field field) {
-  std::size_t start = static_cast<std::size_t>(field.First) - 1;
-  if (start >= line.size()) return {};
-  return line.substr(start, static_cast<std::size_t>(field.Width));
+// A field's text read whole.
+double Real(std::string_view field) { return RealField(field, 1, static_cast<int>(field.size())); }
+std::int16_t Integer(std::string_view field) {
+  return IntegerField(field, 1, static_cast<int>(field.size()));
 }
 
 // Power without its message: the count of invalid arguments goes to the
@@ -188,26 +163,26 @@ const ModelConstants& FixedModelConstants() {
   return constants;
 }
 
-LoadedElementSet ReadElementLines(std::string_view line1, std::string_view line2) {
+LoadedElementSet ReadElementFields(const SgpFieldTexts& f) {
   const double twoPi = FixedModelConstants().FullCircle;
   LoadedElementSet el;
   // Epoch (the two-digit year read as the two-line format defines it).
-  el.EpochValue = EpochNumberOfField(Columns(line1, EpochField));
+  el.EpochValue = EpochNumberOfField(f.Epoch);
   el.EpochJulian = ElementEpochToJulian(el.EpochValue);
   el.EpochGreenwichAngle = GreenwichAngleAtEpoch(el.EpochValue);
 
-  el.MeanMotionRate = Real(line1, MeanMotionRateField);
-  el.MeanMotionAccel = Real(line1, AccelMantissaField) * 0.00001;  // implied leading point
-  el.AccelExponent = Integer(line1, AccelExponentField);
-  el.DragTerm = Real(line1, DragMantissaField) * 0.00001;
-  el.DragExponent = Integer(line1, DragExponentField);
+  el.MeanMotionRate = Real(f.MeanMotionRate);
+  el.MeanMotionAccel = Real(f.AccelMantissa) * 0.00001;  // implied leading point
+  el.AccelExponent = Integer(f.AccelExponent);
+  el.DragTerm = Real(f.DragMantissa) * 0.00001;
+  el.DragExponent = Integer(f.DragExponent);
 
-  el.Inclination = Real(line2, InclinationField);
-  el.NodeRightAscension = Real(line2, NodeField);
-  el.Eccentricity = Real(line2, EccentricityField) * 0.0000001;  // implied leading point
-  el.PerigeeArgument = Real(line2, PerigeeField);
-  el.MeanAnomaly = Real(line2, MeanAnomalyField);
-  el.MeanMotion = Real(line2, MeanMotionField);  // revolutions per day
+  el.Inclination = Real(f.Inclination);
+  el.NodeRightAscension = Real(f.Node);
+  el.Eccentricity = Real(f.Eccentricity) * 0.0000001;  // implied leading point
+  el.PerigeeArgument = Real(f.Perigee);
+  el.MeanAnomaly = Real(f.MeanAnomaly);
+  el.MeanMotion = Real(f.MeanMotion);  // revolutions per day
 
   // The period sizes the pass search's steps; a set without a positive mean
   // motion has none and is not searched.

@@ -50,8 +50,16 @@ struct SgpElements {
   int PowerFailures = 0;  // invalid Power arguments among the quantities above
 };
 
-// The two element lines of one entry read into a value.
-LoadedElementSet ReadElementLines(std::string_view line1, std::string_view line2);
+// The texts of the fields SGP reads, as the two-line columns hold them
+// (the element readers cut them from the lines).
+struct SgpFieldTexts {
+  std::string_view Epoch, MeanMotionRate, AccelMantissa, AccelExponent, DragMantissa,
+      DragExponent;                                                                    // line 1
+  std::string_view Inclination, Node, Eccentricity, Perigee, MeanAnomaly, MeanMotion;  // line 2
+};
+// The fields of one entry read into a value: blanks read as zeros, a field
+// that is not a number as 0.
+LoadedElementSet ReadElementFields(const SgpFieldTexts& fields);
 // The quantities of one set, once; SgpPosition then needs nothing else.
 SgpElements PrepareSgp(const LoadedElementSet& set);
 // The position of the set at t, the same bits as PropagateSGP gives; the

@@ -7,6 +7,7 @@
 
 #include "console/FilePicker.h"
 #include "elements/ElementFormat.h"
+#include "elements/TwoLineColumns.h"
 #include "host/Host.h"
 #include "model/Sgp.h"
 #include "scheduler/CatalogueState.h"

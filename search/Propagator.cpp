@@ -10,19 +10,21 @@ constexpr std::string_view UnreadableLines = "element lines not in the two-line 
 
 Sgp4Model PrepareSgp4Model(const RequestElementSet& set) {
   Sgp4Model model;
-  // The search steps with the same period whatever the model: SGP's reading
-  // of the mean motion on line 2.
-  const LoadedElementSet lines = ReadElementLines(set.Line1.View(), set.Line2.View());
-  model.Period = lines.RevolutionDays;
-  model.MeanMotionPerMinute = lines.MeanMotion;
   // A set whose lines did not read as numbers has no epoch.
   model.Readable = set.Numbers.EpochJulian > 0.0;
-  model.Epoch = model.Readable ? set.Numbers.EpochJulian : lines.EpochJulian;
-  if (model.Readable) {
-    auto prepared = std::make_shared<Sgp4State>();
-    PrepareSgp4(set.Numbers, *prepared);
-    model.State = std::move(prepared);
+  if (!model.Readable) return model;
+  model.Epoch = set.Numbers.EpochJulian;
+  // The search steps with one revolution of the mean motion the model is
+  // prepared from (of two-line columns, the very value SGP reads there).
+  const double revolutionsPerDay = set.Numbers.MeanMotion;
+  if (revolutionsPerDay > 0.0) {
+    const double days = 1.0 / revolutionsPerDay;
+    if (std::isfinite(days)) model.Period = days;
   }
+  model.MeanMotionPerMinute = revolutionsPerDay * FixedModelConstants().FullCircle / 1440.0;
+  auto prepared = std::make_shared<Sgp4State>();
+  PrepareSgp4(set.Numbers, *prepared);
+  model.State = std::move(prepared);
   return model;
 }
 
@@ -31,6 +33,9 @@ Sgp4Model PrepareSgp4Model(const RequestElementSet& set) {
 // the surface is left to the model, whose decay error then ends the search
 // and is told.
 bool Sgp4Model::Searchable() const {
+  // Lines that did not read are searched all the same: the first position
+  // ends the search with the reason, so the set is named, not passed over.
+  if (!Readable) return true;
   return Period > 0.0 && MeanMotionPerMinute <= FixedModelConstants().EarthGravityRate &&
          1.0 / Period >= 0.05;
 }

@@ -45,8 +45,8 @@ struct Sgp4Model {
   std::shared_ptr<const Sgp4State> State;  // prepared once, read by every copy; null: unreadable
   mutable Sgp4Integrator Integrator;       // the resonance integration's last step, the copy's own
   double Epoch = 0.0;                      // Julian date (UTC) of the set's epoch
-  double Period = 0.0;                     // days, from the mean motion on line 2, as SGP takes it
-  double MeanMotionPerMinute = 0.0;        // rad/min, from the same column
+  double Period = 0.0;                     // days, one revolution of the set's own mean motion
+  double MeanMotionPerMinute = 0.0;        // rad/min, the same mean motion
   bool Readable = true;                    // false: the element lines give no numbers
 
   double RevolutionDays() const { return Period; }
@@ -56,6 +56,6 @@ struct Sgp4Model {
   bool Position(double julianDate, Vector4& position, int& notes, std::string& failure) const;
 };
 
-// The model of one request element set: SGP4 from its numbers, the period
-// from its second line.
+// The model of one request element set: SGP4 and the period the search
+// steps with, both from its numbers.
 Sgp4Model PrepareSgp4Model(const RequestElementSet& set);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "elements/TwoLineColumns.h"
 #include "search/Merge.h"
 #include "search/SiteSearch.h"
 #include "search/Visibility.h"

@@ -162,6 +162,26 @@ TEST(ChecksumTest, BothLines) {
   EXPECT_FALSE(check(l1, wrong2));
 }
 
+// The one line checksum under each rule that uses it: the format's (minus
+// 1, plus 0), the screens' first line (plus 2) and second line (no sign).
+TEST(ChecksumTest, LineChecksumRules) {
+  struct Case {
+    std::string Line;
+    int Format, ScreensFirst, ScreensSecond;
+  };
+  const Case cases[] = {
+      {IssLine1, 2, 2, 0},   // two minus signs among the digits, the check digit 2
+      {PlusLine1, 0, 8, 0},  // no minus; three plus signs
+      {"", 0, 0, 0},
+      {std::string(68, '9') + "9", 2, 2, 2},  // column 69 is not summed
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LineChecksum(c.Line), c.Format) << c.Line;
+    EXPECT_EQ(LineChecksum(c.Line, 1, 2), c.ScreensFirst) << c.Line;
+    EXPECT_EQ(LineChecksum(c.Line, 0, 0), c.ScreensSecond) << c.Line;
+  }
+}
+
 TEST(ColumnTextTest, SatelliteEpochAndElementSetNumber) {
   ElementLineText line(IssLine1);
   EXPECT_EQ(SatelliteNumberText(line), "25544");

@@ -109,6 +109,28 @@ TEST(ElementNumbersTest, AlphaFiveCatalogueNumbers) {
   }
 }
 
+// The one codec both ways: every number the five columns hold comes back
+// from its columns, and the texts that are no number are refused.
+TEST(ElementNumbersTest, AlphaFiveCodecBothWays) {
+  for (std::int64_t n : {0, 5, 99999, 100000, 179999, 180000, 229999, 230000, 339999}) {
+    const FixedText<5> columns = Alpha5Columns(n);
+    EXPECT_EQ(columns.Size(), 5u) << n;
+    EXPECT_EQ(Alpha5Number(columns.View()), n) << columns.View();
+  }
+  for (std::int64_t n : {-1, 340000, 123456789}) EXPECT_EQ(Alpha5Columns(n), "*****") << n;
+  struct Case {
+    const char* Text;
+    std::int64_t Want;  // -1: refused
+  };
+  const Case cases[] = {
+      {"00005", 5},       {"   25", 25},     {"100001", 100001}, {"123456789", 123456789},
+      {"A0001", 100001},  {"Z9999", 339999}, {"", -1},           {"*****", -1},
+      {"+1234", -1},      {"I0000", -1},     {"A123", -1},       {"A12345", -1},
+      {"1234567890", -1}, {"12 34", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Alpha5Number(c.Text), c.Want) << "[" << c.Text << "]";
+}
+
 TEST(ElementNumbersTest, LinesWithoutTheLayoutAreRefused) {
   struct Case {
     const char* What;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "elements/TwoLineColumns.h"
 #include "model/Numeric.h"
 #include "model/Observer.h"
 #include "model/Sgp.h"

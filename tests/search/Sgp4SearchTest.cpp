@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "elements/ElementNumbers.h"
+#include "elements/TwoLineColumns.h"
 #include "model/Numeric.h"
 #include "model/Sgp.h"
 #include "model/WindowText.h"
@@ -201,6 +202,22 @@ double Gmst1982(double julianDate) {
                    6.2e-6 * t * t * t;
   double angle = std::fmod(seconds * (2.0 * Pi / 86400.0), 2.0 * Pi);
   return angle < 0.0 ? angle + 2.0 * Pi : angle;
+}
+
+// The search steps with the period of the numbers the model is prepared
+// from, not with another reading of the lines: of two-line columns they are
+// the same bits, of an OMM object its own mean motion.
+TEST_F(Sgp4SearchTest, PeriodComesFromTheModelsOwnNumbers) {
+  RequestElementSet set = SetOf("ISS", IssLine1, IssLine2);
+  EXPECT_EQ(PrepareSgp4Model(set).RevolutionDays(),
+            ReadElementLines(IssLine1, IssLine2).RevolutionDays);
+  set.Numbers.MeanMotion = 15.5037757912345;  // more digits than line 2 holds
+  const Sgp4Model model = PrepareSgp4Model(set);
+  EXPECT_EQ(model.RevolutionDays(), 1.0 / 15.5037757912345);
+  EXPECT_TRUE(model.Searchable());
+  // A set that does not read is searched all the same, so that it is named.
+  set.Numbers.EpochJulian = std::nan("");
+  EXPECT_TRUE(PrepareSgp4Model(set).Searchable());
 }
 
 TEST_F(Sgp4SearchTest, TheSiteTurnsWithTheSiderealAngleOfTheModelsFrame) {

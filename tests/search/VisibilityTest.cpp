@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "elements/TwoLineColumns.h"
 #include "model/Numeric.h"
 #include "model/Sgp.h"
 #include "model/Sun.h"
