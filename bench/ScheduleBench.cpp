@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchEvaluation.h"
+#include "elements/ElementFormat.h"
 #include "elements/ElementNumbers.h"
 #include "model/Numeric.h"
 #include "model/TimeCalendar.h"
@@ -25,15 +26,6 @@ struct Orbit {
   double Inclination, Node, Eccentricity, Perigee, MeanAnomaly, RevsPerDay, HalfRate;
 };
 
-char Checksum(const std::string& line) {
-  int sum = 0;
-  for (char c : line.substr(0, 68)) {
-    if (c >= '0' && c <= '9') sum += c - '0';
-    if (c == '-') ++sum;
-  }
-  return static_cast<char>('0' + sum % 10);
-}
-
 RequestElementSet SetOf(const Orbit& o) {
   char line1[96], line2[96];
   std::snprintf(line1, sizeof line1,
@@ -44,8 +36,8 @@ RequestElementSet SetOf(const Orbit& o) {
                 static_cast<long>(o.Eccentricity * 1e7 + 0.5), o.Perigee, o.MeanAnomaly,
                 o.RevsPerDay, 1234);
   std::string l1(line1), l2(line2);
-  l1 += Checksum(l1);
-  l2 += Checksum(l2);
+  l1 += static_cast<char>('0' + LineChecksum(l1));
+  l2 += static_cast<char>('0' + LineChecksum(l2));
   RequestElementSet set;
   set.ReportName = "BENCH";
   set.Line1 = l1;
