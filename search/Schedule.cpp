@@ -98,8 +98,11 @@ void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
   pool.Run(
       models.size(),
       [&](std::size_t k) {
-        // The search's own copy: a model may keep a cache as it runs, and
-        // the visibility of its passes is worked out on the same copy.
+        // The search's own copy: a model may keep a cache as it runs (SGP4's
+        // integrator; its prepared constants stay shared), and the
+        // visibility of its passes is worked out on the same copy. The copy
+        // is the point, whatever the check sees of a mutable member:
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
         const Model model = models[k];
         SearchSatellite(model, site, window, searches[k]);
         if (sky) FillVisibility(model, *sky, searches[k]);
