@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -111,4 +112,32 @@ char ElementChecksum(std::string_view line) {
     if (c == '-') ++sum;
   }
   return static_cast<char>('0' + sum % 10);
+}
+
+OrbitElements DraglessOrbit(double revsPerDay, double eccentricity, double inclinationDeg) {
+  OrbitElements o;
+  o.RevsPerDay = revsPerDay;
+  o.Eccentricity = eccentricity;
+  o.InclinationDeg = inclinationDeg;
+  o.HalfMeanMotionRate = 0.0;
+  return o;
+}
+
+std::string RateField(double rate) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.8f", rate < 0 ? -rate : rate);
+  return std::string(rate < 0 ? "-" : " ") + (digits + 1);
+}
+
+std::pair<std::string, std::string> ElementLines(const OrbitElements& o) {
+  char line1[80], line2[80];
+  std::snprintf(line1, sizeof line1, "1 %05dU 26001A   26%012.8f %s  00000-0  10000-3 0  999",
+                o.Number, o.EpochDay, RateField(o.HalfMeanMotionRate).c_str());
+  std::snprintf(line2, sizeof line2, "2 %05d %8.4f %8.4f %07ld %8.4f %8.4f %11.8f%5d", o.Number,
+                o.InclinationDeg, o.NodeDeg, static_cast<long>(o.Eccentricity * 1e7 + 0.5),
+                o.PerigeeDeg, o.MeanAnomalyDeg, o.RevsPerDay, 1234);
+  std::string l1(line1), l2(line2);
+  l1 += ElementChecksum(l1);
+  l2 += ElementChecksum(l2);
+  return {l1, l2};
 }

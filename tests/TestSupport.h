@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/Host.h"
@@ -43,6 +44,26 @@ int Count(std::string_view text, std::string_view part);
 // The checksum digit of an element line: the sum of its digits over the
 // first 68 columns, a minus sign counting 1, modulo 10.
 char ElementChecksum(std::string_view line);
+
+// Satellite builders: the orbit of one element set, in the units of the
+// two-line format, and its two lines.
+struct OrbitElements {
+  int Number = 99001;
+  double EpochDay = 354.5;  // day of 2026, 1.0 = 1 January 0h
+  double InclinationDeg = 51.6;
+  double NodeDeg = 150.0;
+  double Eccentricity = 0.0004;
+  double PerigeeDeg = 60.0;
+  double MeanAnomalyDeg = 300.0;
+  double RevsPerDay = 15.5;
+  double HalfMeanMotionRate = 0.0001;  // rev/day^2
+};
+// An orbit without drag, of the given shape: the odd orbits' tests.
+OrbitElements DraglessOrbit(double revsPerDay, double eccentricity, double inclinationDeg);
+// " .00016717" or "-.00000036": the mean motion rate field, |rate| < 1.
+std::string RateField(double rate);
+// Line 1 and line 2 of the two-line format, checksums included.
+std::pair<std::string, std::string> ElementLines(const OrbitElements& o);
 
 // Base fixture of screen tests: memory backend, fixed clock, every program
 // record reset. The files a test left open are closed at its end, while

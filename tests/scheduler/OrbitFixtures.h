@@ -14,50 +14,6 @@
 #include "scheduler/ScheduleState.h"
 #include "tests/TestSupport.h"
 
-// The orbit of one element set, in the units of the two-line format.
-struct OrbitElements {
-  int Number = 99001;
-  double EpochDay = 354.5;  // day of 2026, 1.0 = 1 January 0h
-  double InclinationDeg = 51.6;
-  double NodeDeg = 150.0;
-  double Eccentricity = 0.0004;
-  double PerigeeDeg = 60.0;
-  double MeanAnomalyDeg = 300.0;
-  double RevsPerDay = 15.5;
-  double HalfMeanMotionRate = 0.0001;  // rev/day^2
-};
-
-// An orbit without drag, of the given shape: the odd orbits' tests.
-inline OrbitElements DraglessOrbit(double revsPerDay, double eccentricity, double inclinationDeg) {
-  OrbitElements o;
-  o.RevsPerDay = revsPerDay;
-  o.Eccentricity = eccentricity;
-  o.InclinationDeg = inclinationDeg;
-  o.HalfMeanMotionRate = 0.0;
-  return o;
-}
-
-// " .00016717" or "-.00000036": the mean motion rate field, |rate| < 1.
-inline std::string RateField(double rate) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.8f", rate < 0 ? -rate : rate);
-  return std::string(rate < 0 ? "-" : " ") + (digits + 1);
-}
-
-// Line 1 and line 2 of the two-line format, checksums included.
-inline std::pair<std::string, std::string> ElementLines(const OrbitElements& o) {
-  char line1[80], line2[80];
-  std::snprintf(line1, sizeof line1, "1 %05dU 26001A   26%012.8f %s  00000-0  10000-3 0  999",
-                o.Number, o.EpochDay, RateField(o.HalfMeanMotionRate).c_str());
-  std::snprintf(line2, sizeof line2, "2 %05d %8.4f %8.4f %07ld %8.4f %8.4f %11.8f%5d", o.Number,
-                o.InclinationDeg, o.NodeDeg, static_cast<long>(o.Eccentricity * 1e7 + 0.5),
-                o.PerigeeDeg, o.MeanAnomalyDeg, o.RevsPerDay, 1234);
-  std::string l1(line1), l2(line2);
-  l1 += ElementChecksum(l1);
-  l2 += ElementChecksum(l2);
-  return {l1, l2};
-}
-
 // Catalogue entry i (from 1), marked, with CatalogueCount at least i.
 inline void PutEntry(int i, std::string_view name, std::string_view line1, std::string_view line2,
                      bool marked = true) {
