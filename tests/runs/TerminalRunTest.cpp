@@ -99,14 +99,18 @@ TEST(TerminalRun, CtrlZGivesTheTerminalBackAndFgRepaintsTheScreen) {
   // A job-control shell, so that Ctrl-Z really stops the program.
   const std::string shell = "/bin/bash";
   if (!std::filesystem::exists(shell)) GTEST_SKIP() << "no bash for job control";
-  PtyResult run = RunInPty(shell, dir.Path().string(),
-                           {{"", "PS1='$ '; exec " + shell + " --norc --noprofile -i\r", 300},
-                            {"", std::string(ZENPLAN_BINARY) + "\r"},
-                            {KeyWait, "\x1a"},
-                            {"Stopped", "stty -a; echo STTY-DONE; fg\r"},
-                            {"STTY-DONE\r\n", "", 300},
-                            {"", "x", 300},
-                            {"", "exit\r"}});
+  // The shell's prompt shows only when the shell waits for a command (its
+  // echo spells it in two quoted halves, so that no wait is met by the echo).
+  const std::string prompt = "ZEN-READY> ";
+  PtyResult run =
+      RunInPty(shell, dir.Path().string(),
+               {{"", "export PS1='ZEN-''READY> '; exec " + shell + " --norc --noprofile -i\r"},
+                {prompt, std::string(ZENPLAN_BINARY) + "\r"},
+                {KeyWait, "\x1a"},
+                {"Stopped", "stty -a; echo STTY-DONE; fg\r"},
+                {"STTY-DONE\r\n", ""},
+                {KeyWait, "x"},        // the key wait drawn again by the repaint after fg
+                {prompt, "exit\r"}});  // zenplan ended (no configuration here), the shell back
   ASSERT_FALSE(run.TimedOut) << run.ScreenText();
   std::size_t stopped = run.Raw.find("Stopped");
   std::size_t done = run.Raw.find("STTY-DONE\r\n");
