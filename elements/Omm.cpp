@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "base/TextLines.h"
 #include "elements/TwoLineText.h"
 #include "model/TimeCalendar.h"
 
@@ -474,7 +475,9 @@ ElementTextKind RecogniseElementText(std::string_view bytes) {
 std::string DescribeReadError(const ElementReadError& error, std::string_view sourceName) {
   std::string out(sourceName);
   if (error.Line > 0) out += ": line " + std::to_string(error.Line);
-  return out + ": " + error.Object + ": " + error.Reason;
+  // The reason may quote a value from the file: shown with its control
+  // characters escaped, the message is one line that does nothing to a terminal.
+  return ControlsEscaped(out + ": " + error.Object + ": " + error.Reason);
 }
 
 ElementReadResult ReadElementText(std::string_view bytes, std::string_view sourceName) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TextLines.h"
 #include "elements/ElementFormat.h"
 #include "elements/ElementNumbers.h"
 #include "model/TimeCalendar.h"
@@ -71,12 +72,15 @@ ElementReadResult ReadTwoLineText(std::string_view bytes, std::string_view sourc
     }
     if (!IsLine1(line.Text)) continue;
 
-    std::string_view nameLine;
+    std::string nameLine;
     int firstLine = line.Number;
     if (i > 0 && !IsBlank(lines[i - 1].Text) && !IsLine1(lines[i - 1].Text) &&
         !IsLine2(lines[i - 1].Text)) {
-      nameLine = lines[i - 1].Text;
-      if (nameLine.substr(0, 2) == "0 ") nameLine.remove_prefix(2);
+      std::string_view text = lines[i - 1].Text;
+      if (text.substr(0, 2) == "0 ") text.remove_prefix(2);
+      // Control characters would act on the terminal wherever the name is
+      // printed; they read as blanks, as in OMM names.
+      nameLine = ControlsBlanked(text);
       firstLine = lines[i - 1].Number;
     }
     std::string catalogue(Columns(line.Text, 3, 5));
