@@ -3,6 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/TextLines.h"
 #include "cli/InputFiles.h"
 #include "cli/WindowTimes.h"
 #include "elements/Omm.h"
@@ -120,19 +121,28 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // written, so a failed fetch leaves --output as it was.
   std::vector<RequestElementSet> all;
   bool anyOmm = false;
-  for (const std::string& source : options.ElementFiles) {
-    if (IsFetchUrl(source)) {
+  for (const std::string& given : options.ElementFiles) {
+    // A URL is named everywhere (messages, the page, the tables) without its
+    // password and with its control characters escaped.
+    const bool url = IsFetchUrl(given);
+    const std::string source = url ? UrlForDisplay(given) : given;
+    if (url) {
       FetchOptions fetch = DefaultFetchOptions();
       fetch.CacheDirectory = options.CacheDirectory;
       fetch.Refresh = options.Refresh;
       // A body is used (and cached) only when it holds element sets: a
       // sign-in page or an error text served with 200 is a failed fetch.
-      fetch.Accept = ElementTextUsable;
-      FetchResult fetched = FetchUrl(source, fetch);
+      // A body cut short by a closed connection would lose its last sets.
+      fetch.Accept = [](std::string_view body, std::string& reason) {
+        return ElementTextUsable(body, reason) && ElementTextComplete(body, reason);
+      };
+      FetchResult fetched = FetchUrl(given, fetch);
       if (!fetched.Ok)
-        return fail(ExitServiceUnavailable, "cannot fetch " + source + ": " + fetched.Reason);
+        return fail(ExitServiceUnavailable,
+                    "cannot fetch " + source + ": " + ControlsEscaped(fetched.Reason));
       if (!fetched.Warning.empty())
-        errors << "zenplan: warning: " << source << ": " << fetched.Warning << '\n';
+        errors << "zenplan: warning: " << source << ": " << ControlsEscaped(fetched.Warning)
+               << '\n';
       bytes = std::move(fetched.Body);
     } else if (!ReadInputFile(source, bytes, fileError)) {
       return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);

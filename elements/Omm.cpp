@@ -17,6 +17,7 @@
 #include <pugixml.hpp>
 
 #include "base/TextLines.h"
+#include "elements/ElementFormat.h"
 #include "elements/TwoLineText.h"
 #include "model/TimeCalendar.h"
 
@@ -690,6 +691,55 @@ bool ElementTextUsable(std::string_view bytes, std::string& reason) {
   if (!read.Errors.empty())
     reason += ": " + read.Errors.front().Object + ": " + read.Errors.front().Reason;
   return false;
+}
+
+namespace {
+
+// The fields of one CSV row, quotes counted (a quoted field may hold commas
+// and line ends); -1 when a quote is left open.
+int CsvFieldCount(std::string_view row) {
+  int fields = 1;
+  bool quoted = false;
+  for (char c : row) {
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == ',' && !quoted)
+      ++fields;
+  }
+  return quoted ? -1 : fields;
+}
+
+bool CsvComplete(std::string_view bytes) {
+  std::vector<std::string_view> lines = TextLines(bytes);
+  while (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
+  if (lines.empty()) return true;
+  if (CsvFieldCount(bytes) < 0) return false;  // a quote left open anywhere
+  return CsvFieldCount(lines.back()) == CsvFieldCount(lines.front());
+}
+
+}  // namespace
+
+bool ElementTextComplete(std::string_view bytes, std::string& reason) {
+  bool complete = true;
+  switch (RecogniseElementText(bytes)) {
+    case ElementTextKind::TwoLine:
+      complete = TwoLineTextComplete(bytes);
+      break;
+    case ElementTextKind::OmmCsv:
+      complete = CsvComplete(bytes);
+      break;
+    case ElementTextKind::OmmXml:
+      complete = pugi::xml_document().load_buffer(bytes.data(), bytes.size()).status ==
+                 pugi::status_ok;
+      break;
+    case ElementTextKind::OmmJson:
+      complete = nlohmann::json::accept(bytes);
+      break;
+    case ElementTextKind::Unknown:
+      break;
+  }
+  if (!complete) reason = "the last entry is cut short";
+  return complete;
 }
 
 // ---- Two-line columns from numbers ----
