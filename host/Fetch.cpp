@@ -92,10 +92,26 @@ CacheEntry ReadCache(const std::filesystem::path& file, const std::string& url) 
   return entry;
 }
 
+// "" when the cache directory may be used (or is not there yet), else why
+// not; with create it is made when missing, for a body to be written.
+std::string CacheDirectoryProblem(const std::string& directory, bool create) {
+  std::error_code ec;
+  if (!std::filesystem::exists(directory, ec)) {
+    if (!create) return {};
+    std::filesystem::create_directories(directory, ec);
+  }
+  return PrivateDirectoryProblem(directory);
+}
+
 // Written under a temporary name, flushed, then renamed: a reader sees the
 // old file or the new one, never a part.
 bool WriteCache(const std::filesystem::path& file, const std::string& url, const CacheEntry& entry,
                 std::string& error) {
+  if (std::string problem = CacheDirectoryProblem(file.parent_path().string(), true);
+      !problem.empty()) {
+    error = "cache " + file.parent_path().string() + " not used (" + problem + ")";
+    return false;
+  }
   std::string data(CacheMagic);
   data += "\nurl " + StoredUrl(url) + "\netag " + OneLine(entry.ETag) + "\nlast-modified " +
           OneLine(entry.LastModified) + "\nfetched " + std::to_string(entry.FetchedSeconds) +
@@ -105,13 +121,6 @@ bool WriteCache(const std::filesystem::path& file, const std::string& url, const
   if (ReplaceHostFile(file.string(), data, ReplaceStyle::Private, reason) == 0) return true;
   error = "cannot write the cache " + file.parent_path().string() + ": " + reason;
   return false;
-}
-
-// The cache directory, made when missing; "" when it may be used, else why not.
-std::string CacheDirectoryProblem(const std::string& directory) {
-  std::error_code ec;
-  std::filesystem::create_directories(directory, ec);
-  return PrivateDirectoryProblem(directory);
 }
 
 // ---- The transfer ----
@@ -311,7 +320,7 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) {
   bool caching = options.UseCache && !directory.empty();
   if (caching) {
     // A folder others may write is a folder where they plant entries.
-    std::string problem = CacheDirectoryProblem(directory);
+    std::string problem = CacheDirectoryProblem(directory, false);
     if (!problem.empty()) {
       caching = false;
       result.Warning = "cache " + directory + " not used (" + problem + "); fetched without it";

@@ -633,7 +633,8 @@ int ReadFileBytes(std::string_view dosPath, std::string& bytes) {
 
 bool MayReplaceFile(std::string_view dosPath) {
   std::string target = ReplaceTarget(HostPath(dosPath, true));
-  if (Exists(target) && !MayWrite(target)) return false;
+  // A directory under the name is never replaced by a file.
+  if (Exists(target) && (!MayWrite(target) || IsDirectory(target))) return false;
   return MayWrite(ParentOf(target));
 }
 

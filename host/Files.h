@@ -86,8 +86,8 @@ int ReplaceHostFile(const std::string& hostPath, std::string_view bytes, Replace
                     std::string& reason);
 
 // Whether the user may replace the file: write access to it and to the
-// directory that holds it, links followed. A missing file counts by its
-// directory alone.
+// directory that holds it, links followed, and no directory under the name.
+// A missing file counts by its directory alone.
 bool MayReplaceFile(std::string_view dosPath);
 
 // An exclusive lock on a directory, held until released or the process

@@ -80,8 +80,8 @@ class BatchMergeFrontEnd final : public MergeFrontEnd {
     }
     out_ << (report.Outcome == EntryOutcome::Updated ? "updated" : "replaced") << ", epoch "
          << EpochText(old.ElementLine1) << " -> " << EpochText(master->ElementLine1) << ", set "
-         << ElementSetNumberText(old.ElementLine1) << " -> "
-         << ElementSetNumberText(master->ElementLine1) << '\n';
+         << ElementSetNumberShown(old.ElementLine1) << " -> "
+         << ElementSetNumberShown(master->ElementLine1) << '\n';
   }
 
  private:
