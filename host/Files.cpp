@@ -606,6 +606,27 @@ int ReplaceHostFile(const std::string& hostPath, std::string_view bytes, Replace
   return code;
 }
 
+int WriteNewHostFile(const std::string& hostPath, std::string_view bytes, int& errnoValue) {
+  int descriptor = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    errnoValue = errno;
+    return DosErrorFromErrno(errno, true);
+  }
+  int code = 0;
+  if (int failed = WriteFileBytes(descriptor, bytes.data(), bytes.size())) {
+    errnoValue = failed;
+    code = DosErrorFromErrno(failed, true);
+  }
+  if (::close(descriptor) != 0 && code == 0) {
+    errnoValue = errno;
+    code = DosErrorFromErrno(errno, true);
+  }
+  if (code != 0) ::unlink(hostPath.c_str());
+  return code;
+}
+
+void RemoveHostFile(const std::string& hostPath) { ::unlink(hostPath.c_str()); }
+
 FileIdentity IdentityOf(std::string_view dosPath) {
   FileIdentity identity;
   struct stat info;
@@ -720,6 +741,7 @@ void CreateTextReplacing(TextFile& file, std::string_view dosPath) {
   ResetForOpen(file, dosPath);
   std::string host = ReplaceTarget(HostPath(dosPath, true));
   if (IsDirectory(host)) RunTimeError(ErrAccessDenied, dosPath);
+  RemoveOwnLeftoversOf(host);
   std::string temporary;
   int descriptor = MakeTemporaryBeside(host, temporary, NewFileMode());
   if (descriptor < 0) RunTimeError(OpenErrorCode(errno, host, true), dosPath);

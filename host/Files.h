@@ -66,6 +66,13 @@ bool ReadOwnRegularFile(const std::string& hostPath, std::string& bytes);
 // the user's own and no one else may write it (links followed).
 std::string PrivateDirectoryProblem(const std::string& hostDirectory);
 
+// Writes a file that must not exist yet (O_EXCL, no link followed):
+// 0, or the DOS code with errnoValue set (EEXIST: something stands there).
+// A failed write leaves nothing behind.
+int WriteNewHostFile(const std::string& hostPath, std::string_view bytes, int& errnoValue);
+// Removes a file written earlier in the run (a set-up taken back).
+void RemoveHostFile(const std::string& hostPath);
+
 // How a file is replaced by ReplaceHostFile.
 enum class ReplaceStyle : std::uint8_t {
   // An output the user named: a device, FIFO or socket is opened and written
