@@ -16,6 +16,7 @@ is stopped or its lifetime ends (it never outlives a test run by long).
   /cut             200 closed by the server with no Content-Length: two sets, the
                    last line 1 cut at column 35
   /goto/PORT/PATH  302 to http://127.0.0.1:PORT/PATH (another server, another scheme)
+  /gotos/PORT/PATH 302 to https://127.0.0.1:PORT/PATH
   /count/PATH      the number of requests PATH has had, as text
   /file            with --file PATH: 200 with that file's bytes, ETag "f1" (304 to If-None-Match "f1")
 
@@ -125,10 +126,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
             self.wfile.flush()
             self.close_connection = True
-        elif path.startswith("/goto/"):
-            port, _, rest = path[len("/goto/"):].partition("/")
+        elif path.startswith("/goto/") or path.startswith("/gotos/"):
+            scheme, _, target = path[1:].partition("/")
+            port, _, rest = target.partition("/")
             self.send_response(302)
-            self.send_header("Location", "http://127.0.0.1:%s/%s" % (port, rest))
+            self.send_header("Location", "%s://127.0.0.1:%s/%s"
+                             % ("https" if scheme == "gotos" else "http", port, rest))
             self.send_header("Content-Length", "0")
             self.end_headers()
         elif path == "/silent":
