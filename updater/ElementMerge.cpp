@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/TextLines.h"
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
@@ -301,7 +302,9 @@ class ScreenMergeFrontEnd final : public MergeFrontEnd {
   void EntryRead(const ElementSet& old) override {
     ClearScreen();
     TextColour(White);
-    WriteLine(old.NameLine);
+    // Shown with blanks for control characters (a BEL would ring); the
+    // file's bytes stay as they are.
+    WriteLine(ControlsBlanked(old.NameLine.View()));
     TextColour(EpochAgeColour(old.ElementLine1));
     WriteLine(old.ElementLine1);
     WriteLine(old.ElementLine2);

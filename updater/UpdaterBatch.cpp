@@ -51,8 +51,8 @@ class BatchMergeFrontEnd final : public MergeFrontEnd {
                  const EntryReport& report) override {
     tally_.NotFound += report.NotFound;
     tally_.BadChecksums += report.BadChecksums;
-    std::string entry =
-        std::string(SatelliteNumberText(old.ElementLine1)) + " " + Trimmed(old.NameLine.View());
+    std::string entry = ControlsBlanked(std::string(SatelliteNumberText(old.ElementLine1)) + " " +
+                                        Trimmed(old.NameLine.View()));
     if (report.BadChecksums)
       err_ << "zenrenew: " << fileName_ << ": " << entry
            << ": the master's lines fail the checksum test, entry kept\n";

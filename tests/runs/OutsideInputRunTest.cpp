@@ -192,6 +192,23 @@ TEST(ControlCharacters, NeverReachTheTerminalFromANameOrAValue) {
     EXPECT_NE(run.Out.find("ISS ]0;x Z"), std::string::npos) << format;
   }
 
+  // The updater says which entry it changed without the controls, and keeps
+  // the name's bytes in the file.
+  fs::create_directory(dir.Path() / "DATA");
+  dir.Write("DATA/EVIL.TLE", low.substr(iss, low.find("\r\n", low.find("\r\n2 ", iss) + 2) + 2 - iss));
+  std::string master = ReadWholeFile(Sample / "LOW.TLE");
+  std::size_t set = master.find("  9995\r\n", master.find("1 25544U"));
+  ASSERT_NE(set, std::string::npos);
+  master.replace(set, 6, " 10009");  // set 1000 after 999, and its checksum
+  dir.Write("MASTER.TLE", master);
+  CommandResult renew = RunCommand(
+      {ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", "MASTER.TLE"}, dir.Path().string());
+  EXPECT_EQ(renew.ExitCode, 0) << renew.Err;
+  EXPECT_NE(renew.Out.find("EVIL.TLE: 25544 ISS ]0;x Z: updated"), std::string::npos)
+      << renew.Out << renew.Err;
+  EXPECT_FALSE(HasTerminalControls(renew.Out + renew.Err));
+  EXPECT_EQ(dir.Read("DATA/EVIL.TLE").rfind("ISS\x1b]0;x\x07Z", 0), 0u);
+
   // A value that cannot be read is quoted escaped, and the line stays one line.
   dir.Write("EVIL.JSON",
             "[{\"OBJECT_NAME\":\"BAD\\u001b[2J\",\"OBJECT_ID\":\"1998-067A\",\"EPOCH\":"
