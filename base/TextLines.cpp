@@ -1,8 +1,6 @@
 #include "base/TextLines.h"
 
-std::string_view BeforeCtrlZ(std::string_view bytes) {
-  return bytes.substr(0, bytes.find('\x1A'));
-}
+std::string_view BeforeCtrlZ(std::string_view bytes) { return bytes.substr(0, bytes.find('\x1A')); }
 
 std::vector<std::string_view> TextLines(std::string_view bytes) {
   bytes = BeforeCtrlZ(bytes);

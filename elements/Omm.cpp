@@ -729,8 +729,8 @@ bool ElementTextComplete(std::string_view bytes, std::string& reason) {
       complete = CsvComplete(bytes);
       break;
     case ElementTextKind::OmmXml:
-      complete = pugi::xml_document().load_buffer(bytes.data(), bytes.size()).status ==
-                 pugi::status_ok;
+      complete =
+          pugi::xml_document().load_buffer(bytes.data(), bytes.size()).status == pugi::status_ok;
       break;
     case ElementTextKind::OmmJson:
       complete = nlohmann::json::accept(bytes);

@@ -86,7 +86,8 @@ CacheEntry ReadCache(const std::filesystem::path& file, const std::string& url) 
   }
   // A file cut short (a full disk before the rename was impossible, but a
   // hand-edited one is not) is no cached copy.
-  if (cachedUrl != StoredUrl(url) || !lengthSeen || data.size() - (headerEnd + 2) != length) return entry;
+  if (cachedUrl != StoredUrl(url) || !lengthSeen || data.size() - (headerEnd + 2) != length)
+    return entry;
   entry.Body = data.substr(headerEnd + 2);
   entry.Present = true;
   return entry;

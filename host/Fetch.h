@@ -3,9 +3,9 @@
 // cache that keeps element services from being asked too often.
 //
 // The transfer: certificates always verified, at most 5 redirects, http and
-// https only (also for redirects, and a redirect never leaves https), the usual proxy variables (http_proxy,
-// https_proxy, no_proxy) as libcurl reads them. Only status 200 (and 304 to
-// a conditional request) counts as an answer.
+// https only (also for redirects, and a redirect never leaves https), the usual proxy variables
+// (http_proxy, https_proxy, no_proxy) as libcurl reads them. Only status 200 (and 304 to a
+// conditional request) counts as an answer.
 //
 // The cache: one file per URL in the cache directory, holding the body with
 // its ETag, Last-Modified and the time of the last fetch, written whole
@@ -33,7 +33,7 @@ struct FetchOptions {
   bool UseCache = true;        // false: neither read nor write the cache
   bool Refresh = false;        // ask the server even within FreshSeconds
   long ConnectTimeoutMs = 10000;
-  long TransferTimeoutMs = 120000;  // the whole transfer
+  long TransferTimeoutMs = 120000;            // the whole transfer
   std::size_t MaximumBytes = InputSizeLimit;  // the limit of every input
   std::int64_t FreshSeconds = 2 * 3600;
   std::int64_t NowSeconds = 0;  // seconds since 1970 (UTC); 0: the system clock

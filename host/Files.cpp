@@ -343,7 +343,6 @@ int OpenForReading(TextFile& file, std::string_view dosPath) {
   return 0;
 }
 
-
 // Reads a descriptor to its end, at most InputSizeLimit bytes: 0, or the
 // DOS code with reason in words. What was read of a refused input is let go.
 int ReadDescriptorToEnd(int descriptor, std::string& bytes, std::string& reason) {

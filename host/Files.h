@@ -125,7 +125,7 @@ struct TextFile {
   // Read buffer.
   unsigned char Buffer[4096];
   std::size_t BufferStart = 0, BufferEnd = 0;
-  bool AtFileEnd = false;  // no more bytes from the descriptor
+  bool AtFileEnd = false;     // no more bytes from the descriptor
   std::size_t BytesRead = 0;  // from the descriptor, held to InputSizeLimit
   // Reading from bytes in memory instead of a descriptor (held by the caller).
   const std::string* Memory = nullptr;

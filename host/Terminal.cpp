@@ -19,9 +19,9 @@
 #include "host/Backend.h"
 #include "host/Cp437.h"
 #include "host/Descriptor.h"
-#include "host/Signals.h"
 #include "host/Files.h"
 #include "host/KeyDecoder.h"
+#include "host/Signals.h"
 
 using namespace hostimpl;
 

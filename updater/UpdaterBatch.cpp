@@ -100,8 +100,8 @@ int ReadMaster(const UpdaterBatchOptions& options, std::string& bytes, std::ostr
   if (code == 0) return MasterInHand;
   err << "zenrenew: " << options.Master << ": "
       << (code == ErrFileNotFound || code == ErrPathNotFound ? "file not found"
-          : code == ErrNotEnoughMemory ? "larger than " + InputSizeLimitText()
-                                       : "cannot be read")
+          : code == ErrNotEnoughMemory                       ? "larger than " + InputSizeLimitText()
+                                                             : "cannot be read")
       << '\n';
   return code;
 }

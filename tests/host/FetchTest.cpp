@@ -204,9 +204,8 @@ TEST_F(FetchTest, ARedirectNeverLeavesHttps) {
   options_.CaFile = cert;
   options_.UseCache = false;
   // From https to http: refused, and the plain server is never asked.
-  FetchResult down =
-      FetchUrl(secure.Url("/goto/" + std::to_string(plain.Port()) + "/elements", "https"),
-               options_);
+  FetchResult down = FetchUrl(
+      secure.Url("/goto/" + std::to_string(plain.Port()) + "/elements", "https"), options_);
   EXPECT_FALSE(down.Ok);
   EXPECT_EQ(down.Reason, "a redirect away from https is not followed");
   EXPECT_EQ(plain.Requests("/elements"), 0);

@@ -38,9 +38,9 @@ std::vector<std::string> With(std::vector<std::string> arguments,
 
 // One site, the given element source, one day: a small schedule.
 std::vector<std::string> DayOf(const std::string& elements) {
-  return {"--batch",  "--sites", (Sample / "SITES.OBS").string(), "--elements",
-          elements,   "--start", "2026-12-22T00:00",              "--stop",
-          "2026-12-23T00:00"};
+  return {"--batch",          "--sites", (Sample / "SITES.OBS").string(),
+          "--elements",       elements,  "--start",
+          "2026-12-22T00:00", "--stop",  "2026-12-23T00:00"};
 }
 
 bool HasTerminalControls(const std::string& bytes) {
@@ -159,8 +159,9 @@ TEST(EndlessInputs, AreRefusedAtTheSizeLimitWithOneLine) {
       {{ZENPLAN_BINARY, "--batch", "--sites", "/dev/zero", "--elements", "LOW.TLE"},
        "zenplan: cannot read /dev/zero: larger than 64 MB\n"},
       // Standard input that never ends.
-      {{"/bin/sh", "-c", "yes '1 25544U' | exec " ZENPLAN_BINARY " --batch --sites " +
-                             (Sample / "SITES.OBS").string() + " --elements /dev/stdin"},
+      {{"/bin/sh", "-c",
+        "yes '1 25544U' | exec " ZENPLAN_BINARY " --batch --sites " +
+            (Sample / "SITES.OBS").string() + " --elements /dev/stdin"},
        "zenplan: cannot read /dev/stdin: larger than 64 MB\n"},
       {{ZENRENEW_BINARY, "--batch", "--dir", ".", "--master", "/dev/zero"},
        "zenrenew: /dev/zero: larger than 64 MB\n"},
@@ -195,7 +196,8 @@ TEST(ControlCharacters, NeverReachTheTerminalFromANameOrAValue) {
   // The updater says which entry it changed without the controls, and keeps
   // the name's bytes in the file.
   fs::create_directory(dir.Path() / "DATA");
-  dir.Write("DATA/EVIL.TLE", low.substr(iss, low.find("\r\n", low.find("\r\n2 ", iss) + 2) + 2 - iss));
+  dir.Write("DATA/EVIL.TLE",
+            low.substr(iss, low.find("\r\n", low.find("\r\n2 ", iss) + 2) + 2 - iss));
   std::string master = ReadWholeFile(Sample / "LOW.TLE");
   std::size_t set = master.find("  9995\r\n", master.find("1 25544U"));
   ASSERT_NE(set, std::string::npos);
@@ -242,14 +244,15 @@ TEST(UrlPasswords, AreWrittenNowhere) {
   const std::string url = "http://user:secret@127.0.0.1:" + port + "/elements";
   const std::string shown = "http://user:***@127.0.0.1:" + port + "/elements";
   for (const char* format : {"report", "text", "csv", "json", "html"}) {
-    ProgramResult run = Zenplan(
-        With(DayOf(url), {"--format", format, "--list-element-sets", "--cache", "cache"}),
-        dir.Path());
+    ProgramResult run =
+        Zenplan(With(DayOf(url), {"--format", format, "--list-element-sets", "--cache", "cache"}),
+                dir.Path());
     EXPECT_EQ(run.ExitCode, 0) << format << ": " << run.Err;
     EXPECT_EQ(run.Out.find("secret"), std::string::npos) << format;
     EXPECT_EQ(run.Err.find("secret"), std::string::npos) << format;
   }
-  ProgramResult page = Zenplan(With(DayOf(url), {"--format", "html", "--cache", "cache"}), dir.Path());
+  ProgramResult page =
+      Zenplan(With(DayOf(url), {"--format", "html", "--cache", "cache"}), dir.Path());
   EXPECT_NE(page.Out.find("user:***@"), std::string::npos);
   for (const auto& [name, bytes] : Snapshot(dir.Path() / "cache")) {
     EXPECT_EQ(bytes.find("secret"), std::string::npos) << name;
@@ -419,9 +422,9 @@ TEST_F(CacheRun, ABodyCutShortByAClosedConnectionIsAFailedFetch) {
 
   dir_.Write("DATA/ALPHA.TLE", ReadWholeFile(Sample / "LOW.TLE"));
   const auto before = Snapshot(dir_.Path() / "DATA");
-  CommandResult renew = RunCommand(
-      {ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", cut, "--cache", "cache"},
-      dir_.Path().string());
+  CommandResult renew =
+      RunCommand({ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", cut, "--cache", "cache"},
+                 dir_.Path().string());
   EXPECT_EQ(renew.ExitCode, 69);
   EXPECT_EQ(renew.Err, "zenrenew: " + cut + ": the last entry is cut short\n");
   EXPECT_EQ(Snapshot(dir_.Path() / "DATA"), before);

@@ -280,9 +280,10 @@ std::string TestEntry(const std::string& number, const std::string& epoch, int s
   };
   char setText[8];
   std::snprintf(setText, sizeof setText, "%4d", set);
-  std::string line1 = "1 " + number + "U 98067A   " + epoch + "  .00002182  00000-0  11606-4 0 " +
-                      setText;
-  std::string line2 = "2 " + number + "  51.6416 247.4627 0006703 130.5360 100.0000 15.72125391 5635";
+  std::string line1 =
+      "1 " + number + "U 98067A   " + epoch + "  .00002182  00000-0  11606-4 0 " + setText;
+  std::string line2 =
+      "2 " + number + "  51.6416 247.4627 0006703 130.5360 100.0000 15.72125391 5635";
   return "SAT " + number + "\r\n" + withChecksum(line1) + "\r\n" + withChecksum(line2) + "\r\n";
 }
 
@@ -315,8 +316,8 @@ TEST(UpdaterBatchRun, AMasterInAnyOrderGivesTheResultsOfTheSortedOne) {
     TempWorkDir dir;
     dir.Write("DATA/ALPHA.TLE", oldFile);
     dir.Write("MASTER.TLE", master);
-    CommandResult run = Batch(dir.Path(), {"--batch", "--dir", "DATA", "--master", "MASTER.TLE",
-                                           "--delete", "yes"});
+    CommandResult run = Batch(
+        dir.Path(), {"--batch", "--dir", "DATA", "--master", "MASTER.TLE", "--delete", "yes"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     if (sortedOut.empty()) {
       sortedOut = run.Out;
