@@ -84,6 +84,10 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     return ExitUsage;
   };
 
+  // An end signal takes the unfinished temporaries (the output's, a cache
+  // entry's) with it.
+  WatchEndSignals();
+
   // The window first: a wrong value is told before any file is read.
   WindowTime start, stop;
   std::string problem;
@@ -217,8 +221,6 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   }
   std::ostringstream text;
   WriteSchedule(options, request, schedules, text);
-  // An end signal from here on takes the unfinished temporary with it.
-  WatchEndSignals();
   std::string reason;
   int code = ReplaceHostFile(options.OutputFile, text.str(), ReplaceStyle::UserOutput, reason);
   if (code != 0) return fail(code, "cannot write " + options.OutputFile + ": " + reason);

@@ -99,7 +99,9 @@ std::string CacheDirectoryProblem(const std::string& directory, bool create) {
   std::error_code ec;
   if (!std::filesystem::exists(directory, ec)) {
     if (!create) return {};
+    // Made for the user alone, whatever the umask would allow others.
     std::filesystem::create_directories(directory, ec);
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all, ec);
   }
   return PrivateDirectoryProblem(directory);
 }
