@@ -19,18 +19,9 @@ struct TextLine {
 };
 
 std::vector<TextLine> SplitLines(std::string_view bytes) {
-  std::size_t ctrlZ = bytes.find('\x1A');
-  if (ctrlZ != std::string_view::npos) bytes = bytes.substr(0, ctrlZ);
   std::vector<TextLine> lines;
-  std::size_t pos = 0;
   int number = 0;
-  while (pos < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    lines.push_back(TextLine{bytes.substr(pos, end - pos), ++number});
-    pos = end + 1;
-    if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
-  }
+  for (std::string_view text : TextLines(bytes)) lines.push_back(TextLine{text, ++number});
   return lines;
 }
 

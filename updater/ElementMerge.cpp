@@ -78,17 +78,8 @@ std::int32_t EntryLinesOf(std::string_view bytes) {
       return -1;
     bytes = bytes.substr(0, ctrlZ);
   }
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = bytes.size();
-    lines.push_back(bytes.substr(at, end - at));
-    at = end;
-    // A line ends at CR LF, CR or LF, as the text files read it.
-    if (at < bytes.size() && bytes[at] == '\r') ++at;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
-  }
+  // Lines as the text files read them.
+  std::vector<std::string_view> lines = TextLines(bytes);
   std::size_t filled = lines.size();
   while (filled > 0 && IsBlank(lines[filled - 1])) --filled;
   if (filled % 3 != 0) return -1;
@@ -402,17 +393,9 @@ bool UseMasterBytes(std::string bytes, std::string_view displayName, const FileI
 
 bool MasterHoldsElementSets(std::string_view bytes, std::string& reason) {
   // Read as the master's walk reads it: a Ctrl-Z ends the text.
-  bytes = bytes.substr(0, bytes.find('\x1A'));
   std::string_view previous;
   bool pairs = false;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(at, end - at);
-    at = end;
-    if (at < bytes.size() && bytes[at] == '\r') ++at;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
+  for (std::string_view line : TextLines(bytes)) {
     if (previous.substr(0, 2) == "1 " && line.substr(0, 2) == "2 " && previous.size() >= 7 &&
         line.size() >= 7 && previous.substr(2, 5) == line.substr(2, 5)) {
       pairs = true;
