@@ -190,10 +190,29 @@ void ForgetTemporary(const std::string& name) {
 // bits when the target exists (else the usual ones for a new file).
 int MakeTemporaryBeside(const std::string& hostTarget, std::string& temporaryName,
                         mode_t fallbackMode) {
-  temporaryName = hostTarget + ".zen-XXXXXX";
-  int descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
+  int descriptor = -1;
+  for (int attempt = 0; descriptor < 0 && attempt < 3; ++attempt) {
+    temporaryName = hostTarget + ".zen-XXXXXX";
+    descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+      temporaryName.clear();
+      return -1;
+    }
+    // Locked until it is renamed into place, so that another run's clearing
+    // of leftovers tells a live temporary from a dead one's (a file system
+    // without locks just goes without). One cleared in the moment before
+    // the lock is made again.
+    bool taken = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat held, named;
+    if (taken || ::fstat(descriptor, &held) != 0 || ::lstat(temporaryName.c_str(), &named) != 0 ||
+        held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+      ::close(descriptor);
+      descriptor = -1;
+    }
+  }
   if (descriptor < 0) {
     temporaryName.clear();
+    errno = EEXIST;
     return -1;
   }
   RememberTemporary(temporaryName);
@@ -383,16 +402,23 @@ void RemoveOwnLeftoversOf(const std::string& hostTarget) {
                      [](char c) { return IsAlphanumeric(c); }))
       continue;
     std::string full = Join(directory, entry);
-    struct stat info;
-    if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !OwnedByUser(info)) continue;
     bool registered = false;
     for (auto& slot : UnfinishedTemporaries) registered = registered || (slot[0] && full == slot);
-    if (!registered) ::unlink(full.c_str());
+    if (registered) continue;
+    // Only the user's own regular file, and only one no run still writes
+    // (a live writer holds its lock; a killed one's went with it).
+    int descriptor = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    struct stat info;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && OwnedByUser(info) &&
+        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(full.c_str());
+    ::close(descriptor);
   }
 }
 
-// Writes every byte and syncs, closing the descriptor: 0 or the DOS code.
-int WriteAndClose(int descriptor, std::string_view bytes, bool sync, std::string& reason) {
+// Writes every byte and syncs: 0 or the DOS code.
+int WriteAndSync(int descriptor, std::string_view bytes, bool sync, std::string& reason) {
   int code = 0;
   if (int failed = WriteFileBytes(descriptor, bytes.data(), bytes.size())) {
     reason = std::strerror(failed);
@@ -404,6 +430,11 @@ int WriteAndClose(int descriptor, std::string_view bytes, bool sync, std::string
     reason = std::strerror(errno);
     code = ErrDiskWrite;
   }
+  return code;
+}
+
+// Closes a descriptor written to: a failure is a disk write error.
+int CloseWritten(int descriptor, int code, std::string& reason) {
   if (::close(descriptor) != 0 && code == 0) {
     reason = std::strerror(errno);
     code = ErrDiskWrite;
@@ -504,10 +535,11 @@ int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath) {
   }
   ::close(input);
   if (code == 0 && ::fsync(output) != 0) code = ErrDiskWrite;
-  if (::close(output) != 0 && code == 0) code = ErrDiskWrite;
+  // Renamed while still open and locked (see MakeTemporaryBeside).
   if (code == 0 && RenameFile(temporary.c_str(), target.c_str()) != 0)
     code = DosErrorFromErrno(errno, true);
   if (code != 0) ::unlink(temporary.c_str());
+  if (::close(output) != 0 && code == 0) code = ErrDiskWrite;
   ForgetTemporary(temporary);
   if (code != 0) return code;
   FsyncDirectoryOf(target);
@@ -581,7 +613,7 @@ int ReplaceHostFile(const std::string& hostPath, std::string_view bytes, Replace
           reason = std::strerror(errno);
           return DosErrorFromErrno(errno, true);
         }
-        return WriteAndClose(descriptor, bytes, false, reason);
+        return CloseWritten(descriptor, WriteAndSync(descriptor, bytes, false, reason), reason);
       }
       mode = info.st_mode & 07777;
     }
@@ -594,12 +626,14 @@ int ReplaceHostFile(const std::string& hostPath, std::string_view bytes, Replace
     return OpenErrorCode(errno, target, true);
   }
   if (style == ReplaceStyle::Private) ::fchmod(descriptor, 0600);
-  int code = WriteAndClose(descriptor, bytes, true, reason);
+  int code = WriteAndSync(descriptor, bytes, true, reason);
+  // Renamed while still open and locked: no clearing of leftovers can take it first.
   if (code == 0 && RenameFile(temporary.c_str(), target.c_str()) != 0) {
     reason = std::strerror(errno);
     code = DosErrorFromErrno(errno, true);
   }
   if (code != 0) ::unlink(temporary.c_str());
+  code = CloseWritten(descriptor, code, reason);
   ForgetTemporary(temporary);
   if (code == 0) FsyncDirectoryOf(target);
   return code;
@@ -834,16 +868,17 @@ void CloseText(TextFile& file) {
   FlushPending(file);
   bool replacing = !file.TemporaryName.empty();
   bool failed = replacing && ::fsync(file.Descriptor) != 0;
+  if (replacing) {
+    // Renamed while still open and locked (see MakeTemporaryBeside).
+    if (!failed && RenameFile(file.TemporaryName.c_str(), file.HostName.c_str()) != 0)
+      failed = true;
+    if (failed) ::unlink(file.TemporaryName.c_str());
+  }
   if (::close(file.Descriptor) != 0) failed = true;
   file.Descriptor = -1;
   file.Mode = FileMode::Closed;
   if (replacing) {
-    if (!failed && RenameFile(file.TemporaryName.c_str(), file.HostName.c_str()) != 0)
-      failed = true;
-    if (failed)
-      ::unlink(file.TemporaryName.c_str());
-    else
-      FsyncDirectoryOf(file.HostName);
+    if (!failed) FsyncDirectoryOf(file.HostName);
     ForgetTemporary(file.TemporaryName);
     file.TemporaryName.clear();
   }

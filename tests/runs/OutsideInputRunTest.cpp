@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -137,8 +138,18 @@ TEST(OutputNodes, AKilledRunsTemporaryIsRemovedByTheNextRunToTheSameOutput) {
   // Leftovers of another output, and names outside the pattern, stay.
   dir.Write("other.txt.zen-Ab12Cd", "another output's\n");
   dir.Write("out.txt.zen-mine", "not the pattern\n");
+  // One another run is still writing (it holds its lock) stays too.
+  dir.Write("out.txt.zen-Live01", "being written\n");
+  int live = ::open((dir.Path() / "out.txt.zen-Live01").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
   ProgramResult next = Zenplan(With(day, {"--output", "out.txt"}), dir.Path());
   ASSERT_EQ(next.ExitCode, 0) << next.Err;
+  EXPECT_EQ(Entries(dir.Path()),
+            (std::vector<std::string>{"other.txt.zen-Ab12Cd", "out.txt", "out.txt.zen-Live01",
+                                      "out.txt.zen-mine"}));
+  // Its writer gone, the next run clears it.
+  ::close(live);
+  ASSERT_EQ(Zenplan(With(day, {"--output", "out.txt"}), dir.Path()).ExitCode, 0);
   EXPECT_EQ(Entries(dir.Path()),
             (std::vector<std::string>{"other.txt.zen-Ab12Cd", "out.txt", "out.txt.zen-mine"}));
 }
