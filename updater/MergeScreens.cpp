@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "base/TextLines.h"
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
 #include "host/Host.h"
@@ -43,7 +44,9 @@ class ScreenMergeFrontEnd final : public MergeFrontEnd {
   void EntryRead(const ElementSet& old) override {
     ClearScreen();
     TextColour(White);
-    WriteLine(old.NameLine);
+    // Shown with blanks for control characters (a BEL would ring); the
+    // file's bytes stay as they are.
+    WriteLine(ControlsBlanked(old.NameLine.View()));
     TextColour(EpochAgeColour(old.ElementLine1));
     WriteLine(old.ElementLine1);
     WriteLine(old.ElementLine2);
