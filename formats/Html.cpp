@@ -11,13 +11,14 @@
 #include <ostream>
 
 #include "base/Cp437.h"
+#include "formats/TextTools.h"
+#include "formats/TimeText.h"
 #include "model/TimeCalendar.h"
 
 namespace {
 
 constexpr double SecondsPerDay = 86400.0;
 constexpr double DegreesPerRadian = 57.295779513082320876798154814105;
-constexpr double UnixEpochJulian = 2440587.5;  // 1970-01-01T00:00:00Z
 
 // Below these the text goes to the stream.
 constexpr std::size_t FlushBytes = 1 << 20;
@@ -26,84 +27,8 @@ constexpr std::size_t FlushBytes = 1 << 20;
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
-// Length of the UTF-8 sequence that starts at text[i], 0 when the bytes
-// there are not one (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& codePoint) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  std::size_t length;
-  char32_t c;
-  if (lead < 0x80) {
-    codePoint = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    unsigned char next = byte(i + k);
-    if ((next & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-      (c >= 0xD800 && c <= 0xDFFF)) {
-    return 0;
-  }
-  codePoint = c;
-  return length;
-}
-
-bool IsUtf8(std::string_view text) {
-  char32_t c;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = Utf8SequenceLength(text, i, c);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// Text of the house's files (observer and element files, the search's
-// messages) as UTF-8: code page 437 bytes as the PC screen shows them.
-std::string Cp437TextUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char b : bytes) {
-    if (static_cast<unsigned char>(b) < 0x80 && b != '\0') {
-      out.push_back(b);
-    } else {
-      AppendCp437AsUtf8(out, static_cast<std::uint8_t>(b));
-    }
-  }
-  return out;
-}
-
-// An element set's name: OMM files are UTF-8; a name that is not, and every
-// two-line name, is code page 437.
-std::string SetNameUtf8(const RequestElementSet& set, std::string_view name) {
-  name = Trimmed(name);
-  if (set.FromOmm && IsUtf8(name)) return std::string(name);
-  return Cp437TextUtf8(name);
-}
+std::string_view Trimmed(std::string_view text) { return TrimmedSpace(text); }
+std::string Cp437TextUtf8(std::string_view bytes) { return Cp437TextKeepingAscii(bytes); }
 
 // ---- numbers --------------------------------------------------------------
 
@@ -148,52 +73,6 @@ void AppendWholeDegrees(std::string& out, double radians, bool azimuth) {
   long long degrees = static_cast<long long>(rounded);
   if (azimuth && degrees == 360) degrees = 0;
   AppendInteger(out, degrees);
-}
-
-// Days from 1970-01-01 to a civil date and back: the algorithms of Howard
-// Hinnant, "chrono-Compatible Low-Level Date Algorithms" (proleptic
-// Gregorian calendar).
-void CivilFromDays(long long days, long long& year, int& month, int& day) {
-  days += 719468;
-  long long era = (days >= 0 ? days : days - 146096) / 146097;
-  long long dayOfEra = days - era * 146097;
-  long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  long long monthIndex = (5 * dayOfYear + 2) / 153;
-  day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-struct UtcSecond {
-  long long Year = 0;
-  int Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
-  bool Valid = false;
-};
-
-UtcSecond ToUtcSecond(double julianDate) {
-  UtcSecond u;
-  double seconds = std::nearbyint((julianDate - UnixEpochJulian) * SecondsPerDay);
-  // Far past any calendar this page would show: no date at all.
-  if (!std::isfinite(seconds) || std::fabs(seconds) > 1.0e14) return u;
-  long long total = static_cast<long long>(seconds);
-  long long days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
-  long long secondOfDay = total - days * 86400;
-  CivilFromDays(days, u.Year, u.Month, u.Day);
-  u.Hour = static_cast<int>(secondOfDay / 3600);
-  u.Minute = static_cast<int>(secondOfDay / 60 % 60);
-  u.Second = static_cast<int>(secondOfDay % 60);
-  u.Valid = true;
-  return u;
-}
-
-// "02:37:46", the time of day in the sky plots.
-std::string ClockText(double julianDate) {
-  UtcSecond u = ToUtcSecond(julianDate);
-  if (!u.Valid) return "\xE2\x80\x93";
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", u.Hour, u.Minute, u.Second);
-  return text;
 }
 
 double EpochOf(const RequestElementSet& set) {
@@ -621,7 +500,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
   double first = dayStart + std::ceil((start - dayStart) / stepDays - 1e-9) * stepDays;
   for (double t = first; t <= stop + 1e-9; t += stepDays) {
     double at = x(t);
-    UtcSecond u = ToUtcSecond(t);
+    CivilTime u = CivilTimeOf(t, nullptr, false);
     page << "<line class=\"hour\" x1=\"";
     page.Tenths(at);
     page << "\" x2=\"";
@@ -902,15 +781,6 @@ std::vector<double> TrackTimes(const ScheduledPass& pass, bool withVisibleSpan) 
   std::vector<double> times;
   for (const TrackStop& stop : PlanTrack(pass, withVisibleSpan)) times.push_back(stop.Time);
   return times;
-}
-
-std::string IsoSecondText(double julianDate) {
-  UtcSecond u = ToUtcSecond(julianDate);
-  if (!u.Valid) return "\xE2\x80\x93";
-  char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", u.Year, u.Month, u.Day,
-                u.Hour, u.Minute, u.Second);
-  return text;
 }
 
 void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/TextTools.h"
+#include "formats/TimeText.h"
 #include "search/Schedule.h"
 
 enum class PassFieldKind {
@@ -38,19 +40,8 @@ struct PassField {
 // what the search filled, so a request written this way asks for it.
 const std::vector<PassField>& PassFields(const ScheduleRequest& request);
 
-// "2026-12-24T02:37:46.123Z": the Julian date (UTC) to the nearest
-// millisecond; empty for a value that is not a finite date.
-std::string IsoTimeText(double julianDate);
-// Milliseconds since 1970-01-01T00:00Z, to the nearest; false when the
-// value is not a finite date within a few million years.
-bool JulianToUnixMilliseconds(double julianDate, std::int64_t& milliseconds);
 // Radians to degrees rounded to two decimals; an azimuth that rounds to 360
 // is 0, as in the report.
 double DegreesTwoDecimals(double radians, bool azimuth);
 // The number as the writers spell it: fixed, with the given decimals.
 std::string FixedDecimals(double value, int decimals);
-// Code page 437 bytes (names as read from the element files) to UTF-8.
-std::string Cp437TextAsUtf8(std::string_view bytes);
-// The name of an element set as the tabular writers give it: the whole name
-// line, trimmed, in UTF-8.
-std::string ElementSetName(const RequestElementSet& set);

@@ -16,6 +16,9 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/pugixml.hpp ] || missing+=(libpugixml-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ -f /usr/include/csv.h ] || missing+=(libcsv-dev)
+# Time zones of --tz: Howard Hinnant's date/tz over the system's zoneinfo.
+[ -f /usr/include/date/tz.h ] || missing+=(libhowardhinnant-date-dev)
+[ -d /usr/share/zoneinfo ] || missing+=(tzdata)
 if [ "${ZEN_PROGRAMS_ONLY:-0}" != 1 ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
