@@ -10,6 +10,8 @@ std::string FieldText(const PassFieldValue& value) {
       return FixedDecimals(value.Number, 2);
     case PassFieldKind::Seconds:
       return FixedDecimals(value.Number, 3);
+    case PassFieldKind::Magnitude:
+      return FixedDecimals(value.Number, 1);
     case PassFieldKind::Flag:
       return value.Yes ? "1" : "0";
     default:

@@ -75,6 +75,11 @@ void AppendWholeDegrees(std::string& out, double radians, bool azimuth) {
   AppendInteger(out, degrees);
 }
 
+// The clock the page's times are on, for its headings.
+std::string ZoneLabel(const ScheduleRequest& request) {
+  return request.Zone ? HtmlEscape(request.Zone->Name()) : std::string("UTC");
+}
+
 double EpochOf(const RequestElementSet& set) {
   std::string_view field = set.Line1.Columns(19, 14);
   if (Trimmed(field).empty()) return set.Numbers.EpochJulian;
@@ -329,9 +334,9 @@ void WriteDegreesSign(PageText& page, double radians) {
 }
 
 void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t passCount) {
-  page << "<header>\n<h1>Pass schedule</h1>\n<dl class=\"facts\">\n<dt>Window (UTC)</dt><dd>"
-       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 "
-       << IsoSecondText(request.WindowStop) << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
+  page << "<header>\n<h1>Pass schedule</h1>\n<dl class=\"facts\">\n<dt>Window ("
+       << ZoneLabel(request) << ")</dt><dd>" << IsoSecondText(request.WindowStart, request.Zone)
+       << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop, request.Zone) << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
   WriteDegreesSign(page, request.MinimumElevation);
   page << ", mask angle ";
   WriteDegreesSign(page, request.MaskAngle);
@@ -373,8 +378,8 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
     page << "</span>: ";
     page.Integer(static_cast<long long>(f.Count));
     page << (f.Count == 1 ? " element set, epoch " : " element sets, epochs ");
-    page << IsoSecondText(f.First);
-    if (f.Count > 1) page << " \xE2\x80\x93 " << IsoSecondText(f.Last);
+    page << IsoSecondText(f.First, request.Zone);
+    if (f.Count > 1) page << " \xE2\x80\x93 " << IsoSecondText(f.Last, request.Zone);
   }
   page << "</dd>\n<dt>Passes</dt><dd>";
   page.Integer(static_cast<long long>(passCount));
@@ -385,13 +390,14 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
   if (request.ListElementSets && !request.ElementSets.empty()) {
     page
         << "<details><summary>Element sets</summary>\n<table class=\"sets\"><thead><tr>"
-           "<th>Name</th><th>Catalogue</th><th>Epoch (UTC)</th><th>File</th></tr></thead><tbody>\n";
+           "<th>Name</th><th>Catalogue</th><th>Epoch ("
+        << ZoneLabel(request) << ")</th><th>File</th></tr></thead><tbody>\n";
     for (const RequestElementSet& set : request.ElementSets) {
       page << "<tr><td>";
       page.Escaped(SetNameUtf8(set, set.Name));
       page << "</td><td>";
       page.Escaped(Cp437TextUtf8(Trimmed(set.Catalogue)));
-      page << "</td><td>" << IsoSecondText(EpochOf(set)) << "</td><td class=\"name\">";
+      page << "</td><td>" << IsoSecondText(EpochOf(set), request.Zone) << "</td><td class=\"name\">";
       page.Escaped(set.SourceFile);
       page << "</td></tr>\n";
       page.MaybeFlush();
@@ -491,16 +497,18 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
 
   page << "<svg class=\"timeline\" viewBox=\"0 0 1000 ";
   page.Tenths(height);
-  page << "\" role=\"img\" aria-label=\"Timeline of the passes, UTC\">\n";
+  page << "\" role=\"img\" aria-label=\"Timeline of the passes, " << ZoneLabel(request) << "\">\n";
 
-  // Hour marks, UTC, on whole multiples of the step from midnight.
+  // Hour marks on whole multiples of the step from midnight, on the clock
+  // of the zone at the window's start.
   double stepHours = HourStep(span * 24.0);
   double stepDays = stepHours / 24.0;
-  double dayStart = std::floor(start - 0.5) + 0.5;  // 0h UTC of the first day
+  const double shift = JulianOnZoneClock(start, request.Zone) - start;
+  double dayStart = std::floor(start + shift - 0.5) + 0.5 - shift;  // 0h of the first day
   double first = dayStart + std::ceil((start - dayStart) / stepDays - 1e-9) * stepDays;
   for (double t = first; t <= stop + 1e-9; t += stepDays) {
     double at = x(t);
-    CivilTime u = CivilTimeOf(t, nullptr, false);
+    CivilTime u = CivilTimeOf(t, request.Zone, false);
     page << "<line class=\"hour\" x1=\"";
     page.Tenths(at);
     page << "\" x2=\"";
@@ -567,7 +575,9 @@ void WriteDataAttributes(PageText& page, const SiteTexts& site, const SetTexts& 
 
 void WritePassRow(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
                   std::size_t number, const SiteTexts& site, const SetTexts& set) {
+  // The hooks keep UTC, whatever clock the page shows.
   std::string riseText = IsoSecondText(pass.Rise.Time);
+  const OutputZone* zone = request.Zone;
   const bool visible = request.Visibility && pass.Visibility.Visible;
   page << "<tr class=\"pass\"";
   WriteDataAttributes(page, site, set, riseText);
@@ -581,7 +591,8 @@ void WritePassRow(PageText& page, const ScheduleRequest& request, const Schedule
   page << "\">" << set.Name << "</a><td>" << set.Catalogue;
   const LookPoint* points[] = {&pass.Rise, &pass.Closest, &pass.Set};
   for (const LookPoint* p : points) {
-    page << "<td>" << (p == &pass.Rise ? riseText : IsoSecondText(p->Time)) << "<td>";
+    page << "<td>" << (p == &pass.Rise && !zone ? riseText : IsoSecondText(p->Time, zone))
+         << "<td>";
     AppendWholeDegrees(page.Text(), p->Azimuth, true);
     page << "<td>";
     AppendWholeDegrees(page.Text(), p->Elevation, false);
@@ -594,7 +605,8 @@ void WritePassRow(PageText& page, const ScheduleRequest& request, const Schedule
          << (v.SetLit ? "S" : "-") << "<td>";
     AppendWholeDegrees(page.Text(), v.SunElevation, false);
     page << "<td>";
-    if (v.Visible) page << ClockText(v.VisibleStart) << "\xE2\x80\x93" << ClockText(v.VisibleEnd);
+    if (v.Visible)
+      page << ClockText(v.VisibleStart, zone) << "\xE2\x80\x93" << ClockText(v.VisibleEnd, zone);
   }
   page << "</td></tr>\n";
 }
@@ -646,15 +658,15 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
     page << "\" cy=\"";
     page.Tenths(at.Y);
     page << "\"/>";
-    WritePointLabel(page, at, ClockText(mark.Point->Time));
+    WritePointLabel(page, at, ClockText(mark.Point->Time, request.Zone));
   }
   page << "</svg><figcaption>";
   page.Integer(static_cast<long long>(number));
   page << ". " << set.Name << " (" << set.Catalogue << "), highest ";
   WriteDegreesSign(page, pass.Closest.Elevation);
   if (visible)
-    page << ", visible " << ClockText(pass.Visibility.VisibleStart) << "\xE2\x80\x93"
-         << ClockText(pass.Visibility.VisibleEnd);
+    page << ", visible " << ClockText(pass.Visibility.VisibleStart, request.Zone) << "\xE2\x80\x93"
+         << ClockText(pass.Visibility.VisibleEnd, request.Zone);
   page << "</figcaption></figure>\n";
 }
 
@@ -696,9 +708,12 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
   } else {
     page << "<div class=\"scroll\"><table "
             "class=\"passes\"><thead><tr><th>Satellite</th><th>Catalogue</th>"
-            "<th>Rise (UTC)</th><th>Az</th><th>El</th><th>Closest (UTC)</th><th>Az</th><th>El</th>"
-            "<th>Set (UTC)</th><th>Az</th><th>El</th><th>Note</th>";
-    if (request.Visibility) page << "<th>Lit</th><th>Sun</th><th>Visible (UTC)</th>";
+            "<th>Rise ("
+         << ZoneLabel(request) << ")</th><th>Az</th><th>El</th><th>Closest (" << ZoneLabel(request)
+         << ")</th><th>Az</th><th>El</th><th>Set (" << ZoneLabel(request)
+         << ")</th><th>Az</th><th>El</th><th>Note</th>";
+    if (request.Visibility)
+      page << "<th>Lit</th><th>Sun</th><th>Visible (" << ZoneLabel(request) << ")</th>";
     page << "</tr></thead><tbody>\n";
     std::size_t number = 0;
     for (const ScheduleEntry& entry : schedule.Entries) {
@@ -717,7 +732,7 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
 
   for (const SearchWarning& warning : schedule.Warnings) {
     page << "<p class=\"legend\">The model ended the search of "
-         << TextsOf(sets, warning.ElementSet).Name << " at " << IsoSecondText(warning.Time) << ": ";
+         << TextsOf(sets, warning.ElementSet).Name << " at " << IsoSecondText(warning.Time, request.Zone) << ": ";
     page.Escaped(Cp437TextUtf8(Trimmed(warning.Reason)));
     page << "</p>\n";
   }
@@ -798,8 +813,8 @@ void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedul
           "style-src 'unsafe-inline'; script-src '"
        << SortScriptHash << "'; base-uri 'none'; form-action 'none'\">\n"
        << "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Pass schedule "
-       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 "
-       << IsoSecondText(request.WindowStop) << "</title>\n<style>" << PageStyle
+       << IsoSecondText(request.WindowStart, request.Zone) << " \xE2\x80\x93 "
+       << IsoSecondText(request.WindowStop, request.Zone) << "</title>\n<style>" << PageStyle
        << "</style>\n</head>\n<body>\n";
   WriteHeading(page, request, passCount);
   WriteSkyFrame(page, request);

@@ -13,10 +13,10 @@ PassFieldValue TextValue(std::string text) {
   return value;
 }
 
-PassFieldValue TimeValue(double julianDate) {
+PassFieldValue TimeValue(const ScheduleRequest& request, double julianDate) {
   PassFieldValue value;
   value.Kind = PassFieldKind::Time;
-  value.Text = IsoTimeText(julianDate);
+  value.Text = IsoTimeText(julianDate, request.Zone);
   return value;
 }
 
@@ -39,8 +39,8 @@ PassFieldValue Catalogue(const ScheduleRequest& request, const ScheduledPass& pa
 PassFieldValue Name(const ScheduleRequest& request, const ScheduledPass& pass) {
   return TextValue(ElementSetName(SetOf(request, pass)));
 }
-PassFieldValue RiseTime(const ScheduleRequest&, const ScheduledPass& pass) {
-  return TimeValue(pass.Rise.Time);
+PassFieldValue RiseTime(const ScheduleRequest& request, const ScheduledPass& pass) {
+  return TimeValue(request, pass.Rise.Time);
 }
 PassFieldValue RiseAzimuth(const ScheduleRequest&, const ScheduledPass& pass) {
   return AngleValue(pass.Rise.Azimuth, true);
@@ -48,8 +48,8 @@ PassFieldValue RiseAzimuth(const ScheduleRequest&, const ScheduledPass& pass) {
 PassFieldValue RiseElevation(const ScheduleRequest&, const ScheduledPass& pass) {
   return AngleValue(pass.Rise.Elevation, false);
 }
-PassFieldValue ClosestTime(const ScheduleRequest&, const ScheduledPass& pass) {
-  return TimeValue(pass.Closest.Time);
+PassFieldValue ClosestTime(const ScheduleRequest& request, const ScheduledPass& pass) {
+  return TimeValue(request, pass.Closest.Time);
 }
 PassFieldValue ClosestAzimuth(const ScheduleRequest&, const ScheduledPass& pass) {
   return AngleValue(pass.Closest.Azimuth, true);
@@ -57,8 +57,8 @@ PassFieldValue ClosestAzimuth(const ScheduleRequest&, const ScheduledPass& pass)
 PassFieldValue ClosestElevation(const ScheduleRequest&, const ScheduledPass& pass) {
   return AngleValue(pass.Closest.Elevation, false);
 }
-PassFieldValue SetTime(const ScheduleRequest&, const ScheduledPass& pass) {
-  return TimeValue(pass.Set.Time);
+PassFieldValue SetTime(const ScheduleRequest& request, const ScheduledPass& pass) {
+  return TimeValue(request, pass.Set.Time);
 }
 PassFieldValue SetAzimuth(const ScheduleRequest&, const ScheduledPass& pass) {
   return AngleValue(pass.Set.Azimuth, true);
@@ -101,12 +101,38 @@ PassFieldValue SunElevationField(const ScheduleRequest&, const ScheduledPass& pa
   return AngleValue(pass.Visibility.SunElevation, false);
 }
 // No time at all for a pass that is not visible.
-PassFieldValue VisibleStart(const ScheduleRequest&, const ScheduledPass& pass) {
-  return pass.Visibility.Visible ? TimeValue(pass.Visibility.VisibleStart)
-                                 : TimeValue(std::nan(""));
+PassFieldValue VisibleStart(const ScheduleRequest& request, const ScheduledPass& pass) {
+  return TimeValue(request, pass.Visibility.Visible ? pass.Visibility.VisibleStart : std::nan(""));
 }
-PassFieldValue VisibleEnd(const ScheduleRequest&, const ScheduledPass& pass) {
-  return pass.Visibility.Visible ? TimeValue(pass.Visibility.VisibleEnd) : TimeValue(std::nan(""));
+PassFieldValue VisibleEnd(const ScheduleRequest& request, const ScheduledPass& pass) {
+  return TimeValue(request, pass.Visibility.Visible ? pass.Visibility.VisibleEnd : std::nan(""));
+}
+// No angles either for a pass that is not visible.
+PassFieldValue SpanAngle(const ScheduledPass& pass, double radians, bool azimuth) {
+  return AngleValue(pass.Visibility.Visible ? radians : std::nan(""), azimuth);
+}
+PassFieldValue VisibleStartAzimuth(const ScheduleRequest&, const ScheduledPass& pass) {
+  return SpanAngle(pass, pass.Visibility.VisibleStartAzimuth, true);
+}
+PassFieldValue VisibleStartElevation(const ScheduleRequest&, const ScheduledPass& pass) {
+  return SpanAngle(pass, pass.Visibility.VisibleStartElevation, false);
+}
+PassFieldValue VisibleEndAzimuth(const ScheduleRequest&, const ScheduledPass& pass) {
+  return SpanAngle(pass, pass.Visibility.VisibleEndAzimuth, true);
+}
+PassFieldValue VisibleEndElevation(const ScheduleRequest&, const ScheduledPass& pass) {
+  return SpanAngle(pass, pass.Visibility.VisibleEndElevation, false);
+}
+PassFieldValue MagnitudeField(const ScheduleRequest&, const ScheduledPass& pass) {
+  PassFieldValue value;
+  value.Kind = PassFieldKind::Magnitude;
+  value.Number = MagnitudeTenths(pass.Visibility.Magnitude);
+  return value;
+}
+PassFieldValue MagnitudeTime(const ScheduleRequest& request, const ScheduledPass& pass) {
+  return TimeValue(request, std::isfinite(pass.Visibility.Magnitude)
+                                ? pass.Visibility.MagnitudeTime
+                                : std::nan(""));
 }
 
 }  // namespace
@@ -133,8 +159,19 @@ const std::vector<PassField>& PassFields(const ScheduleRequest&) {
       {"sun_elevation", SunElevationField},
       {"visible_start", VisibleStart},
       {"visible_end", VisibleEnd},
+      {"visible_start_azimuth", VisibleStartAzimuth},
+      {"visible_start_elevation", VisibleStartElevation},
+      {"visible_end_azimuth", VisibleEndAzimuth},
+      {"visible_end_elevation", VisibleEndElevation},
+      {"magnitude", MagnitudeField},
+      {"magnitude_time", MagnitudeTime},
   };
   return fields;
+}
+
+double MagnitudeTenths(double magnitude) {
+  if (!std::isfinite(magnitude)) return magnitude;
+  return std::nearbyint(magnitude * 10.0) / 10.0 + 0.0;  // + 0.0: no "-0.0"
 }
 
 double DegreesTwoDecimals(double radians, bool azimuth) {

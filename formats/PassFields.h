@@ -16,6 +16,7 @@ enum class PassFieldKind {
   Angle,    // degrees, two decimals
   Seconds,  // a duration, three decimals
   Flag,     // yes or no: 1 or 0 in CSV, a boolean in JSON
+  Magnitude,  // one decimal; empty or null when not a number
 };
 
 struct PassFieldValue {
@@ -36,10 +37,15 @@ struct PassField {
 // catalogue, name, the three points (time, azimuth, elevation each),
 // duration_s, note, then the visibility: rise_lit, closest_lit, set_lit,
 // sun_elevation, visible_start, visible_end (the two times empty when the
-// pass is not visible). The fields after the site; the visibility ones read
+// pass is not visible), the directions at the span's ends
+// (visible_start_azimuth, visible_start_elevation, visible_end_azimuth,
+// visible_end_elevation), then magnitude and magnitude_time (empty without
+// a standard magnitude). Times are on the request's zone clock. The fields after the site; the visibility ones read
 // what the search filled, so a request written this way asks for it.
 const std::vector<PassField>& PassFields(const ScheduleRequest& request);
 
+// A magnitude rounded to one decimal, as the visual lists give them.
+double MagnitudeTenths(double magnitude);
 // Radians to degrees rounded to two decimals; an azimuth that rounds to 360
 // is 0, as in the report.
 double DegreesTwoDecimals(double radians, bool azimuth);

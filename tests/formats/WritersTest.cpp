@@ -148,7 +148,13 @@ TEST(CsvWriter, ReadsBackRowByRow) {
                                            "set_lit",
                                            "sun_elevation",
                                            "visible_start",
-                                           "visible_end"};
+                                           "visible_end",
+                                           "visible_start_azimuth",
+                                           "visible_start_elevation",
+                                           "visible_end_azimuth",
+                                           "visible_end_elevation",
+                                           "magnitude",
+                                           "magnitude_time"};
   EXPECT_EQ(rows[0], header);
   const std::vector<std::string> first = {"Royal Obs Greenwich",
                                           "25544",
@@ -169,7 +175,13 @@ TEST(CsvWriter, ReadsBackRowByRow) {
                                           "0",
                                           "-12.35",
                                           "2026-12-24T02:37:56.123Z",
-                                          "2026-12-24T02:44:26.373Z"};
+                                          "2026-12-24T02:44:26.373Z",
+                                          "0.00",
+                                          "0.00",
+                                          "0.00",
+                                          "0.00",
+                                          "",
+                                          ""};
   EXPECT_EQ(rows[1], first);
   EXPECT_EQ(rows[2][0], "Royal Obs Greenwich");
   EXPECT_EQ(rows[2][1], "A0001");
@@ -178,7 +190,7 @@ TEST(CsvWriter, ReadsBackRowByRow) {
   EXPECT_EQ(rows[2][4], "12.35");  // 12.345 degrees, from radians and back
   EXPECT_EQ(rows[2][13], "NRS");
   // Not visible: the flags are 0, the Sun's elevation is still given, no span.
-  const std::vector<std::string> unseen = {"0", "0", "0", "0.00", "", ""};
+  const std::vector<std::string> unseen = {"0", "0", "0", "0.00", "", "", "", "", "", "", "", ""};
   EXPECT_EQ(std::vector<std::string>(rows[2].begin() + 14, rows[2].end()), unseen);
 }
 
