@@ -84,7 +84,7 @@ void WriteTimeZone(const ScheduleRequest& request, std::ostream& out) {
     WriteLine(std::string("BEGIN:") + kind, out);
     // The onset on the clock in force before it.
     double wall = UnixSecondsToJulian(static_cast<double>(onset + before.OffsetSeconds));
-    WriteLine("DTSTART:" + CalendarWallText(wall, zone).substr(0, 15), out);
+    WriteLine("DTSTART:" + CalendarUtcText(wall).substr(0, 15), out);
     WriteLine("TZOFFSETFROM:" + CalendarOffsetText(before.OffsetSeconds), out);
     WriteLine("TZOFFSETTO:" + CalendarOffsetText(after.OffsetSeconds), out);
     WriteLine("TZNAME:" + CalendarEscape(after.Abbreviation), out);
