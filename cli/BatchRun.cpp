@@ -108,8 +108,7 @@ void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
   switch (options.Format) {
     case OutputFormat::Report: {
       ReportDates dates;
-      for (const SiteSchedule& schedule : schedules)
-        WriteReportPage(request, schedule, dates, out);
+      for (const SiteSchedule& schedule : schedules) WriteReportPage(request, schedule, dates, out);
       break;
     }
     case OutputFormat::Text:
@@ -187,9 +186,10 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     stop = DefaultWindowStop(utcNow.Year, utcNow.Month, utcNow.Day, utcNow.Hour);
   }
   if (!(stop.Julian > start.Julian))
-    return usage("--stop: " + (zoneGiven ? IsoSecondText(stop.Julian, zoneGiven) : stop.Text.Str()) +
-                 " is not after the start " +
-                 (zoneGiven ? IsoSecondText(start.Julian, zoneGiven) : start.Text.Str()));
+    return usage(
+        "--stop: " + (zoneGiven ? IsoSecondText(stop.Julian, zoneGiven) : stop.Text.Str()) +
+        " is not after the start " +
+        (zoneGiven ? IsoSecondText(start.Julian, zoneGiven) : start.Text.Str()));
 
   ScheduleRequest request;
   std::string bytes;
@@ -246,12 +246,13 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   for (const std::string& line : prefixChoices) errors << "zenplan: --select: " << line << '\n';
   if (!options.MagnitudesFile.empty()) {
     if (!ReadInputFile(options.MagnitudesFile, bytes, fileError))
-      return fail(fileError.Code, "cannot read " + options.MagnitudesFile + ": " + fileError.Reason);
+      return fail(fileError.Code,
+                  "cannot read " + options.MagnitudesFile + ": " + fileError.Reason);
     int badLine = 0;
     if (!StandardMagnitudesFromText(bytes, request.ElementSets, request.StandardMagnitudes,
                                     badLine))
-      return usage("--magnitudes: " + options.MagnitudesFile + " line " +
-                   std::to_string(badLine) + " is not CATALOGUE MAGNITUDE");
+      return usage("--magnitudes: " + options.MagnitudesFile + " line " + std::to_string(badLine) +
+                   " is not CATALOGUE MAGNITUDE");
   }
   // Used as read, as the screens use them; named so it can be mended.
   for (const RequestElementSet& set : request.ElementSets)
@@ -266,8 +267,9 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     const double before = start.Julian - epoch, after = epoch - stop.Julian;
     if (before > options.MaximumAgeDays || after > options.MaximumAgeDays)
       errors << "zenplan: warning: " << EntryName(set) << ": its epoch "
-             << IsoSecondText(epoch, zoneGiven) << " is " << FixedDecimals(std::fmax(before, after), 1)
-             << " days " << (before > 0.0 ? "before the window's start" : "after the window's stop")
+             << IsoSecondText(epoch, zoneGiven) << " is "
+             << FixedDecimals(std::fmax(before, after), 1) << " days "
+             << (before > 0.0 ? "before the window's start" : "after the window's stop")
              << "; its passes may be minutes off\n";
   }
 
@@ -285,7 +287,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // The tables always carry the visibility; the report, text and page only
   // when asked.
   request.Visibility = options.Visible || options.VisibleOnly ||
-                       options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json ||
+                       options.Format == OutputFormat::Csv ||
+                       options.Format == OutputFormat::Json ||
                        options.Format == OutputFormat::Calendar || !options.MagnitudesFile.empty();
   request.MarkVisible = options.Visible;
   request.VisibleOnly = options.VisibleOnly;
@@ -303,7 +306,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   if (options.MaximumMagnitudeGiven)
     for (SiteSchedule& schedule : schedules)
       std::erase_if(schedule.Entries, [&](const ScheduleEntry& entry) {
-        return !entry.IsMessage && !(MagnitudeTenths(entry.Pass.Visibility.Magnitude) <= options.MaximumMagnitude);
+        return !entry.IsMessage &&
+               !(MagnitudeTenths(entry.Pass.Visibility.Magnitude) <= options.MaximumMagnitude);
       });
 
   // One line for each entry the model failed on, at the earliest time any

@@ -210,14 +210,14 @@ bool SiteFromCommandLine(const CommandLineSite& given, RequestSite& site, std::s
   int latD = 0, latM = 0, latS = 0, lonD = 0, lonM = 0, lonS = 0;
   bool exact = DegreeFields(given.LatitudeDegrees, latD, latM, latS);
   // West of Greenwich as the file writes it; 180-360 east is west too.
-  double east = given.LongitudeDegrees > 180.0 ? given.LongitudeDegrees - 360.0
-                                               : given.LongitudeDegrees;
+  double east =
+      given.LongitudeDegrees > 180.0 ? given.LongitudeDegrees - 360.0 : given.LongitudeDegrees;
   exact = DegreeFields(east, lonD, lonM, lonS) && exact;
   long long height = std::llround(given.HeightMetres);
   char line[64];
   std::snprintf(line, sizeof line, "%-20.20s00 %02d %02d %02d %c %03d %02d %02d %c %4lld",
-                name.c_str(), latD, latM, latS, given.LatitudeDegrees < 0.0 ? 'S' : 'N', lonD,
-                lonM, lonS, east < 0.0 ? 'W' : 'E', height);
+                name.c_str(), latD, latM, latS, given.LatitudeDegrees < 0.0 ? 'S' : 'N', lonD, lonM,
+                lonS, east < 0.0 ? 'W' : 'E', height);
   SiteLine read = ReadSiteLine(line);
   site.Name = read.SiteName;
   site.LatitudeText = read.SiteLatitudeText;
@@ -388,8 +388,9 @@ bool StandardMagnitudesFromText(std::string_view bytes, const std::vector<Reques
     std::int64_t catalogue = ItemNumber(number);
     std::string rest(end == std::string_view::npos ? std::string_view() : line.substr(end));
     std::size_t from = rest.find_first_not_of(" \t");
-    std::string magnitude =
-        from == std::string::npos ? std::string() : rest.substr(from, rest.find_first_of(" \t", from) - from);
+    std::string magnitude = from == std::string::npos
+                                ? std::string()
+                                : rest.substr(from, rest.find_first_of(" \t", from) - from);
     char* stop = nullptr;
     double value = magnitude.empty() ? 0.0 : std::strtod(magnitude.c_str(), &stop);
     if (catalogue < 0 || magnitude.empty() || *stop != '\0' || !std::isfinite(value) ||

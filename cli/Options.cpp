@@ -343,8 +343,7 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
         break;
       case OptMaxMagnitude:
         if (!FiniteNumber(value, b.MaximumMagnitude) || std::fabs(b.MaximumMagnitude) > 99.0)
-          return Failed("--max-magnitude: " + Quoted(value) +
-                        " is not a magnitude from -99 to 99");
+          return Failed("--max-magnitude: " + Quoted(value) + " is not a magnitude from -99 to 99");
         b.MaximumMagnitudeGiven = true;
         break;
       case OptJobs:

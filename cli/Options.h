@@ -19,8 +19,8 @@ struct CommandLineSite {
 };
 
 struct BatchOptions {
-  std::string SitesFile;                // empty: only the --site ones
-  std::vector<CommandLineSite> Sites;   // --site, after the file's, in the order given
+  std::string SitesFile;                  // empty: only the --site ones
+  std::vector<CommandLineSite> Sites;     // --site, after the file's, in the order given
   std::vector<std::string> ElementFiles;  // files or http(s) URLs, in the order given
   std::vector<std::string> Select;        // catalogue numbers or names; empty: every entry
   std::string StartText, StopText;        // as given; empty: the default

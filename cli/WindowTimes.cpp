@@ -155,9 +155,9 @@ bool ParseMoment(std::string_view text, const OutputZone* zone, std::int64_t now
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   std::string_view offsetText;
   bool iso = text.size() >= 16 && text[4] == '-' && text[7] == '-' &&
-             (text[10] == 'T' || text[10] == 't') && text[13] == ':' &&
-             Digits(text, 0, 4, year) && Digits(text, 5, 2, month) && Digits(text, 8, 2, day) &&
-             Digits(text, 11, 2, hour) && Digits(text, 14, 2, minute);
+             (text[10] == 'T' || text[10] == 't') && text[13] == ':' && Digits(text, 0, 4, year) &&
+             Digits(text, 5, 2, month) && Digits(text, 8, 2, day) && Digits(text, 11, 2, hour) &&
+             Digits(text, 14, 2, minute);
   if (iso) {
     std::size_t at = 16;
     if (text.size() >= 19 && text[16] == ':') {

@@ -189,17 +189,18 @@ void WriteCalendar(const ScheduleRequest& request, const std::vector<SiteSchedul
       WriteLine("DTSTAMP:" + (stamp.empty() ? CalendarUtcText(request.WindowStart) : stamp), out);
       WriteLine(DateTimeLine("DTSTART", pass.Rise.Time, zone), out);
       WriteLine(DateTimeLine("DTEND", pass.Set.Time, zone), out);
-      WriteLine("SUMMARY:" + CalendarEscape(name + ", highest " +
-                                            WholeDegrees(pass.Closest.Elevation, false) + "\xC2\xB0"),
-                out);
+      WriteLine(
+          "SUMMARY:" + CalendarEscape(name + ", highest " +
+                                      WholeDegrees(pass.Closest.Elevation, false) + "\xC2\xB0"),
+          out);
       WriteLine("LOCATION:" + CalendarEscape(site), out);
       std::string description = PointText("Rise", pass.Rise, zone) + "\n" +
                                 PointText("Highest", pass.Closest, zone) + "\n" +
                                 PointText("Set", pass.Set, zone);
       const PassVisibility& v = pass.Visibility;
       if (v.Visible)
-        description += "\nVisible " + ClockText(v.VisibleStart, zone) + " to " +
-                       ClockText(v.VisibleEnd, zone);
+        description +=
+            "\nVisible " + ClockText(v.VisibleStart, zone) + " to " + ClockText(v.VisibleEnd, zone);
       else
         description += "\nNot visible (the satellite in the Earth's shadow or the sky too bright)";
       if (std::isfinite(v.Magnitude))

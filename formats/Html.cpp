@@ -345,7 +345,8 @@ void WriteDegreesSign(PageText& page, double radians) {
 void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t passCount) {
   page << "<header>\n<h1>Pass schedule</h1>\n<dl class=\"facts\">\n<dt>Window ("
        << ZoneLabel(request) << ")</dt><dd>" << IsoSecondText(request.WindowStart, request.Zone)
-       << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop, request.Zone) << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
+       << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop, request.Zone)
+       << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
   WriteDegreesSign(page, request.MinimumElevation);
   page << ", mask angle ";
   WriteDegreesSign(page, request.MaskAngle);
@@ -397,16 +398,16 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
   page << (request.Sites.size() == 1 ? " site" : " sites") << "</dd>\n</dl>\n";
 
   if (request.ListElementSets && !request.ElementSets.empty()) {
-    page
-        << "<details><summary>Element sets</summary>\n<table class=\"sets\"><thead><tr>"
-           "<th>Name</th><th>Catalogue</th><th>Epoch ("
-        << ZoneLabel(request) << ")</th><th>File</th></tr></thead><tbody>\n";
+    page << "<details><summary>Element sets</summary>\n<table class=\"sets\"><thead><tr>"
+            "<th>Name</th><th>Catalogue</th><th>Epoch ("
+         << ZoneLabel(request) << ")</th><th>File</th></tr></thead><tbody>\n";
     for (const RequestElementSet& set : request.ElementSets) {
       page << "<tr><td>";
       page.Escaped(SetNameUtf8(set, set.Name));
       page << "</td><td>";
       page.Escaped(Cp437TextUtf8(Trimmed(set.Catalogue)));
-      page << "</td><td>" << IsoSecondText(EpochOf(set), request.Zone) << "</td><td class=\"name\">";
+      page << "</td><td>" << IsoSecondText(EpochOf(set), request.Zone)
+           << "</td><td class=\"name\">";
       page.Escaped(set.SourceFile);
       page << "</td></tr>\n";
       page.MaybeFlush();
@@ -506,9 +507,8 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     ++number;
     const ScheduledPass& pass = entry.Pass;
     double left = x(pass.Rise.Time), right = std::max(x(pass.Set.Time), left + 1.0);
-    double labelWidth =
-        LabelUnitsPerChar *
-        static_cast<double>(Utf8Length(TextsOf(sets, pass.ElementSet).ShortName));
+    double labelWidth = LabelUnitsPerChar *
+                        static_cast<double>(Utf8Length(TextsOf(sets, pass.ElementSet).ShortName));
     // A name that would run off the right edge ends at its bar's end instead.
     bool atEnd = left + labelWidth > TimelineWidth;
     double from = atEnd ? std::min(left, right - labelWidth) : left;
@@ -772,9 +772,10 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
   // The marks first, so no label covers one; then each label in turn clear
   // of those before it. The compass letters of the frame, 95 units out,
   // count as labels already there.
-  std::vector<LabelBox> taken = {
-      {-5.0, -100.0, 5.0, -90.0}, {90.0, -5.0, 100.0, 5.0}, {-5.0, 90.0, 5.0, 100.0},
-      {-100.0, -5.0, -90.0, 5.0}};
+  std::vector<LabelBox> taken = {{-5.0, -100.0, 5.0, -90.0},
+                                 {90.0, -5.0, 100.0, 5.0},
+                                 {-5.0, 90.0, 5.0, 100.0},
+                                 {-100.0, -5.0, -90.0, 5.0}};
   SkyXY places[3];
   bool shown[3] = {false, false, false};
   for (int k = 0; k < 3; ++k) {
@@ -867,7 +868,8 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
 
   for (const SearchWarning& warning : schedule.Warnings) {
     page << "<p class=\"legend\">The model ended the search of "
-         << TextsOf(sets, warning.ElementSet).Name << " at " << IsoSecondText(warning.Time, request.Zone) << ": ";
+         << TextsOf(sets, warning.ElementSet).Name << " at "
+         << IsoSecondText(warning.Time, request.Zone) << ": ";
     page.Escaped(Cp437TextUtf8(Trimmed(warning.Reason)));
     page << "</p>\n";
   }

@@ -48,4 +48,3 @@ std::string HtmlEscape(std::string_view utf8Text);
 // spread, with the closest approach (and, when given, the visible span's
 // ends) put in at their exact times.
 std::vector<double> TrackTimes(const ScheduledPass& pass, bool withVisibleSpan);
-

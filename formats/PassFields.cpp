@@ -130,9 +130,8 @@ PassFieldValue MagnitudeField(const ScheduleRequest&, const ScheduledPass& pass)
   return value;
 }
 PassFieldValue MagnitudeTime(const ScheduleRequest& request, const ScheduledPass& pass) {
-  return TimeValue(request, std::isfinite(pass.Visibility.Magnitude)
-                                ? pass.Visibility.MagnitudeTime
-                                : std::nan(""));
+  return TimeValue(request, std::isfinite(pass.Visibility.Magnitude) ? pass.Visibility.MagnitudeTime
+                                                                     : std::nan(""));
 }
 
 }  // namespace

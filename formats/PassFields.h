@@ -11,11 +11,11 @@
 #include "search/Schedule.h"
 
 enum class PassFieldKind {
-  Text,     // a string
-  Time,     // ISO 8601 UTC with milliseconds
-  Angle,    // degrees, two decimals
-  Seconds,  // a duration, three decimals
-  Flag,     // yes or no: 1 or 0 in CSV, a boolean in JSON
+  Text,       // a string
+  Time,       // ISO 8601 UTC with milliseconds
+  Angle,      // degrees, two decimals
+  Seconds,    // a duration, three decimals
+  Flag,       // yes or no: 1 or 0 in CSV, a boolean in JSON
   Magnitude,  // one decimal; empty or null when not a number
 };
 
@@ -40,8 +40,8 @@ struct PassField {
 // pass is not visible), the directions at the span's ends
 // (visible_start_azimuth, visible_start_elevation, visible_end_azimuth,
 // visible_end_elevation), then magnitude and magnitude_time (empty without
-// a standard magnitude). Times are on the request's zone clock. The fields after the site; the visibility ones read
-// what the search filled, so a request written this way asks for it.
+// a standard magnitude). Times are on the request's zone clock. The fields after the site; the
+// visibility ones read what the search filled, so a request written this way asks for it.
 const std::vector<PassField>& PassFields(const ScheduleRequest& request);
 
 // A magnitude rounded to one decimal, as the visual lists give them.

@@ -80,8 +80,7 @@ std::vector<ZoneChange> OutputZone::Changes(std::int64_t fromUnix, std::int64_t 
     date::sys_info next = zone_->get_info(info.end);
     // A change of the name alone, or of nothing, is no change of offset.
     if (next.offset != info.offset || next.abbrev != info.abbrev || next.save != info.save)
-      changes.push_back(
-          {next.begin.time_since_epoch().count(), MomentOf(info), MomentOf(next)});
+      changes.push_back({next.begin.time_since_epoch().count(), MomentOf(info), MomentOf(next)});
     if (next.end <= info.end) break;
     info = next;
   }
@@ -103,9 +102,9 @@ void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
 std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
   year -= month <= 2 ? 1 : 0;
   std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  std::int64_t yoe = year - era * 400;                                             // [0, 399]
+  std::int64_t yoe = year - era * 400;                                               // [0, 399]
   std::int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;  // [0, 365]
-  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;                        // [0, 146096]
+  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;                          // [0, 146096]
   return era * 146097 + doe - 719468;
 }
 
@@ -162,8 +161,8 @@ std::string OffsetText(int offsetSeconds) {
     std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", offsetSeconds < 0 ? '-' : '+',
                   magnitude / 3600, magnitude / 60 % 60, magnitude % 60);
   else
-    std::snprintf(text, sizeof text, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+',
-                  magnitude / 3600, magnitude / 60 % 60);
+    std::snprintf(text, sizeof text, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', magnitude / 3600,
+                  magnitude / 60 % 60);
   return text;
 }
 

@@ -81,8 +81,8 @@ void FillVisibility(const Model& model, const SkyAsk& sky, std::size_t set,
     int notes = 0;
     std::string failure;
     if (!orbit.Position(julianDate, at, notes, failure)) return false;
-    SiteAt site = ObserverPositionAt(sky.Observer, orbit.EpochJulian(),
-                                     orbit.EpochGreenwichAngle(), julianDate);
+    SiteAt site = ObserverPositionAt(sky.Observer, orbit.EpochJulian(), orbit.EpochGreenwichAngle(),
+                                     julianDate);
     LookComponents seen = LookFrom(sky.Observer, site, at);
     place.SatelliteKm[0] = at.x;
     place.SatelliteKm[1] = at.y;

@@ -401,9 +401,8 @@ PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closes
       --last;
       atLast = last == first ? atFirst : atStep(last);
     }
-    result.VisibleEnd = last == steps
-                            ? to
-                            : Boundary(evaluator, stepTime(last), atLast, stepTime(last + 1), after);
+    result.VisibleEnd =
+        last == steps ? to : Boundary(evaluator, stepTime(last), atLast, stepTime(last + 1), after);
   }
   if (limited && result.Visible) DescribeSpan(*limits, result);
   return result;

@@ -395,13 +395,28 @@ class ObserverBrowserPage : public ::testing::Test {
                       "install one with ZEN_WANT_BROWSER=1 bash scripts/setup.sh";
     }
     const fs::path sample = fs::path(ZEN_SOURCE_DIR) / "sample";
-    ProgramResult made = RunProgram(
-        ZENPLAN_BINARY,
-        {"--batch", "--site", "Home,52.3702,4.8952,2", "--elements", (sample / "LOW.TLE").string(),
-         "--elements", (sample / "SUNSYNC.TLE").string(), "--magnitudes",
-         (sample / "MAGNITUDES.TXT").string(), "--start", "2026-12-22T00:00", "--stop", "+1d",
-         "--mask", "5", "--visible", "--tz", "Europe/Amsterdam", "--format", "html", "--output",
-         (dir.Path() / "evening.html").string()});
+    ProgramResult made = RunProgram(ZENPLAN_BINARY, {"--batch",
+                                                     "--site",
+                                                     "Home,52.3702,4.8952,2",
+                                                     "--elements",
+                                                     (sample / "LOW.TLE").string(),
+                                                     "--elements",
+                                                     (sample / "SUNSYNC.TLE").string(),
+                                                     "--magnitudes",
+                                                     (sample / "MAGNITUDES.TXT").string(),
+                                                     "--start",
+                                                     "2026-12-22T00:00",
+                                                     "--stop",
+                                                     "+1d",
+                                                     "--mask",
+                                                     "5",
+                                                     "--visible",
+                                                     "--tz",
+                                                     "Europe/Amsterdam",
+                                                     "--format",
+                                                     "html",
+                                                     "--output",
+                                                     (dir.Path() / "evening.html").string()});
     ASSERT_EQ(made.ExitCode, 0) << made.Err;
     html = ReadWholeFile(dir.Path() / "evening.html");
   }
@@ -492,9 +507,9 @@ TEST_F(ObserverBrowserPage, LabelsNeverOverlapNorRunOffAndANarrowWindowScrollsSi
 
   // The narrow layout as a picture (ZEN_SCREENSHOT_DIR keeps it).
   fs::path shot = dir.Path() / "narrow.png";
-  BrowserRun run = RunBrowser(browser, dir.Path(), dir.Path() / "evening.html",
-                              {"--window-size=400,1400", "--hide-scrollbars",
-                               "--screenshot=" + shot.string()});
+  BrowserRun run =
+      RunBrowser(browser, dir.Path(), dir.Path() / "evening.html",
+                 {"--window-size=400,1400", "--hide-scrollbars", "--screenshot=" + shot.string()});
   ASSERT_EQ(run.ExitCode, 0) << run.Log;
   Picture picture;
   ASSERT_TRUE(ReadPng(shot, picture));
@@ -516,10 +531,10 @@ TEST_F(ObserverBrowserPage, CompassLettersReadInTheDarkScheme) {
                      html.substr(skies, figureEnd + 9 - skies) + "</div></body></html>";
   fs::path path = dir.Path() / "plot.html", shot = dir.Path() / "dark.png";
   WriteWholeFile(path, page);
-  BrowserRun run = RunBrowser(browser, dir.Path(), path,
-                              {"--window-size=400,400", "--hide-scrollbars", "--force-dark-mode",
-                               "--blink-settings=preferredColorScheme=0",
-                               "--screenshot=" + shot.string()});
+  BrowserRun run =
+      RunBrowser(browser, dir.Path(), path,
+                 {"--window-size=400,400", "--hide-scrollbars", "--force-dark-mode",
+                  "--blink-settings=preferredColorScheme=0", "--screenshot=" + shot.string()});
   ASSERT_EQ(run.ExitCode, 0) << run.Log;
   Picture picture;
   ASSERT_TRUE(ReadPng(shot, picture));

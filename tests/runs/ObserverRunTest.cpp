@@ -87,9 +87,9 @@ std::size_t Column(const std::vector<std::vector<std::string>>& rows, const std:
 // The window of the LAGEOS and ISS passes across the change to summer time
 // in Europe (2027-03-28T01:00Z); the sample sets are three months old there.
 const std::vector<std::string> AcrossTheChange = {
-    "--batch",   "--sites", S("SITES.OBS"),         "--elements", S("LOW.TLE"),
-    "--elements", S("HIGH.TLE"), "--start", "2027-03-27T20:00Z", "--stop",
-    "+12h",      "--max-age", "999"};
+    "--batch",    "--sites",     S("SITES.OBS"), "--elements",        S("LOW.TLE"),
+    "--elements", S("HIGH.TLE"), "--start",      "2027-03-27T20:00Z", "--stop",
+    "+12h",       "--max-age",   "999"};
 
 TEST(ObserverRun, SitesOnTheCommandLineGiveTheFileSitesBytes) {
   // The three sample sites, typed as decimal degrees of their whole seconds.
@@ -97,14 +97,12 @@ TEST(ObserverRun, SitesOnTheCommandLineGiveTheFileSitesBytes) {
       "--site", "Royal Obs Greenwich,51.477777777778,-0.001388888889,47",
       "--site", "Mount Wilson Obs,34.224166666667,-118.057222222222,1742",
       "--site", "Siding Spring Obs,-31.273333333333,149.064444444444,1165"};
-  const std::vector<std::string> common = {"--batch",    "--elements",       S("LOW.TLE"),
-                                           "--start",    "2026-12-22T00:00", "--stop",
-                                           "+1d",        "--mask",           "5",
-                                           "--list-element-sets"};
+  const std::vector<std::string> common = {
+      "--batch", "--elements", S("LOW.TLE"), "--start", "2026-12-22T00:00",
+      "--stop",  "+1d",        "--mask",     "5",       "--list-element-sets"};
   for (const char* format : {"report", "csv"}) {
     SCOPED_TRACE(format);
-    ProgramResult file =
-        Zenplan(With(common, {"--sites", S("SITES.OBS"), "--format", format}));
+    ProgramResult file = Zenplan(With(common, {"--sites", S("SITES.OBS"), "--format", format}));
     ProgramResult line = Zenplan(With(With(common, typed), {"--format", format}));
     ASSERT_EQ(file.ExitCode, 0) << file.Err;
     ASSERT_EQ(line.ExitCode, 0) << line.Err;
@@ -115,9 +113,8 @@ TEST(ObserverRun, SitesOnTheCommandLineGiveTheFileSitesBytes) {
   TempWorkDir dir;
   dir.Write("TWO.OBS", DosLines({"Royal Obs Greenwich 00 51 28 40 N 000 00 05 W   47",
                                  "Mount Wilson Obs    00 34 13 27 N 118 03 26 W 1742"}));
-  ProgramResult both = Zenplan(With(common, {"--sites", "TWO.OBS", typed[4], typed[5],
-                                             "--format", "report"}),
-                               dir.Path());
+  ProgramResult both = Zenplan(
+      With(common, {"--sites", "TWO.OBS", typed[4], typed[5], "--format", "report"}), dir.Path());
   ProgramResult file = Zenplan(With(common, {"--sites", S("SITES.OBS"), "--format", "report"}));
   ASSERT_EQ(both.ExitCode, 0) << both.Err;
   EXPECT_EQ(both.Out, file.Out);
@@ -152,11 +149,12 @@ TEST(ObserverRun, SitesOnTheCommandLineGiveTheFileSitesBytes) {
 TEST(ObserverRun, ZoneTimesAgreeWithZoneinfoAcrossAChangeOfOffset) {
   if (!PythonHas("zoneinfo")) GTEST_SKIP() << "no Python zoneinfo";
   TempWorkDir dir;
-  ProgramResult utc = Zenplan(With(AcrossTheChange, {"--format", "csv", "--output", "utc.csv"}),
-                              dir.Path());
-  ProgramResult local = Zenplan(With(AcrossTheChange, {"--format", "csv", "--tz",
-                                                       "Europe/Amsterdam", "--output", "local.csv"}),
-                                dir.Path());
+  ProgramResult utc =
+      Zenplan(With(AcrossTheChange, {"--format", "csv", "--output", "utc.csv"}), dir.Path());
+  ProgramResult local =
+      Zenplan(With(AcrossTheChange,
+                   {"--format", "csv", "--tz", "Europe/Amsterdam", "--output", "local.csv"}),
+              dir.Path());
   ASSERT_EQ(utc.ExitCode, 0) << utc.Err;
   ASSERT_EQ(local.ExitCode, 0) << local.Err;
   std::vector<std::string> check = {"zone", (dir.Path() / "utc.csv").string(),
@@ -171,7 +169,8 @@ TEST(ObserverRun, ZoneTimesAgreeWithZoneinfoAcrossAChangeOfOffset) {
   EXPECT_GT(across, 0u);
 
   // JSON names the zone; its window is on the zone's clock.
-  ProgramResult json = Zenplan(With(AcrossTheChange, {"--format", "json", "--tz", "Europe/Amsterdam"}));
+  ProgramResult json =
+      Zenplan(With(AcrossTheChange, {"--format", "json", "--tz", "Europe/Amsterdam"}));
   ASSERT_EQ(json.ExitCode, 0) << json.Err;
   const auto document = nlohmann::json::parse(json.Out);
   EXPECT_EQ(document["window"]["start"], "2027-03-27T21:00:00.000+01:00");
@@ -192,8 +191,9 @@ TEST(ObserverRun, ZoneTimesAgreeWithZoneinfoAcrossAChangeOfOffset) {
   for (std::size_t k = 1; k < rows.size(); ++k) {
     // Milliseconds rounded to the second, as the report rounds them.
     const std::string& iso = rows[k][Column(rows, "rise_time")];
-    long seconds = std::lround(std::stoi(iso.substr(11, 2)) * 3600 + std::stoi(iso.substr(14, 2)) * 60 +
-                               std::stod(iso.substr(17, 6))) % 86400;
+    long seconds = std::lround(std::stoi(iso.substr(11, 2)) * 3600 +
+                               std::stoi(iso.substr(14, 2)) * 60 + std::stod(iso.substr(17, 6))) %
+                   86400;
     char want[16];
     std::snprintf(want, sizeof want, "%02ld%02ld%02ld", seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
@@ -219,8 +219,8 @@ TEST(ObserverRun, ZoneTimesAgreeWithZoneinfoAcrossAChangeOfOffset) {
 
 // The window JSON reports for given --start, --stop and --tz values.
 std::pair<std::string, std::string> WindowOf(const std::vector<std::string>& times) {
-  ProgramResult r = Zenplan(With({"--batch", "--sites", S("SITES.OBS"), "--elements",
-                                  S("LOW.TLE"), "--select", "HST", "--format", "json"},
+  ProgramResult r = Zenplan(With({"--batch", "--sites", S("SITES.OBS"), "--elements", S("LOW.TLE"),
+                                  "--select", "HST", "--format", "json"},
                                  times));
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   if (r.ExitCode != 0) return {};
@@ -236,17 +236,23 @@ TEST(ObserverRun, TimeFormsPeopleWrite) {
     const char *Start, *Stop;
   } same[] = {
       {{"--start", "2026-12-24T18:00", "--stop", "2026-12-25T00:00"},
-       "2026-12-24T18:00:00.000Z", "2026-12-25T00:00:00.000Z"},
-      {{"--start", "2026-12-24T18:00Z", "--stop", "+6h"}, "2026-12-24T18:00:00.000Z",
+       "2026-12-24T18:00:00.000Z",
        "2026-12-25T00:00:00.000Z"},
-      {{"--start", "24/1800 Dec 2026", "--stop", "+360m"}, "2026-12-24T18:00:00.000Z",
+      {{"--start", "2026-12-24T18:00Z", "--stop", "+6h"},
+       "2026-12-24T18:00:00.000Z",
+       "2026-12-25T00:00:00.000Z"},
+      {{"--start", "24/1800 Dec 2026", "--stop", "+360m"},
+       "2026-12-24T18:00:00.000Z",
        "2026-12-25T00:00:00.000Z"},
       {{"--start", "2026-12-24T19:00:00+01:00", "--stop", "2026-12-24T19:00-0500"},
-       "2026-12-24T18:00:00.000Z", "2026-12-25T00:00:00.000Z"},
+       "2026-12-24T18:00:00.000Z",
+       "2026-12-25T00:00:00.000Z"},
       {{"--start", "2026-12-24T19:00", "--stop", "2026-12-25T01:00", "--tz", "Europe/Amsterdam"},
-       "2026-12-24T19:00:00.000+01:00", "2026-12-25T01:00:00.000+01:00"},
+       "2026-12-24T19:00:00.000+01:00",
+       "2026-12-25T01:00:00.000+01:00"},
       {{"--start", "2026-12-24T13:00:00", "--stop", "+6h", "--tz", "America/New_York"},
-       "2026-12-24T13:00:00.000-05:00", "2026-12-24T19:00:00.000-05:00"},
+       "2026-12-24T13:00:00.000-05:00",
+       "2026-12-24T19:00:00.000-05:00"},
   };
   for (const auto& c : same) {
     SCOPED_TRACE(c.Times[1] + " " + c.Times[3]);
@@ -277,9 +283,8 @@ TEST(ObserverRun, TimeFormsPeopleWrite) {
         std::vector<std::string>{"--start", "2026-12-24T18:00+25:00"},
         std::vector<std::string>{"--start", "2026-12-24T18:00:61"},
         std::vector<std::string>{"--start", "tomorrow"}}) {
-    ProgramResult r = Zenplan(With({"--batch", "--sites", S("SITES.OBS"), "--elements",
-                                    S("LOW.TLE")},
-                                   wrong));
+    ProgramResult r =
+        Zenplan(With({"--batch", "--sites", S("SITES.OBS"), "--elements", S("LOW.TLE")}, wrong));
     EXPECT_EQ(r.ExitCode, 2) << r.Err;
     EXPECT_EQ(r.Err.rfind("zenplan: " + wrong[wrong.size() - 2] + ": '", 0), 0u) << r.Err;
   }
@@ -287,8 +292,9 @@ TEST(ObserverRun, TimeFormsPeopleWrite) {
 
 TEST(ObserverRun, TextIsTheDefaultAndADashIsStandardOutput) {
   TempWorkDir dir;
-  const std::vector<std::string> choices = {"--batch", "--sites", S("SITES.OBS"), "--elements",
-                                            S("LOW.TLE"), "--start", "2026-12-22T00:00"};
+  const std::vector<std::string> choices = {"--batch",         "--sites",    S("SITES.OBS"),
+                                            "--elements",      S("LOW.TLE"), "--start",
+                                            "2026-12-22T00:00"};
   ProgramResult plain = Zenplan(choices, dir.Path());
   ProgramResult text = Zenplan(With(choices, {"--format", "text"}), dir.Path());
   ProgramResult dash = Zenplan(With(choices, {"--output", "-"}), dir.Path());
@@ -297,14 +303,13 @@ TEST(ObserverRun, TextIsTheDefaultAndADashIsStandardOutput) {
   EXPECT_EQ(dash.Out, text.Out);
   EXPECT_EQ(plain.Out.find('\r'), std::string::npos);
   EXPECT_NE(plain.Out.find("\u2551 Satellite    Date"), std::string::npos);  // UTF-8 boxes
-  EXPECT_TRUE(fs::is_empty(dir.Path()));  // no file named "-"
+  EXPECT_TRUE(fs::is_empty(dir.Path()));                                     // no file named "-"
 }
 
 TEST(ObserverRun, NamesChosenByTheirBeginning) {
-  const std::vector<std::string> choices = {"--batch", "--sites", S("SITES.OBS"),
-                                            "--elements", S("LOW.TLE"), "--elements",
-                                            S("SUNSYNC.TLE"), "--start", "2026-12-22T00:00",
-                                            "--format", "csv"};
+  const std::vector<std::string> choices = {
+      "--batch",        "--sites", S("SITES.OBS"),     "--elements", S("LOW.TLE"), "--elements",
+      S("SUNSYNC.TLE"), "--start", "2026-12-22T00:00", "--format",   "csv"};
   ProgramResult byPrefix = Zenplan(With(choices, {"--select", "iss"}));
   ProgramResult byNumber = Zenplan(With(choices, {"--select", "25544"}));
   ASSERT_EQ(byPrefix.ExitCode, 0) << byPrefix.Err;
@@ -314,8 +319,9 @@ TEST(ObserverRun, NamesChosenByTheirBeginning) {
 
   ProgramResult noaa = Zenplan(With(choices, {"--select", "NOAA"}));
   ASSERT_EQ(noaa.ExitCode, 0) << noaa.Err;
-  EXPECT_EQ(noaa.Err,
-            "zenplan: --select: 'NOAA' chooses NOAA 15 (25338), NOAA 18 (28654), NOAA 19 (33591)\n");
+  EXPECT_EQ(
+      noaa.Err,
+      "zenplan: --select: 'NOAA' chooses NOAA 15 (25338), NOAA 18 (28654), NOAA 19 (33591)\n");
   std::set<std::string> numbers;
   const auto rows = CsvRows(noaa.Out);
   for (std::size_t k = 1; k < rows.size(); ++k) numbers.insert(rows[k][1]);
@@ -335,8 +341,9 @@ TEST(ObserverRun, NamesChosenByTheirBeginning) {
 }
 
 TEST(ObserverRun, StaleElementSetsAreSaidOnce) {
-  const std::vector<std::string> choices = {"--batch", "--sites", S("SITES.OBS"), "--elements",
-                                            S("LOW.TLE"), "--select", "HST,ISS (ZARYA)"};
+  const std::vector<std::string> choices = {"--batch",        "--sites",    S("SITES.OBS"),
+                                            "--elements",     S("LOW.TLE"), "--select",
+                                            "HST,ISS (ZARYA)"};
   // HST's epoch 2026-12-20T16:30Z, the ISS's 2026-12-20T12:25Z.
   ProgramResult late = Zenplan(With(choices, {"--start", "2027-01-20T00:00", "--stop", "+1d"}));
   ASSERT_EQ(late.ExitCode, 0) << late.Err;
@@ -364,17 +371,28 @@ TEST(ObserverRun, SpansAnglesAndMagnitudesAgainstAnIndependentScan) {
   if (!PythonHas("sgp4, ephem")) GTEST_SKIP() << "python3-sgp4 or python3-ephem missing";
   TempWorkDir dir;
   dir.Write("SETS.TLE", ReadWholeFile(Sample / "LOW.TLE") + ReadWholeFile(Sample / "SUNSYNC.TLE"));
-  const std::vector<std::string> choices = {
-      "--batch",      "--site",    "Home,52.3702,4.8952,2", "--elements", "SETS.TLE",
-      "--magnitudes", S("MAGNITUDES.TXT"), "--model", "sgp4", "--start",
-      "2026-12-20T12:00", "--stop", "+4d", "--format", "csv"};
+  const std::vector<std::string> choices = {"--batch",
+                                            "--site",
+                                            "Home,52.3702,4.8952,2",
+                                            "--elements",
+                                            "SETS.TLE",
+                                            "--magnitudes",
+                                            S("MAGNITUDES.TXT"),
+                                            "--model",
+                                            "sgp4",
+                                            "--start",
+                                            "2026-12-20T12:00",
+                                            "--stop",
+                                            "+4d",
+                                            "--format",
+                                            "csv"};
   ProgramResult all = Zenplan(With(choices, {"--output", "all.csv"}), dir.Path());
   ASSERT_EQ(all.ExitCode, 0) << all.Err;
   ExpectCheck({"sky", (dir.Path() / "all.csv").string(), (dir.Path() / "SETS.TLE").string(),
                "52.3702", "4.8952", "2", "10", S("MAGNITUDES.TXT")});
   // A higher minimum elevation shortens the spans: checked the same way.
-  ProgramResult high = Zenplan(With(choices, {"--min-elevation", "30", "--output", "high.csv"}),
-                               dir.Path());
+  ProgramResult high =
+      Zenplan(With(choices, {"--min-elevation", "30", "--output", "high.csv"}), dir.Path());
   ASSERT_EQ(high.ExitCode, 0) << high.Err;
   ExpectCheck({"sky", (dir.Path() / "high.csv").string(), (dir.Path() / "SETS.TLE").string(),
                "52.3702", "4.8952", "2", "30", S("MAGNITUDES.TXT")});
