@@ -30,12 +30,7 @@ ordered_json FieldJson(const PassFieldValue& value) {
   }
 }
 
-std::string TrimmedUtf8(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
-  return Cp437TextAsUtf8(text.substr(first, last - first + 1));
-}
+std::string TrimmedUtf8(std::string_view text) { return Cp437TextAsUtf8(TrimmedBlanks(text)); }
 
 long long WholeDegrees(double radians) { return std::llround(RadiansToDegrees(radians)); }
 

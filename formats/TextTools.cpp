@@ -11,6 +11,11 @@ std::string_view TrimmedBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+std::string_view TrimmedTrailingBlanks(std::string_view text) {
+  std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
 std::string_view TrimmedSpace(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||

@@ -9,6 +9,8 @@
 
 // Without the blanks at either end.
 std::string_view TrimmedBlanks(std::string_view text);
+// Without the blanks at its end.
+std::string_view TrimmedTrailingBlanks(std::string_view text);
 // Without blanks and tabs at either end, nor line ends after it.
 std::string_view TrimmedSpace(std::string_view text);
 // Code page 437 bytes to UTF-8, every byte the character the PC screen
