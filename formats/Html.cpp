@@ -454,6 +454,7 @@ void WriteSkyFrame(PageText& page, const ScheduleRequest& request) {
 constexpr double TimelineWidth = 1000.0;
 constexpr double TimelineAxis = 15.0;  // height of the hour labels' row
 constexpr double LaneHeight = 18.0;
+constexpr double HourLabelWidth = 30.0;    // "12:00" in 10-unit text
 constexpr double LabelUnitsPerChar = 6.4;  // 9.5-unit text, a wide glyph (capitals, digits)
 
 // Hours between marks: the smallest of these that puts at most 24 marks on
@@ -544,7 +545,13 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     page.Tenths(at);
     page << "\" y1=\"12\" y2=\"";
     page.Tenths(height);
-    page << "\"/><text class=\"hl";
+    page << "\"/>";
+    // A mark too near the right edge for its label keeps its line alone.
+    if (at + 1.5 + HourLabelWidth > TimelineWidth) {
+      page << "\n";
+      continue;
+    }
+    page << "<text class=\"hl";
     char label[32];
     if (u.Hour == 0 && u.Minute == 0) {
       page << " day";

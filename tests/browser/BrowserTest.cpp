@@ -437,6 +437,7 @@ var sb=box(s),ls=[].map.call(s.querySelectorAll(cls),box);
 ls.forEach(function(a,j){if(outside(a,sb))r.push(name+' outside '+i);
 ls.forEach(function(b,k){if(k>j&&over(a,b))r.push(name+' overlap '+i+' '+j+' '+k);});});});}
 check('svg.sky','text.tl','plot label');check('svg.timeline','text.sl','timeline name');
+check('svg.timeline','text.hl','hour label');
 var t=document.querySelector('svg.timeline text.sl');r.push('timeline text height '+box(t).height.toFixed(1));
 r.push('page wider than window '+(document.documentElement.scrollWidth>window.innerWidth+1));
 var tb=document.querySelector('table.passes'),sc=tb.parentNode;
