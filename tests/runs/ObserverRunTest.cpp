@@ -200,6 +200,18 @@ TEST(ObserverRun, ZoneTimesAgreeWithZoneinfoAcrossAChangeOfOffset) {
     EXPECT_EQ(clocks[k - 1], want) << iso;
   }
 
+  // The page: the zone in its headings, the table's times with their offsets.
+  ProgramResult page =
+      Zenplan(With(AcrossTheChange, {"--format", "html", "--tz", "Europe/Amsterdam"}));
+  ASSERT_EQ(page.ExitCode, 0) << page.Err;
+  EXPECT_NE(page.Out.find("<dt>Window (Europe/Amsterdam)</dt><dd>2027-03-27T21:00:00+01:00"),
+            std::string::npos);
+  EXPECT_NE(page.Out.find("<th>Rise (Europe/Amsterdam)</th>"), std::string::npos);
+  const std::string firstRise = rows[1][Column(rows, "rise_time")];
+  // The CSV's milliseconds rounded to the page's second, offset kept.
+  EXPECT_NE(page.Out.find("<td>" + firstRise.substr(0, 11)), std::string::npos) << firstRise;
+  EXPECT_NE(page.Out.find("+02:00<td>"), std::string::npos);
+
   // "local" is the system's zone: TZ when it names one.
   ::setenv("TZ", "Europe/Amsterdam", 1);
   ProgramResult system = Zenplan(With(AcrossTheChange, {"--format", "csv", "--tz", "local"}));

@@ -226,9 +226,8 @@ def check_sky(utc_csv, tle_path, lat, lon, height_m, min_elevation, magnitudes_p
     height_km = height_m / 1000.0
     rows = rows_of(utc_csv)
     spans = magnitudes = 0
+    unseen = 0
     for k, row in enumerate(rows):
-        if row["visible_start"] == "":
-            continue
         satellite = satellites[row["catalogue"].lstrip("0")]
 
         def at(moment):
@@ -243,8 +242,25 @@ def check_sky(utc_csv, tle_path, lat, lon, height_m, min_elevation, magnitudes_p
                         dark=sun_elevation(sun, lat, lon, height_km, jd + fr) < -6.0,
                         lit=lit(position, sun))
 
-        start, end = parse_iso(row["visible_start"]), parse_iso(row["visible_end"])
         rise, set_ = parse_iso(row["rise_time"]), parse_iso(row["set_time"])
+        if row["visible_start"] == "":
+            # No span: no three seconds in a row seen, wherever the Sun may
+            # be low enough.
+            if float(row["sun_elevation"]) > 0.0:
+                continue
+            run = 0
+            moment = rise
+            while moment <= set_:
+                place = at(moment)
+                seen = place["lit"] and place["dark"] and place["el"] >= min_elevation
+                run = run + 1 if seen else 0
+                if run >= 3:
+                    fail("row %d %s: no span, but seen at %s (el %.2f)" % (
+                        k, row["name"], moment, place["el"]))
+                moment += dt.timedelta(seconds=1)
+            unseen += 1
+            continue
+        start, end = parse_iso(row["visible_start"]), parse_iso(row["visible_end"])
         # The span's ends: high enough, and their angles those of the scan.
         for moment, prefix in ((start, "visible_start"), (end, "visible_end")):
             place = at(moment)
@@ -306,7 +322,7 @@ def check_sky(utc_csv, tle_path, lat, lon, height_m, min_elevation, magnitudes_p
             fail("row %d: magnitude %s without a standard magnitude" % (k, row["magnitude"]))
     if spans == 0:
         fail("no visible span to check")
-    print("ok %d spans, %d magnitudes" % (spans, magnitudes))
+    print("ok %d spans, %d magnitudes, %d passes without a span" % (spans, magnitudes, unseen))
 
 
 def main(argv):
