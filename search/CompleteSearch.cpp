@@ -1,0 +1,540 @@
+#include "search/CompleteSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+// How the scan cannot miss a pass.
+//
+// Each site samples the elevation e at times of the lattice. From a sample
+// the next one is at most a step away in which the satellite cannot move
+// more than an angle A across the site's sky: the direction to it turns at
+// most |u| / rho, u its velocity relative to the turning Earth (at most V,
+// from the orbit's perigee speed and the Earth's rotation at its apogee) and
+// rho its range, which in a step h cannot fall below rho0 - V h; so a step
+// h = A rho0 / (V (1 + A)) moves it at most A. The elevation changes no more
+// than the direction does, so:
+//
+//   - A = |e - mask| keeps the satellite on the side of the mask it is on
+//     for the whole step: no crossing, and no pass, can lie inside.
+//   - Within NearMask of the mask the step is NearMask wide. A crossing
+//     inside shows as samples on either side; a span above the mask that
+//     begins and ends inside one step has its top inside too, and the
+//     elevation's rate, known at each sample, turns from rising to falling
+//     across that step: every such step is searched for its maximum.
+//     Only a track that turned up and down twice within NearMask of the
+//     sky could hide a pass, and its top would be less than NearMask above
+//     the mask.
+//   - Far from the site (the central angle psi from the site to the
+//     sub-satellite point above the largest angle at which the satellite,
+//     at its largest radius, can be above the mask, less a margin for the
+//     plumb line), the satellite stays below the mask for at least
+//     (psi - reach) / (the central angle's largest rate) and the step is
+//     that long.
+//
+// So every pass whose top is more than NearMask above the mask is found
+// whatever the orbit, and so are lower ones whose elevation rises once and
+// falls once. For a near-Earth orbit the step is seconds near the mask and
+// minutes elsewhere; at apogee of a Molniya or transfer orbit, for a 24-hour
+// or geostationary orbit, it is tens of minutes; far below the horizon it is
+// as long as the satellite needs to come round.
+//
+// Maxima: every step across which the rate turns from rising to falling is
+// searched with the minimiser; the highest of them within the listed span is
+// the closest approach.
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+constexpr double LatticeStepSeconds = LatticeStepDays * SecondsPerDay;
+constexpr double NearMask = 1.5 * Pi / 180.0;  // radians
+// The plumb line leans from the geocentric direction by at most 0.2 degree.
+constexpr double PlumbMargin = 0.5 * Pi / 180.0;
+// WGS-72 (Vallado, Crawford, Hujsak and Kelso 2006), for the orbit's bounds only.
+constexpr double MuKm3PerS2 = 398600.8;
+constexpr double XkePerMinute = 0.07436691613317342;  // er^1.5 / min
+// Long-period terms change the mean eccentricity and radius a little over
+// days; the bounds leave room for it.
+constexpr double RadiusMargin = 0.05;
+constexpr std::int64_t LargestStep = std::int64_t{1} << 30;
+
+double EarthRatePerS() { return FixedModelConstants().SiderealRatePerDay / SecondsPerDay; }
+
+double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+struct LatticeSample {
+  bool Ok = false;
+  double R[3] = {0.0, 0.0, 0.0};  // km, TEME
+  double V[3] = {0.0, 0.0, 0.0};  // km/s
+  std::string Failure;
+};
+
+// What a site sees at one sample: the look the search's objective gives at
+// that time, and what the step is chosen from.
+struct SiteSample {
+  double Time = 0.0;
+  Look At;
+  double Rate = 0.0;  // sign of de/dt
+  double Range = 0.0;
+  double CentralAngle = 0.0;  // radians, site to sub-satellite point (geocentric)
+};
+
+class Scanner {
+ public:
+  Scanner(const Sgp4Model& model, const std::vector<ObserverSite>& sites,
+          const SearchWindow& window, CompleteSearch& search, std::vector<SatelliteSearch>& out)
+      : model_(model), sites_(sites), window_(window), search_(search), out_(out) {
+    origin_ = window.WindowStart - 1.0;
+    const double reach = (window.WindowStop + 1.0 - origin_) / LatticeStepDays;
+    end_ = static_cast<std::int64_t>(std::ceil(reach));
+  }
+
+  void Slice(double sliceEnd) {
+    for (std::size_t s = 0; s < sites_.size(); ++s) {
+      CompleteSiteScan& scan = search_.Sites[s];
+      if (!search_.Searchable) scan.Done = true;
+      Run(s, scan, sliceEnd);
+      Emit(s, scan, sliceEnd);
+    }
+  }
+
+ private:
+  double TimeOf(std::int64_t k) const {
+    return origin_ + static_cast<double>(k) * LatticeStepDays;
+  }
+
+  const LatticeSample& Sample(std::size_t site, std::int64_t k) {
+    auto found = cache_.find(k);
+    if (found != cache_.end()) return found->second;
+    LatticeSample sample;
+    ++out_[site].Evaluations;
+    sample.Ok = model_.PositionVelocity(TimeOf(k), sample.R, sample.V, sample.Failure);
+    return cache_.emplace(k, std::move(sample)).first->second;
+  }
+
+  SiteSample Observe(std::size_t site, double t, const LatticeSample& sample) const {
+    const ObserverSite& where = sites_[site];
+    SiteAt at = ObserverPositionAt(where, model_.EpochJulian(), model_.EpochGreenwichAngle(), t);
+    Vector4 satellite;
+    satellite.x = sample.R[0];
+    satellite.y = sample.R[1];
+    satellite.z = sample.R[2];
+    LookComponents c = LookFrom(where, at, satellite);
+    SiteSample seen;
+    seen.Time = t;
+    seen.At.Elevation = c.Elevation;
+    seen.At.South = c.South;
+    seen.At.East = c.East;
+    seen.At.Placed = true;
+    for (int i = 0; i < 3; ++i) seen.At.SatelliteKm[i] = sample.R[i];
+    seen.Range = c.Range;
+    // The rate's sign in the Earth's frame, where the site and its zenith
+    // stand still: d/dt of (d.n)/|d| times |d|^3.
+    const double site3[3] = {at.Position.x, at.Position.y, at.Position.z};
+    const double zenith[3] = {where.LatitudeCosine * at.SiderealCosine,
+                              where.LatitudeCosine * at.SiderealSine, where.LatitudeSine};
+    const double w = EarthRatePerS();
+    const double d[3] = {sample.R[0] - site3[0], sample.R[1] - site3[1], sample.R[2] - site3[2]};
+    const double u[3] = {sample.V[0] + w * sample.R[1], sample.V[1] - w * sample.R[0],
+                         sample.V[2]};
+    seen.Rate = Dot(u, zenith) * Dot(d, d) - Dot(d, zenith) * Dot(d, u);
+    const double siteRadius = std::sqrt(Dot(site3, site3));
+    const double radius = std::sqrt(Dot(sample.R, sample.R));
+    double cosine = Dot(site3, sample.R) / (siteRadius * radius);
+    cosine = std::clamp(cosine, -1.0, 1.0);
+    seen.CentralAngle = std::acos(cosine);
+    return seen;
+  }
+
+  // The sample at lattice point k; false (the site's search ended) when the
+  // model fails there.
+  bool SampleAt(std::size_t site, std::int64_t k, SiteSample& seen) {
+    const LatticeSample& sample = Sample(site, k);
+    if (!sample.Ok) {
+      Fail(site, TimeOf(k), sample.Failure);
+      return false;
+    }
+    seen = Observe(site, TimeOf(k), sample);
+    return true;
+  }
+
+  void Fail(std::size_t site, double t, const std::string& reason) {
+    SatelliteSearch& out = out_[site];
+    if (!out.ModelFailed) {
+      out.ModelFailed = true;
+      out.FailureTime = t;
+      out.FailureReason = reason;
+    }
+    search_.Sites[site].Done = true;
+    search_.Sites[site].Open = false;
+  }
+
+  // The next lattice point: the largest power-of-two step that the point
+  // divides and that is no longer than wanted; sameSide tells whether the
+  // whole step is known to stay on the sample's side of the mask.
+  std::int64_t NextPoint(std::size_t site, std::int64_t k, const SiteSample& seen,
+                         bool& sameSide) const {
+    const double mask = window_.MaskAngle;
+    const double distance = std::fabs(seen.At.Elevation - mask);
+    const double arc = std::max(distance, NearMask);
+    double seconds = arc * seen.Range / (search_.FastestKmPerS * (1.0 + arc));
+    sameSide = arc <= distance;
+    const double reach = search_.ReachAngle[site];
+    if (seen.At.Elevation <= mask && seen.CentralAngle > reach) {
+      const double away = (seen.CentralAngle - reach) / search_.CentralRatePerS;
+      if (away > seconds) {
+        seconds = away;
+        sameSide = true;
+      }
+    }
+    const double points = seconds / LatticeStepSeconds;
+    std::int64_t size = 1;
+    while (size < LargestStep && static_cast<double>(size * 2) <= points && k % (size * 2) == 0)
+      size *= 2;
+    return std::min(k + size, end_);
+  }
+
+  void Run(std::size_t site, CompleteSiteScan& scan, double sliceEnd) {
+    while (!scan.Done) {
+      if (!scan.Started) {
+        if (!Start(site, scan)) return;
+        continue;
+      }
+      const double now = TimeOf(scan.Index);
+      if (!scan.Open && now >= sliceEnd) return;
+      if (scan.Open && !scan.RiseUp && scan.RiseLow.Time >= sliceEnd) return;
+      // Nothing rises after the window's stop is listed.
+      if (!scan.Open && now > window_.WindowStop) {
+        scan.Done = true;
+        return;
+      }
+      if (scan.Index >= end_) {
+        if (scan.Open) ClosePass(site, scan, nullptr, nullptr);
+        scan.Done = true;
+        return;
+      }
+      SiteSample last;
+      if (!SampleAt(site, scan.Index, last)) return;
+      bool sameSide = false;
+      const std::int64_t next = NextPoint(site, scan.Index, last, sameSide);
+      SiteSample seen;
+      if (!SampleAt(site, next, seen)) return;
+      Interval(site, scan, last, seen, sameSide);
+      scan.Index = next;
+    }
+  }
+
+  // From the window's start when the satellite is below the mask there (no
+  // pass rising earlier can overlap the window); otherwise from a day
+  // before, to find the true rise of the pass in progress.
+  bool Start(std::size_t site, CompleteSiteScan& scan) {
+    scan.Started = true;
+    SiteSample seen;
+    std::int64_t k = LatticePointsPerDay;
+    if (!SampleAt(site, k, seen)) return false;
+    if (seen.At.Elevation > window_.MaskAngle) {
+      k = 0;
+      if (!SampleAt(site, k, seen)) return false;
+      if (seen.At.Elevation > window_.MaskAngle) {
+        scan.Open = true;
+        scan.RiseUp = true;
+        scan.Turns.clear();
+      }
+    }
+    scan.Index = k;
+    return true;
+  }
+
+  void Interval(std::size_t site, CompleteSiteScan& scan, const SiteSample& a,
+                const SiteSample& b, bool sameSide) {
+    const double mask = window_.MaskAngle;
+    const bool aboveA = a.At.Elevation > mask, aboveB = b.At.Elevation > mask;
+    const bool turnsDown = a.Rate > 0.0 && b.Rate <= 0.0;
+    if (!aboveA && aboveB) OpenPass(scan, a, b);
+    if (turnsDown) {
+      if (aboveA || aboveB)
+        scan.Turns.push_back(TurnBracket{a.Time, b.Time});
+      else if (!sameSide)
+        HiddenPass(site, scan, a, b);
+    }
+    if (aboveA && aboveB && !sameSide && a.Rate < 0.0 && b.Rate >= 0.0) HiddenDip(site, scan, a, b);
+    if (scan.Done) return;
+    if (aboveA && !aboveB && scan.Open) ClosePass(site, scan, &a, &b);
+  }
+
+  void OpenPass(CompleteSiteScan& scan, const SiteSample& a, const SiteSample& b) {
+    scan.Open = true;
+    scan.RiseUp = false;
+    scan.RiseLow = KnownEnd{a.Time, a.At};
+    scan.RiseHigh = KnownEnd{b.Time, b.At};
+    scan.Turns.clear();
+  }
+
+  // The highest point in [low, high] by the minimiser.
+  bool Highest(std::size_t site, CompleteSiteScan& scan, double low, double high, double& T,
+               double& E, Look& at) {
+    ModelObjective<Sgp4Model> f{model_, sites_[site], out_[site], &scan.Messages};
+    RecordingSteps steps{out_[site], &scan.Messages};
+    E = -BrentSearch(f, steps, low, (low + high) / 2.0, high,
+                     search_constants::ClosestApproachTolerance, T, at);
+    if (f.Failed()) {
+      search_.Sites[site].Done = true;
+      scan.Open = false;
+      return false;
+    }
+    return true;
+  }
+
+  bool Crossing(std::size_t site, CompleteSiteScan& scan, const KnownEnd& low,
+                const KnownEnd& high, LookPoint& point, Look& at) {
+    ModelObjective<Sgp4Model> f{model_, sites_[site], out_[site], &scan.Messages};
+    RecordingSteps steps{out_[site], &scan.Messages};
+    bool notBracketed = false;
+    double t = ZBrentSearch(f, steps, window_.MaskAngle, low.Time, high.Time,
+                            search_constants::RootTolerance, &low.At, &high.At, notBracketed, at);
+    if (f.Failed()) {
+      search_.Sites[site].Done = true;
+      scan.Open = false;
+      return false;
+    }
+    point = PointOf(t, at);
+    return true;
+  }
+
+  bool Direct(std::size_t site, CompleteSiteScan& scan, double t, Look& at) {
+    ModelObjective<Sgp4Model> f{model_, sites_[site], out_[site], &scan.Messages};
+    at = f.At(t);
+    if (f.Failed()) {
+      search_.Sites[site].Done = true;
+      scan.Open = false;
+      return false;
+    }
+    return true;
+  }
+
+  // A span above the mask that begins and ends within one step.
+  void HiddenPass(std::size_t site, CompleteSiteScan& scan, const SiteSample& a,
+                  const SiteSample& b) {
+    double T = 0.0, E = 0.0;
+    Look top;
+    if (!Highest(site, scan, a.Time, b.Time, T, E, top)) return;
+    if (!(E > window_.MaskAngle) || !(E > window_.MinimumElevation)) return;
+    LookPoint rise, set;
+    Look atRise, atSet;
+    if (!Crossing(site, scan, KnownEnd{a.Time, a.At}, KnownEnd{T, top}, rise, atRise)) return;
+    if (!Crossing(site, scan, KnownEnd{T, top}, KnownEnd{b.Time, b.At}, set, atSet)) return;
+    Keep(scan, rise, atRise, PointOf(T, top), top, set, atSet, false);
+  }
+
+  // A dip below the mask within one step of an open pass: the pass ends
+  // there and the next begins.
+  void HiddenDip(std::size_t site, CompleteSiteScan& scan, const SiteSample& a,
+                 const SiteSample& b) {
+    // The lowest point, by the minimiser on the elevation itself.
+    struct Lowest {
+      ModelObjective<Sgp4Model>& Inner;
+      Look At(double t) {
+        Look look = Inner.At(t);
+        look.Elevation = -look.Elevation;
+        return look;
+      }
+      void Repeat(const Look& look) { Inner.Repeat(look); }
+      bool Failed() const { return Inner.Failed(); }
+    };
+    ModelObjective<Sgp4Model> f{model_, sites_[site], out_[site], &scan.Messages};
+    RecordingSteps steps{out_[site], &scan.Messages};
+    Lowest g{f};
+    double T = 0.0;
+    Look bottom;
+    const double lowest = BrentSearch(g, steps, a.Time, (a.Time + b.Time) / 2.0, b.Time,
+                                      search_constants::ClosestApproachTolerance, T, bottom);
+    if (f.Failed()) {
+      scan.Done = true;
+      scan.Open = false;
+      return;
+    }
+    if (!(lowest < window_.MaskAngle)) return;
+    bottom.Elevation = lowest;
+    SiteSample low;
+    low.Time = T;
+    low.At = bottom;
+    ClosePass(site, scan, &a, &low);
+    if (scan.Done) return;
+    OpenPass(scan, low, b);
+  }
+
+  // The pass open at this site ends between a and b (nullptr: beyond the
+  // reach, its set written as the window's stop).
+  void ClosePass(std::size_t site, CompleteSiteScan& scan, const SiteSample* a,
+                 const SiteSample* b) {
+    scan.Open = false;
+    const bool riseUp = scan.RiseUp;
+    const bool setUp = a == nullptr;
+    const std::vector<TurnBracket> turns = std::move(scan.Turns);
+    scan.Turns.clear();
+    // Not overlapping the window: nothing to refine.
+    if (!setUp && b->Time <= window_.WindowStart) return;
+    if (!riseUp && scan.RiseLow.Time >= window_.WindowStop) return;
+
+    const double spanStart = riseUp ? window_.WindowStart : -std::numeric_limits<double>::infinity();
+    const double spanStop = setUp ? window_.WindowStop : std::numeric_limits<double>::infinity();
+    bool found = false;
+    double bestT = 0.0, bestE = 0.0;
+    Look best;
+    auto consider = [&](double T, double E, const Look& at) {
+      if (T < spanStart || T > spanStop) return;
+      if (!found || E > bestE) {
+        found = true;
+        bestT = T;
+        bestE = E;
+        best = at;
+      }
+    };
+    for (const TurnBracket& turn : turns) {
+      double T = 0.0, E = 0.0;
+      Look at;
+      if (!Highest(site, scan, turn.Low, turn.High, T, E, at)) return;
+      consider(T, E, at);
+    }
+    Look atStart, atStop;
+    if (riseUp) {
+      if (!Direct(site, scan, window_.WindowStart, atStart)) return;
+      consider(window_.WindowStart, atStart.Elevation, atStart);
+    }
+    if (setUp) {
+      if (!Direct(site, scan, window_.WindowStop, atStop)) return;
+      consider(window_.WindowStop, atStop.Elevation, atStop);
+    }
+    if (!found) {
+      // A pass whose rate never turned between samples: its top is searched
+      // over the whole span.
+      double T = 0.0, E = 0.0;
+      Look at;
+      const double low = riseUp ? window_.WindowStart : scan.RiseLow.Time;
+      const double high = setUp ? window_.WindowStop : b->Time;
+      if (!Highest(site, scan, low, high, T, E, at)) return;
+      consider(T, E, at);
+    }
+    if (!found || !(bestE > window_.MinimumElevation)) return;
+
+    LookPoint rise, set;
+    Look atRise, atSet;
+    if (riseUp) {
+      rise = PointOf(window_.WindowStart, atStart);
+      atRise = atStart;
+    } else if (!Crossing(site, scan, scan.RiseLow, scan.RiseHigh, rise, atRise)) {
+      return;
+    }
+    if (setUp) {
+      set = PointOf(window_.WindowStop, atStop);
+      atSet = atStop;
+    } else if (!Crossing(site, scan, KnownEnd{a->Time, a->At}, KnownEnd{b->Time, b->At}, set,
+                         atSet)) {
+      return;
+    }
+    Keep(scan, rise, atRise, PointOf(bestT, best), best, set, atSet, riseUp || setUp);
+  }
+
+  void Keep(CompleteSiteScan& scan, const LookPoint& rise, const Look& atRise,
+            const LookPoint& closest, const Look& atClosest, const LookPoint& set,
+            const Look& atSet, bool up) {
+    if (!(rise.Time < window_.WindowStop && set.Time > window_.WindowStart &&
+          set.Time - rise.Time > window_.MinimumDuration))
+      return;
+    SatelliteCandidate& kept = scan.Ready.emplace_back();
+    kept.Accepted = true;
+    kept.Pass.Rise = rise;
+    kept.Pass.Closest = closest;
+    kept.Pass.Set = set;
+    kept.Pass.Note = up ? "UP " : "   ";
+    KeepPlace(atRise, kept.Places.Rise);
+    KeepPlace(atClosest, kept.Places.Closest);
+    KeepPlace(atSet, kept.Places.Set);
+    kept.Messages.swap(scan.Messages);
+  }
+
+  void Emit(std::size_t site, CompleteSiteScan& scan, double sliceEnd) {
+    SatelliteSearch& out = out_[site];
+    std::size_t taken = 0;
+    while (taken < scan.Ready.size() && scan.Ready[taken].Pass.Rise.Time < sliceEnd) {
+      out.Candidates.push_back(std::move(scan.Ready[taken]));
+      ++taken;
+    }
+    scan.Ready.erase(scan.Ready.begin(), scan.Ready.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (scan.Done && scan.Ready.empty()) {
+      for (std::string& message : scan.Messages) out.EndMessages.push_back(std::move(message));
+      scan.Messages.clear();
+    }
+  }
+
+  const Sgp4Model& model_;
+  const std::vector<ObserverSite>& sites_;
+  const SearchWindow& window_;
+  CompleteSearch& search_;
+  std::vector<SatelliteSearch>& out_;
+  double origin_ = 0.0;
+  std::int64_t end_ = 0;
+  // Positions of this slice by lattice point, shared by every site.
+  std::unordered_map<std::int64_t, LatticeSample> cache_;
+};
+
+}  // namespace
+
+void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>& sites,
+                         const SearchWindow& window, CompleteSearch& search) {
+  search = CompleteSearch{};
+  search.Sites.resize(sites.size());
+  search.ReachAngle.assign(sites.size(), Pi);
+  search.Searchable = model.Searchable();
+  const Sgp4State& s = model.State;
+  const double n = s.no_unkozai;  // rad/min
+  if (!(n > 0.0) || !(s.ecco >= 0.0 && s.ecco < 1.0)) {
+    // The model refuses the set at the first position; the bounds only
+    // need to be numbers.
+    search.LargestRadiusKm = 1.0e6;
+    search.FastestKmPerS = 12.0;
+    search.CentralRatePerS = 1.0;
+    return;
+  }
+  const double a = std::pow(XkePerMinute / n, 2.0 / 3.0) * EarthRadiusKm;
+  const double largest = a * (1.0 + s.ecco) * (1.0 + RadiusMargin);
+  const double smallest = std::max(a * (1.0 - s.ecco) * (1.0 - RadiusMargin), 0.9 * EarthRadiusKm);
+  const double w = EarthRatePerS();
+  // Vis-viva at the smallest radius, with the largest semi-major axis.
+  const double speed =
+      std::sqrt(MuKm3PerS2 * (2.0 / smallest - 1.0 / (a * (1.0 + RadiusMargin))));
+  search.LargestRadiusKm = largest;
+  search.FastestKmPerS = speed + w * largest;
+  search.CentralRatePerS = speed / smallest + w;
+  const double mask = window.MaskAngle - PlumbMargin;
+  for (std::size_t k = 0; k < sites.size(); ++k) {
+    const ObserverSite& site = sites[k];
+    const double siteRadius = std::sqrt(site.AxisDistance * site.AxisDistance +
+                                        site.EquatorHeight * site.EquatorHeight);
+    const double ratio = siteRadius * std::cos(mask) / largest;
+    search.ReachAngle[k] = ratio >= 1.0 ? 0.0 : std::acos(ratio) - mask;
+    // A mask below the horizon widens the reach; it never shrinks below 0.
+    if (!(search.ReachAngle[k] >= 0.0)) search.ReachAngle[k] = Pi;
+  }
+}
+
+void CompleteSearchSlice(const Sgp4Model& model, const std::vector<ObserverSite>& sites,
+                         const SearchWindow& window, double sliceEnd, CompleteSearch& search,
+                         std::vector<SatelliteSearch>& out) {
+  // The model's own copy: its integrator keeps its last step.
+  const Sgp4Model orbit = model;
+  Scanner scanner(orbit, sites, window, search, out);
+  scanner.Slice(sliceEnd);
+}
+
+std::vector<SatelliteSearch> CompleteSearchAll(const Sgp4Model& model,
+                                               const std::vector<ObserverSite>& sites,
+                                               const SearchWindow& window) {
+  std::vector<SatelliteSearch> out(sites.size());
+  CompleteSearch search;
+  BeginCompleteSearch(model, sites, window, search);
+  CompleteSearchSlice(model, sites, window, std::numeric_limits<double>::infinity(), search, out);
+  return out;
+}

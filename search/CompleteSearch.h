@@ -1,0 +1,105 @@
+#pragma once
+// The complete pass search of one SGP4/SDP4 satellite over every site of a
+// run: every span above the mask angle whose top is above the minimum
+// elevation, that overlaps the window and lasts longer than the minimum
+// duration, for any orbit the model follows (near-Earth, Molniya, transfer,
+// navigation, 24-hour, geostationary, drifting, periods of days).
+//
+// Interface (for callers that stream):
+//
+//   CompleteSearch search;                      // plain values, copyable
+//   BeginCompleteSearch(model, sites, window, search);
+//   for each slice [a, b) in increasing order:
+//     CompleteSearchSlice(model, sites, window, b, search, out);
+//
+//   - model: one prepared SGP4 satellite (search/Propagator.h). The calls
+//     propagate a copy of it, never the caller's.
+//   - sites: every site of the request, prepared (model/Observer.h); the
+//     same vector, in the same order, at every call. out has one
+//     SatelliteSearch per site, in that order; a call appends to each.
+//   - A call returns every pass whose listed rise time lies before b and was
+//     not returned by an earlier call, in rise order, as accepted
+//     candidates of out[site].Candidates (Pass.ElementSet is the caller's
+//     to fill; Note is "UP " or three blanks; Places holds the satellite at
+//     the pass's three points). Listed rise times lie in [WindowStart - 1
+//     day, WindowStop), so slices [a0, a1), [a1, a2), ... [an-1, an) with
+//     an >= WindowStop (any a0) give, concatenated, exactly the passes of a
+//     single call with b = +infinity, byte for byte, for any slicing.
+//     All work done so far is carried in `search`; nothing is searched twice.
+//   - Counters (Evaluations, Iterations) add up across calls; a model
+//     failure (ModelFailed, FailureTime, FailureReason) ends that site's
+//     search where it met it, as the SGP search does. Iteration-limit
+//     messages go with the next pass of the site, or to EndMessages once the
+//     search of the site is over.
+//   - A site's passes do not depend on which other sites are searched with
+//     it: each site samples the satellite on its own times, all of them
+//     points of one lattice (a power of two of 2^-17 day from WindowStart - 1
+//     day), and a position is propagated once per lattice point for every
+//     site that lands on it. Positions are never interpolated: every
+//     elevation the search compares is that of direct propagation.
+//
+// Rise and set are the mask crossings, refined with the root finder to its
+// tolerance; an end more than a day (to within 2^-17 day) outside the window
+// is written as the window's start or stop with the note "UP". Closest
+// approach is the highest of the pass's maxima within its listed span.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/Observer.h"
+#include "search/Propagator.h"
+#include "search/SatelliteSearch.h"
+
+// A stretch of one site's samples in which the elevation turned from rising
+// to falling: a maximum lies between the two times.
+struct TurnBracket {
+  double Low = 0.0, High = 0.0;  // Julian dates
+};
+
+// An end of a crossing's bracket, with the look there.
+struct KnownEnd {
+  double Time = 0.0;  // Julian date
+  Look At;
+};
+
+// One site's scan, carried from slice to slice.
+struct CompleteSiteScan {
+  bool Started = false;
+  bool Done = false;          // nothing more to find at this site
+  std::int64_t Index = 0;     // lattice index of the last sample
+  // The pass above the mask, when one is open.
+  bool Open = false;
+  bool RiseUp = false;                 // above the mask since before the reach
+  KnownEnd RiseLow, RiseHigh;          // bracket of the rise crossing
+  std::vector<TurnBracket> Turns;
+  std::vector<SatelliteCandidate> Ready;  // found, not yet returned (rise at or after a slice end)
+  std::vector<std::string> Messages;      // iteration limits since the last pass
+};
+
+struct CompleteSearch {
+  std::vector<CompleteSiteScan> Sites;
+  // Bounds of the orbit, from its mean elements, with margins.
+  double LargestRadiusKm = 0.0;
+  double FastestKmPerS = 0.0;         // relative to the rotating Earth
+  double CentralRatePerS = 0.0;       // of the sub-satellite point about a site, at most
+  std::vector<double> ReachAngle;     // per site: largest central angle to be above the mask
+  bool Searchable = true;
+};
+
+void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>& sites,
+                         const SearchWindow& window, CompleteSearch& search);
+
+void CompleteSearchSlice(const Sgp4Model& model, const std::vector<ObserverSite>& sites,
+                         const SearchWindow& window, double sliceEnd, CompleteSearch& search,
+                         std::vector<SatelliteSearch>& out);
+
+// Begin and one slice to +infinity: the whole window's passes at every site.
+std::vector<SatelliteSearch> CompleteSearchAll(const Sgp4Model& model,
+                                               const std::vector<ObserverSite>& sites,
+                                               const SearchWindow& window);
+
+// The lattice of the samples: its origin is the window's start less a day,
+// its finest step 2^-17 day (about 0.66 s); steps are powers of two of it,
+// each taken from a point it divides.
+inline constexpr double LatticeStepDays = 1.0 / 131072.0;
+inline constexpr std::int64_t LatticePointsPerDay = 131072;
