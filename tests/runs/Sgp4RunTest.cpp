@@ -72,7 +72,7 @@ TEST(Sgp4Run, NinthLineSgp4WritesTheBatchSgp4Report) {
 
   // The model did change the figures: SGP's report is another.
   std::vector<std::string> sgp = choices;
-  sgp.push_back("SGP.OUT");
+  sgp.insert(sgp.end(), {"SGP.OUT", "--model", "sgp"});
   ASSERT_EQ(Zenplan(sgp, dir.Path()).ExitCode, 0);
   EXPECT_NE(dir.Read("SGP.OUT"), interactive);
 }
