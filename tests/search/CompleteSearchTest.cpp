@@ -93,6 +93,8 @@ double ElevationAt(const Sgp4Model& model, const ObserverSite& site, double t) {
 
 struct ReferencePass {
   double Rise = 0.0, Set = 0.0, Highest = 0.0;
+  double HighestTime = 0.0;
+  int Maxima = 0;  // tops within the listed span, its ends aside
   bool Up = false;
 };
 
@@ -114,7 +116,7 @@ std::vector<ReferencePass> BruteForce(const Sgp4Model& model, const ObserverSite
     }
     return 0.5 * (low + high);
   };
-  auto top = [&](double low, double high) {
+  auto top = [&](double low, double high, double& at) {
     const double g = 0.381966011250105;
     double a = low, b = high;
     for (int i = 0; i < 80 && b - a > 1e-9; ++i) {
@@ -124,7 +126,8 @@ std::vector<ReferencePass> BruteForce(const Sgp4Model& model, const ObserverSite
       else
         a = x1;
     }
-    return e(0.5 * (a + b)) + window.MaskAngle;
+    at = 0.5 * (a + b);
+    return e(at) + window.MaskAngle;
   };
   std::vector<ReferencePass> passes;
   const long count = static_cast<long>(std::ceil((to - from) / step));
@@ -146,10 +149,22 @@ std::vector<ReferencePass> BruteForce(const Sgp4Model& model, const ObserverSite
       if (!peak) continue;
       const double low = std::max(pass.Rise, times[i] - step);
       const double high = std::min(pass.Set, times[i] + step);
-      best = std::max(best, top(low, high));
+      double at = 0.0;
+      const double value = top(low, high, at);
+      if (i > 0 && i + 1 < times.size()) ++pass.Maxima;
+      if (value > best) {
+        best = value;
+        pass.HighestTime = at;
+      }
     }
-    if (riseUp) best = std::max(best, e(window.WindowStart) + window.MaskAngle);
-    if (setUp) best = std::max(best, e(window.WindowStop) + window.MaskAngle);
+    for (double end : {window.WindowStart, window.WindowStop}) {
+      if (end == window.WindowStart ? !riseUp : !setUp) continue;
+      const double value = e(end) + window.MaskAngle;
+      if (value > best) {
+        best = value;
+        pass.HighestTime = end;
+      }
+    }
     pass.Highest = best;
     if (pass.Highest > window.MinimumElevation && pass.Rise < window.WindowStop &&
         pass.Set > window.WindowStart && pass.Set - pass.Rise > window.MinimumDuration)
@@ -224,7 +239,7 @@ TEST_F(CompleteSearchTest, FindsWhatBruteForceFindsOnEveryKindOfOrbit) {
   struct Conditions {
     double Mask, Minimum;
   };
-  int compared = 0;
+  int compared = 0, twoMaxima = 0;
   double largestEnd = 0.0, largestHighest = 0.0;
   for (const Conditions& conditions : {Conditions{0.0, 0.5}, Conditions{10.0, 20.0}}) {
     const SearchWindow window = WindowOn(WindowStart, 1.0, conditions.Mask, conditions.Minimum);
@@ -250,6 +265,10 @@ TEST_F(CompleteSearchTest, FindsWhatBruteForceFindsOnEveryKindOfOrbit) {
           EXPECT_LT(riseError, Second) << p;
           EXPECT_LT(setError, Second) << p;
           EXPECT_LT(highestError, DegreesToRadians(0.01)) << p;
+          if (ref.Maxima > 1) {
+            ++twoMaxima;
+            EXPECT_LT(std::fabs(pass.Closest.Time - ref.HighestTime), 60.0 * Second) << p;
+          }
           EXPECT_LE(pass.Rise.Time, pass.Closest.Time);
           EXPECT_LE(pass.Closest.Time, pass.Set.Time);
           largestEnd = std::max({largestEnd, riseError, setError});
@@ -258,10 +277,179 @@ TEST_F(CompleteSearchTest, FindsWhatBruteForceFindsOnEveryKindOfOrbit) {
       }
     }
   }
-  std::printf("brute force: %d passes compared, largest end difference %.3f s, largest "
-              "highest-elevation difference %.5f deg\n",
-              compared, largestEnd / Second, RadiansToDegrees(largestHighest));
+  // Molniya and Tundra orbits give passes with two tops in the table.
+  EXPECT_GT(twoMaxima, 0);
+  std::printf("brute force: %d passes compared (%d with two maxima), largest end difference "
+              "%.3f s, largest highest-elevation difference %.5f deg\n",
+              compared, twoMaxima, largestEnd / Second, RadiansToDegrees(largestHighest));
   RecordProperty("passes_compared", compared);
+}
+
+// An end more than a day outside the window is written as the window's
+// start or stop, with the note UP; within a day it is the true crossing.
+TEST_F(CompleteSearchTest, EndsBeyondADayAreTheWindowsWithTheNoteUp) {
+  const Kind drifting = Kinds()[7];
+  ASSERT_EQ(std::string(drifting.Name), "DRIFTING");
+  const Sgp4Model model = ModelOf(drifting);
+  const ObserverSite site = Observers()[1];
+  // A span of several days above the horizon, by brute force over 20 days.
+  const SearchWindow wide = WindowOn(WindowStart, 20.0, 0.0, 0.0);
+  double rise = 0.0, set = 0.0;
+  for (const ReferencePass& pass : BruteForce(model, site, wide, 60.0 * Second))
+    if (!pass.Up && pass.Set - pass.Rise > 4.0) {
+      rise = pass.Rise;
+      set = pass.Set;
+      break;
+    }
+  ASSERT_GT(set - rise, 4.0) << "a pass of more than four days";
+  struct Case {
+    const char* Name;
+    double Start, Stop;
+    bool RiseUp, SetUp;
+  } cases[] = {
+      {"both ends beyond a day", rise + 1.5, rise + 1.75, true, true},
+      {"rise within a day, set beyond", rise + 0.5, rise + 0.75, false, true},
+      {"rise beyond a day, set within", set - 0.75, set - 0.5, true, false},
+      {"rise just within a day", rise + 0.98, rise + 1.1, false, true},
+      {"rise just beyond a day", rise + 1.02, rise + 1.1, true, true},
+      {"set just within a day", set - 1.1, set - 0.98, true, false},
+      {"set just beyond a day", set - 1.1, set - 1.02, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SearchWindow window = WindowOn(c.Start, c.Stop - c.Start, 0.0, 0.0);
+    const std::vector<SatelliteSearch> found = CompleteSearchAll(model, {site}, window);
+    const std::vector<const SatelliteCandidate*> listed = Listed(found[0]);
+    ASSERT_EQ(listed.size(), 1u);
+    const ScheduledPass& pass = listed[0]->Pass;
+    EXPECT_EQ(std::string(pass.Note.View()), c.RiseUp || c.SetUp ? "UP " : "   ");
+    if (c.RiseUp) {
+      EXPECT_EQ(pass.Rise.Time, window.WindowStart);
+    } else {
+      EXPECT_NEAR(pass.Rise.Time, rise, Second);
+    }
+    if (c.SetUp) {
+      EXPECT_EQ(pass.Set.Time, window.WindowStop);
+    } else {
+      EXPECT_NEAR(pass.Set.Time, set, Second);
+    }
+    // The highest point of the listed span, its elevation the model's there.
+    EXPECT_GE(pass.Closest.Time, pass.Rise.Time);
+    EXPECT_LE(pass.Closest.Time, pass.Set.Time);
+    EXPECT_EQ(pass.Closest.Elevation, ElevationAt(model, site, pass.Closest.Time));
+    EXPECT_EQ(pass.Rise.Elevation, ElevationAt(model, site, pass.Rise.Time));
+    EXPECT_EQ(pass.Set.Elevation, ElevationAt(model, site, pass.Set.Time));
+  }
+}
+
+// The same passes, to the bit, for any slicing of the window and for a site
+// searched alone or with others.
+bool SamePasses(const SatelliteSearch& a, const SatelliteSearch& b) {
+  if (a.Candidates.size() != b.Candidates.size()) return false;
+  auto same = [](const LookPoint& x, const LookPoint& y) {
+    return x.Time == y.Time && x.Azimuth == y.Azimuth && x.Elevation == y.Elevation;
+  };
+  for (std::size_t k = 0; k < a.Candidates.size(); ++k) {
+    const ScheduledPass& x = a.Candidates[k].Pass;
+    const ScheduledPass& y = b.Candidates[k].Pass;
+    if (!same(x.Rise, y.Rise) || !same(x.Closest, y.Closest) || !same(x.Set, y.Set) ||
+        x.Note.View() != y.Note.View())
+      return false;
+  }
+  return a.ModelFailed == b.ModelFailed;
+}
+
+TEST_F(CompleteSearchTest, AnySlicingAndAnySetOfSitesGiveTheSamePasses) {
+  const std::vector<ObserverSite> sites = Observers();
+  const SearchWindow window = WindowOn(WindowStart, 2.0, 0.0, 0.5);
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.Name);
+    const Sgp4Model model = ModelOf(kind);
+    const std::vector<SatelliteSearch> whole = CompleteSearchAll(model, sites, window);
+    // Slices of uneven lengths, the first beginning inside the window.
+    for (double length : {0.013, 0.25, 0.7}) {
+      std::vector<SatelliteSearch> sliced(sites.size());
+      CompleteSearch search;
+      BeginCompleteSearch(model, sites, window, search);
+      std::vector<std::size_t> before(sites.size(), 0);
+      for (double end = window.WindowStart + length;; end += length) {
+        CompleteSearchSlice(model, sites, window, end, search, sliced);
+        // Each call returns only passes rising before its end.
+        for (std::size_t s = 0; s < sites.size(); ++s) {
+          for (std::size_t k = before[s]; k < sliced[s].Candidates.size(); ++k)
+            EXPECT_LT(sliced[s].Candidates[k].Pass.Rise.Time, end);
+          before[s] = sliced[s].Candidates.size();
+        }
+        if (end >= window.WindowStop) break;
+      }
+      for (std::size_t s = 0; s < sites.size(); ++s)
+        EXPECT_TRUE(SamePasses(sliced[s], whole[s])) << "slices of " << length << ", site " << s;
+    }
+    for (std::size_t s = 0; s < sites.size(); ++s) {
+      const std::vector<SatelliteSearch> alone = CompleteSearchAll(model, {sites[s]}, window);
+      EXPECT_TRUE(SamePasses(alone[0], whole[s])) << "site " << s << " alone";
+    }
+  }
+}
+
+// The batch run's search of every site at once: the same schedule to the
+// bit on 1, 2 and 8 workers, and each site the one a search of that site
+// alone gives (as the screens search).
+TEST_F(CompleteSearchTest, SameScheduleOnAnyNumberOfWorkers) {
+  ScheduleRequest request;
+  for (const Place& place : Places()) request.Sites.push_back(SiteOfPlace(place));
+  for (int copy = 0; copy < 3; ++copy)
+    for (const Kind& kind : Kinds()) {
+      OrbitElements o = kind.Orbit;
+      o.Number = 31000 + static_cast<int>(request.ElementSets.size());
+      o.NodeDeg = std::fmod(o.NodeDeg + 97.0 * copy, 360.0);
+      o.MeanAnomalyDeg = std::fmod(o.MeanAnomalyDeg + 131.0 * copy, 360.0);
+      request.ElementSets.push_back(SetOf(kind.Name, o));
+    }
+  request.WindowStart = WindowStart;
+  request.WindowStop = WindowStart + 1.5;
+  request.MinimumElevation = DegreesToRadians(5.0);
+  request.Model = OrbitModel::Sgp4;
+  request.Visibility = true;
+  auto same = [](const std::vector<SiteSchedule>& a, const std::vector<SiteSchedule>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t s = 0; s < a.size(); ++s) {
+      if (a[s].Entries.size() != b[s].Entries.size()) return false;
+      for (std::size_t k = 0; k < a[s].Entries.size(); ++k) {
+        const ScheduledPass& x = a[s].Entries[k].Pass;
+        const ScheduledPass& y = b[s].Entries[k].Pass;
+        if (x.ElementSet != y.ElementSet || x.Rise.Time != y.Rise.Time ||
+            x.Closest.Time != y.Closest.Time || x.Set.Time != y.Set.Time ||
+            x.Rise.Azimuth != y.Rise.Azimuth || x.Closest.Elevation != y.Closest.Elevation ||
+            x.Note.View() != y.Note.View() || x.Visibility.Visible != y.Visibility.Visible ||
+            x.Visibility.VisibleStart != y.Visibility.VisibleStart)
+          return false;
+      }
+    }
+    return true;
+  };
+  request.Jobs = 1;
+  const std::vector<SiteSchedule> one = SearchSchedule(request);
+  std::size_t passes = 0, up = 0;
+  for (const SiteSchedule& site : one)
+    for (const ScheduleEntry& entry : site.Entries) {
+      passes += entry.IsMessage ? 0u : 1u;
+      up += entry.Pass.Note.View() == "UP " ? 1u : 0u;
+    }
+  EXPECT_GT(passes, 100u);
+  EXPECT_GT(up, 0u);
+  for (int jobs : {2, 8}) {
+    request.Jobs = jobs;
+    EXPECT_TRUE(same(SearchSchedule(request), one)) << jobs << " workers";
+  }
+  // One site at a time, as the screens search.
+  WorkerPool pool(2);
+  const PreparedSets sets = PrepareSets(request, pool);
+  for (std::size_t s = 0; s < request.Sites.size(); ++s) {
+    std::vector<SiteSchedule> alone = {SearchSite(request, sets, s, pool)};
+    std::vector<SiteSchedule> together = {one[s]};
+    EXPECT_TRUE(same(alone, together)) << "site " << s;
+  }
 }
 
 }  // namespace
