@@ -48,7 +48,6 @@
 namespace {
 
 constexpr double SecondsPerDay = 86400.0;
-constexpr double LatticeStepSeconds = LatticeStepDays * SecondsPerDay;
 constexpr double NearMask = 1.5 * Pi / 180.0;  // radians
 // The plumb line leans from the geocentric direction by at most 0.2 degree.
 constexpr double PlumbMargin = 0.5 * Pi / 180.0;
@@ -59,16 +58,106 @@ constexpr double XkePerMinute = 0.07436691613317342;  // er^1.5 / min
 // days; the bounds leave room for it.
 constexpr double RadiusMargin = 0.05;
 constexpr std::int64_t LargestStep = std::int64_t{1} << 30;
+// Interpolation error allowed, km, and the factor on the fourth derivative's
+// bound for eccentric orbits (see KnotSpacing).
+constexpr double InterpolationErrorKm = 1.0e-3;
 
 double EarthRatePerS() { return FixedModelConstants().SiderealRatePerDay / SecondsPerDay; }
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-struct LatticeSample {
+// The satellite's state at a knot: propagated directly.
+struct Knot {
   bool Ok = false;
   double R[3] = {0.0, 0.0, 0.0};  // km, TEME
   double V[3] = {0.0, 0.0, 0.0};  // km/s
   std::string Failure;
+};
+
+// Positions of one satellite for every site: propagated once per knot, and
+// between knots the cubic Hermite curve through the two knots' positions
+// and velocities. Every lattice point that is a knot is the model's own
+// position; the others, and every time the minimiser and root finder try,
+// come from the curve.
+class Positions {
+ public:
+  Positions(const Sgp4Model& model, double origin, double knotDays)
+      : model_(model), origin_(origin), knotDays_(knotDays) {}
+
+  // Direct propagations are charged to this counter.
+  void Charge(std::uint64_t* evaluations) { charge_ = evaluations; }
+
+  bool AtPoint(std::int64_t k, double r[3], double v[3], double& failTime, std::string& failure) {
+    const std::int64_t j = FloorDiv(k, PointsPerKnot);
+    const std::int64_t rest = k - j * PointsPerKnot;
+    return Blend(j, static_cast<double>(rest) / PointsPerKnot, r, v, failTime, failure);
+  }
+
+  bool AtTime(double t, double r[3], double v[3], double& failTime, std::string& failure) {
+    const double x = (t - origin_) / knotDays_;
+    const double j = std::floor(x);
+    return Blend(static_cast<std::int64_t>(j), x - j, r, v, failTime, failure);
+  }
+
+ private:
+  static std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return q;
+  }
+
+  const Knot& KnotAt(std::int64_t j) {
+    auto found = knots_.find(j);
+    if (found != knots_.end()) return found->second;
+    Knot knot;
+    if (charge_) ++*charge_;
+    knot.Ok = model_.PositionVelocity(KnotTime(j), knot.R, knot.V, knot.Failure);
+    return knots_.emplace(j, std::move(knot)).first->second;
+  }
+
+  double KnotTime(std::int64_t j) const {
+    return origin_ + static_cast<double>(j) * knotDays_;
+  }
+
+  bool Blend(std::int64_t j, double s, double r[3], double v[3], double& failTime,
+             std::string& failure) {
+    const Knot& a = KnotAt(j);
+    if (!a.Ok) {
+      failTime = KnotTime(j);
+      failure = a.Failure;
+      return false;
+    }
+    if (s == 0.0) {
+      for (int i = 0; i < 3; ++i) {
+        r[i] = a.R[i];
+        v[i] = a.V[i];
+      }
+      return true;
+    }
+    const Knot& b = KnotAt(j + 1);
+    if (!b.Ok) {
+      failTime = KnotTime(j + 1);
+      failure = b.Failure;
+      return false;
+    }
+    const double h = knotDays_ * SecondsPerDay;
+    const double s2 = s * s, s3 = s2 * s;
+    const double h00 = 2.0 * s3 - 3.0 * s2 + 1.0, h10 = s3 - 2.0 * s2 + s;
+    const double h01 = -2.0 * s3 + 3.0 * s2, h11 = s3 - s2;
+    const double d00 = 6.0 * s2 - 6.0 * s, d10 = 3.0 * s2 - 4.0 * s + 1.0;
+    const double d01 = -6.0 * s2 + 6.0 * s, d11 = 3.0 * s2 - 2.0 * s;
+    for (int i = 0; i < 3; ++i) {
+      r[i] = h00 * a.R[i] + h10 * h * a.V[i] + h01 * b.R[i] + h11 * h * b.V[i];
+      v[i] = (d00 * a.R[i] + d01 * b.R[i]) / h + d10 * a.V[i] + d11 * b.V[i];
+    }
+    return true;
+  }
+
+  const Sgp4Model& model_;
+  double origin_ = 0.0;
+  double knotDays_ = 0.0;
+  std::uint64_t* charge_ = nullptr;
+  std::unordered_map<std::int64_t, Knot> knots_;
 };
 
 // What a site sees at one sample: the look the search's objective gives at
@@ -85,10 +174,17 @@ class Scanner {
  public:
   Scanner(const Sgp4Model& model, const std::vector<ObserverSite>& sites,
           const SearchWindow& window, CompleteSearch& search, std::vector<SatelliteSearch>& out)
-      : model_(model), sites_(sites), window_(window), search_(search), out_(out) {
-    origin_ = window.WindowStart - 1.0;
-    const double reach = (window.WindowStop + 1.0 - origin_) / LatticeStepDays;
-    end_ = static_cast<std::int64_t>(std::ceil(reach));
+      : model_(model),
+        sites_(sites),
+        window_(window),
+        search_(search),
+        out_(out),
+        positions_(model, window.WindowStart, search.KnotDays) {
+    origin_ = window.WindowStart;
+    stepDays_ = search.KnotDays / PointsPerKnot;
+    stepSeconds_ = stepDays_ * SecondsPerDay;
+    dayBefore_ = -static_cast<std::int64_t>(std::ceil(1.0 / stepDays_));
+    end_ = static_cast<std::int64_t>(std::ceil((window.WindowStop + 1.0 - origin_) / stepDays_));
   }
 
   void Slice(double sliceEnd) {
@@ -102,25 +198,17 @@ class Scanner {
 
  private:
   double TimeOf(std::int64_t k) const {
-    return origin_ + static_cast<double>(k) * LatticeStepDays;
+    return origin_ + static_cast<double>(k) * stepDays_;
   }
 
-  const LatticeSample& Sample(std::size_t site, std::int64_t k) {
-    auto found = cache_.find(k);
-    if (found != cache_.end()) return found->second;
-    LatticeSample sample;
-    ++out_[site].Evaluations;
-    sample.Ok = model_.PositionVelocity(TimeOf(k), sample.R, sample.V, sample.Failure);
-    return cache_.emplace(k, std::move(sample)).first->second;
-  }
-
-  SiteSample Observe(std::size_t site, double t, const LatticeSample& sample) const {
+  SiteSample Observe(std::size_t site, double t, const double position[3],
+                     const double velocity[3]) const {
     const ObserverSite& where = sites_[site];
     SiteAt at = ObserverPositionAt(where, model_.EpochJulian(), model_.EpochGreenwichAngle(), t);
     Vector4 satellite;
-    satellite.x = sample.R[0];
-    satellite.y = sample.R[1];
-    satellite.z = sample.R[2];
+    satellite.x = position[0];
+    satellite.y = position[1];
+    satellite.z = position[2];
     LookComponents c = LookFrom(where, at, satellite);
     SiteSample seen;
     seen.Time = t;
@@ -128,7 +216,7 @@ class Scanner {
     seen.At.South = c.South;
     seen.At.East = c.East;
     seen.At.Placed = true;
-    for (int i = 0; i < 3; ++i) seen.At.SatelliteKm[i] = sample.R[i];
+    for (int i = 0; i < 3; ++i) seen.At.SatelliteKm[i] = position[i];
     seen.Range = c.Range;
     // The rate's sign in the Earth's frame, where the site and its zenith
     // stand still: d/dt of (d.n)/|d| times |d|^3.
@@ -136,13 +224,14 @@ class Scanner {
     const double zenith[3] = {where.LatitudeCosine * at.SiderealCosine,
                               where.LatitudeCosine * at.SiderealSine, where.LatitudeSine};
     const double w = EarthRatePerS();
-    const double d[3] = {sample.R[0] - site3[0], sample.R[1] - site3[1], sample.R[2] - site3[2]};
-    const double u[3] = {sample.V[0] + w * sample.R[1], sample.V[1] - w * sample.R[0],
-                         sample.V[2]};
+    const double d[3] = {position[0] - site3[0], position[1] - site3[1],
+                         position[2] - site3[2]};
+    const double u[3] = {velocity[0] + w * position[1], velocity[1] - w * position[0],
+                         velocity[2]};
     seen.Rate = Dot(u, zenith) * Dot(d, d) - Dot(d, zenith) * Dot(d, u);
     const double siteRadius = std::sqrt(Dot(site3, site3));
-    const double radius = std::sqrt(Dot(sample.R, sample.R));
-    double cosine = Dot(site3, sample.R) / (siteRadius * radius);
+    const double radius = std::sqrt(Dot(position, position));
+    double cosine = Dot(site3, position) / (siteRadius * radius);
     cosine = std::clamp(cosine, -1.0, 1.0);
     seen.CentralAngle = std::acos(cosine);
     return seen;
@@ -151,12 +240,14 @@ class Scanner {
   // The sample at lattice point k; false (the site's search ended) when the
   // model fails there.
   bool SampleAt(std::size_t site, std::int64_t k, SiteSample& seen) {
-    const LatticeSample& sample = Sample(site, k);
-    if (!sample.Ok) {
-      Fail(site, TimeOf(k), sample.Failure);
+    double r[3], v[3], failTime = 0.0;
+    std::string failure;
+    positions_.Charge(&out_[site].Evaluations);
+    if (!positions_.AtPoint(k, r, v, failTime, failure)) {
+      Fail(site, failTime, failure);
       return false;
     }
-    seen = Observe(site, TimeOf(k), sample);
+    seen = Observe(site, TimeOf(k), r, v);
     return true;
   }
 
@@ -189,9 +280,10 @@ class Scanner {
         sameSide = true;
       }
     }
-    const double points = seconds / LatticeStepSeconds;
+    const double points = seconds / stepSeconds_;
     std::int64_t size = 1;
-    while (size < LargestStep && static_cast<double>(size * 2) <= points && k % (size * 2) == 0)
+    while (size < LargestStep && static_cast<double>(size * 2) <= points &&
+           (k & (size * 2 - 1)) == 0)
       size *= 2;
     return std::min(k + size, end_);
   }
@@ -232,10 +324,10 @@ class Scanner {
   bool Start(std::size_t site, CompleteSiteScan& scan) {
     scan.Started = true;
     SiteSample seen;
-    std::int64_t k = LatticePointsPerDay;
+    std::int64_t k = 0;
     if (!SampleAt(site, k, seen)) return false;
     if (seen.At.Elevation > window_.MaskAngle) {
-      k = 0;
+      k = dayBefore_;
       if (!SampleAt(site, k, seen)) return false;
       if (seen.At.Elevation > window_.MaskAngle) {
         scan.Open = true;
@@ -272,10 +364,32 @@ class Scanner {
     scan.Turns.clear();
   }
 
+  // The search's objective between samples: the elevation of the curve.
+  struct CurveObjective {
+    Scanner& Scan;
+    std::size_t Site;
+    bool Failing = false;
+    Look At(double t) {
+      double r[3], v[3], failTime = 0.0;
+      std::string failure;
+      Scan.positions_.Charge(&Scan.out_[Site].Evaluations);
+      if (!Scan.positions_.AtTime(t, r, v, failTime, failure)) {
+        if (!Failing) Scan.Fail(Site, failTime, failure);
+        Failing = true;
+        Look look;
+        look.Elevation = -HalfPi;
+        return look;
+      }
+      return Scan.Observe(Site, t, r, v).At;
+    }
+    void Repeat(const Look&) {}
+    bool Failed() const { return Failing; }
+  };
+
   // The highest point in [low, high] by the minimiser.
   bool Highest(std::size_t site, CompleteSiteScan& scan, double low, double high, double& T,
                double& E, Look& at) {
-    ModelObjective<Sgp4Model> f{model_, sites_[site], out_[site], &scan.Messages};
+    CurveObjective f{*this, site};
     RecordingSteps steps{out_[site], &scan.Messages};
     E = -BrentSearch(f, steps, low, (low + high) / 2.0, high,
                      search_constants::ClosestApproachTolerance, T, at);
@@ -288,18 +402,18 @@ class Scanner {
   }
 
   bool Crossing(std::size_t site, CompleteSiteScan& scan, const KnownEnd& low,
-                const KnownEnd& high, LookPoint& point, Look& at) {
-    ModelObjective<Sgp4Model> f{model_, sites_[site], out_[site], &scan.Messages};
+                const KnownEnd& high, double& time) {
+    Look at;
+    CurveObjective f{*this, site};
     RecordingSteps steps{out_[site], &scan.Messages};
     bool notBracketed = false;
-    double t = ZBrentSearch(f, steps, window_.MaskAngle, low.Time, high.Time,
-                            search_constants::RootTolerance, &low.At, &high.At, notBracketed, at);
+    time = ZBrentSearch(f, steps, window_.MaskAngle, low.Time, high.Time,
+                        search_constants::RootTolerance, &low.At, &high.At, notBracketed, at);
     if (f.Failed()) {
       search_.Sites[site].Done = true;
       scan.Open = false;
       return false;
     }
-    point = PointOf(t, at);
     return true;
   }
 
@@ -321,11 +435,10 @@ class Scanner {
     Look top;
     if (!Highest(site, scan, a.Time, b.Time, T, E, top)) return;
     if (!(E > window_.MaskAngle) || !(E > window_.MinimumElevation)) return;
-    LookPoint rise, set;
-    Look atRise, atSet;
-    if (!Crossing(site, scan, KnownEnd{a.Time, a.At}, KnownEnd{T, top}, rise, atRise)) return;
-    if (!Crossing(site, scan, KnownEnd{T, top}, KnownEnd{b.Time, b.At}, set, atSet)) return;
-    Keep(scan, rise, atRise, PointOf(T, top), top, set, atSet, false);
+    double rise = 0.0, set = 0.0;
+    if (!Crossing(site, scan, KnownEnd{a.Time, a.At}, KnownEnd{T, top}, rise)) return;
+    if (!Crossing(site, scan, KnownEnd{T, top}, KnownEnd{b.Time, b.At}, set)) return;
+    Keep(site, scan, rise, T, set, false);
   }
 
   // A dip below the mask within one step of an open pass: the pass ends
@@ -334,7 +447,7 @@ class Scanner {
                  const SiteSample& b) {
     // The lowest point, by the minimiser on the elevation itself.
     struct Lowest {
-      ModelObjective<Sgp4Model>& Inner;
+      CurveObjective& Inner;
       Look At(double t) {
         Look look = Inner.At(t);
         look.Elevation = -look.Elevation;
@@ -343,7 +456,7 @@ class Scanner {
       void Repeat(const Look& look) { Inner.Repeat(look); }
       bool Failed() const { return Inner.Failed(); }
     };
-    ModelObjective<Sgp4Model> f{model_, sites_[site], out_[site], &scan.Messages};
+    CurveObjective f{*this, site};
     RecordingSteps steps{out_[site], &scan.Messages};
     Lowest g{f};
     double T = 0.0;
@@ -398,14 +511,12 @@ class Scanner {
       if (!Highest(site, scan, turn.Low, turn.High, T, E, at)) return;
       consider(T, E, at);
     }
-    Look atStart, atStop;
-    if (riseUp) {
-      if (!Direct(site, scan, window_.WindowStart, atStart)) return;
-      consider(window_.WindowStart, atStart.Elevation, atStart);
-    }
-    if (setUp) {
-      if (!Direct(site, scan, window_.WindowStop, atStop)) return;
-      consider(window_.WindowStop, atStop.Elevation, atStop);
+    for (const double end : {window_.WindowStart, window_.WindowStop}) {
+      if (end == window_.WindowStart ? !riseUp : !setUp) continue;
+      CurveObjective f{*this, site};
+      const Look at = f.At(end);
+      if (f.Failed()) return;
+      consider(end, at.Elevation, at);
     }
     if (!found) {
       // A pass whose rate never turned between samples: its top is searched
@@ -419,35 +530,28 @@ class Scanner {
     }
     if (!found || !(bestE > window_.MinimumElevation)) return;
 
-    LookPoint rise, set;
-    Look atRise, atSet;
-    if (riseUp) {
-      rise = PointOf(window_.WindowStart, atStart);
-      atRise = atStart;
-    } else if (!Crossing(site, scan, scan.RiseLow, scan.RiseHigh, rise, atRise)) {
+    double rise = window_.WindowStart, set = window_.WindowStop;
+    if (!riseUp && !Crossing(site, scan, scan.RiseLow, scan.RiseHigh, rise)) return;
+    if (!setUp && !Crossing(site, scan, KnownEnd{a->Time, a->At}, KnownEnd{b->Time, b->At}, set))
       return;
-    }
-    if (setUp) {
-      set = PointOf(window_.WindowStop, atStop);
-      atSet = atStop;
-    } else if (!Crossing(site, scan, KnownEnd{a->Time, a->At}, KnownEnd{b->Time, b->At}, set,
-                         atSet)) {
-      return;
-    }
-    Keep(scan, rise, atRise, PointOf(bestT, best), best, set, atSet, riseUp || setUp);
+    Keep(site, scan, rise, bestT, set, riseUp || setUp);
   }
 
-  void Keep(CompleteSiteScan& scan, const LookPoint& rise, const Look& atRise,
-            const LookPoint& closest, const Look& atClosest, const LookPoint& set,
-            const Look& atSet, bool up) {
-    if (!(rise.Time < window_.WindowStop && set.Time > window_.WindowStart &&
-          set.Time - rise.Time > window_.MinimumDuration))
+  // A listed pass: its three points with the model's own positions.
+  void Keep(std::size_t site, CompleteSiteScan& scan, double rise, double closest, double set,
+            bool up) {
+    if (!(rise < window_.WindowStop && set > window_.WindowStart &&
+          set - rise > window_.MinimumDuration))
+      return;
+    Look atRise, atClosest, atSet;
+    if (!Direct(site, scan, rise, atRise) || !Direct(site, scan, closest, atClosest) ||
+        !Direct(site, scan, set, atSet))
       return;
     SatelliteCandidate& kept = scan.Ready.emplace_back();
     kept.Accepted = true;
-    kept.Pass.Rise = rise;
-    kept.Pass.Closest = closest;
-    kept.Pass.Set = set;
+    kept.Pass.Rise = PointOf(rise, atRise);
+    kept.Pass.Closest = PointOf(closest, atClosest);
+    kept.Pass.Set = PointOf(set, atSet);
     kept.Pass.Note = up ? "UP " : "   ";
     KeepPlace(atRise, kept.Places.Rise);
     KeepPlace(atClosest, kept.Places.Closest);
@@ -474,11 +578,31 @@ class Scanner {
   const SearchWindow& window_;
   CompleteSearch& search_;
   std::vector<SatelliteSearch>& out_;
-  double origin_ = 0.0;
-  std::int64_t end_ = 0;
-  // Positions of this slice by lattice point, shared by every site.
-  std::unordered_map<std::int64_t, LatticeSample> cache_;
+  // The satellite's positions of this slice, shared by every site.
+  Positions positions_;
+  double origin_ = 0.0;  // the window's start: lattice point 0
+  double stepDays_ = 0.0, stepSeconds_ = 0.0;
+  std::int64_t dayBefore_ = 0;  // the lattice point a day (or a little more) before
+  std::int64_t end_ = 0;        // the first lattice point a day or more after the stop
 };
+
+// The knot spacing, seconds. Between two knots h apart the cubic Hermite
+// curve through positions and velocities is off the orbit by at most
+// h^4 / 384 times the largest fourth derivative of the position. On a
+// circle of radius r at angular rate w that is r w^4; near the perigee of an
+// eccentric orbit the radius changes as fast as the angle and the bound is
+// taken a few times larger (1.5 + 20 e), at the perigee radius and angular
+// rate, the fastest of the orbit. Kept at a metre: near-Earth orbits get
+// knots about a minute apart, Molniya and transfer orbits half a minute
+// (their perigee), navigation orbits five minutes, 24-hour and
+// geostationary orbits ten. The test measures the curve against direct
+// propagation on every kind.
+double KnotSpacing(double perigeeKm, double perigeeRate, double eccentricity) {
+  const double factor = 1.5 + 20.0 * eccentricity;
+  const double w2 = perigeeRate * perigeeRate;
+  const double h = std::pow(384.0 * InterpolationErrorKm / (factor * perigeeKm * w2 * w2), 0.25);
+  return std::min(h, 3600.0);
+}
 
 }  // namespace
 
@@ -496,6 +620,7 @@ void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>
     search.LargestRadiusKm = 1.0e6;
     search.FastestKmPerS = 12.0;
     search.CentralRatePerS = 1.0;
+    search.KnotDays = 1.0 / 1440.0;
     return;
   }
   const double a = std::pow(XkePerMinute / n, 2.0 / 3.0) * EarthRadiusKm;
@@ -508,6 +633,7 @@ void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>
   search.LargestRadiusKm = largest;
   search.FastestKmPerS = speed + w * largest;
   search.CentralRatePerS = speed / smallest + w;
+  search.KnotDays = KnotSpacing(smallest, speed / smallest, s.ecco) / SecondsPerDay;
   const double mask = window.MaskAngle - PlumbMargin;
   for (std::size_t k = 0; k < sites.size(); ++k) {
     const ObserverSite& site = sites[k];

@@ -82,6 +82,7 @@ struct CompleteSearch {
   double LargestRadiusKm = 0.0;
   double FastestKmPerS = 0.0;         // relative to the rotating Earth
   double CentralRatePerS = 0.0;       // of the sub-satellite point about a site, at most
+  double KnotDays = 0.0;              // spacing of the propagated positions
   std::vector<double> ReachAngle;     // per site: largest central angle to be above the mask
   bool Searchable = true;
 };
@@ -98,8 +99,8 @@ std::vector<SatelliteSearch> CompleteSearchAll(const Sgp4Model& model,
                                                const std::vector<ObserverSite>& sites,
                                                const SearchWindow& window);
 
-// The lattice of the samples: its origin is the window's start less a day,
-// its finest step 2^-17 day (about 0.66 s); steps are powers of two of it,
-// each taken from a point it divides.
-inline constexpr double LatticeStepDays = 1.0 / 131072.0;
-inline constexpr std::int64_t LatticePointsPerDay = 131072;
+// The lattice of the samples: its origin is the window's start, its finest
+// step a 64th of the knot spacing; steps are powers of two of it, each taken
+// from a point it divides, so a step of a knot spacing or more lands on a
+// knot.
+inline constexpr std::int64_t PointsPerKnot = 64;
