@@ -58,6 +58,7 @@ constexpr double XkePerMinute = 0.07436691613317342;  // er^1.5 / min
 // days; the bounds leave room for it.
 constexpr double RadiusMargin = 0.05;
 constexpr std::int64_t LargestStep = std::int64_t{1} << 30;
+constexpr std::int64_t NoIndex = std::numeric_limits<std::int64_t>::min();
 // Interpolation error allowed, km, and the factor on the fourth derivative's
 // bound for eccentric orbits (see KnotSpacing).
 constexpr double InterpolationErrorKm = 1.0e-3;
@@ -163,6 +164,7 @@ class Positions {
 // What a site sees at one sample: the look the search's objective gives at
 // that time, and what the step is chosen from.
 struct SiteSample {
+  std::int64_t Index = 0;  // lattice point
   double Time = 0.0;
   Look At;
   double Rate = 0.0;  // sign of de/dt
@@ -248,6 +250,7 @@ class Scanner {
       return false;
     }
     seen = Observe(site, TimeOf(k), r, v);
+    seen.Index = k;
     return true;
   }
 
@@ -265,33 +268,92 @@ class Scanner {
   // The next lattice point: the largest power-of-two step that the point
   // divides and that is no longer than wanted; sameSide tells whether the
   // whole step is known to stay on the sample's side of the mask.
-  std::int64_t NextPoint(std::size_t site, std::int64_t k, const SiteSample& seen,
-                         bool& sameSide) const {
-    const double mask = window_.MaskAngle;
-    const double distance = std::fabs(seen.At.Elevation - mask);
-    const double arc = std::max(distance, NearMask);
-    double seconds = arc * seen.Range / (search_.FastestKmPerS * (1.0 + arc));
-    sameSide = arc <= distance;
-    const double reach = search_.ReachAngle[site];
-    if (seen.At.Elevation <= mask && seen.CentralAngle > reach) {
-      const double away = (seen.CentralAngle - reach) / search_.CentralRatePerS;
-      if (away > seconds) {
-        seconds = away;
-        sameSide = true;
-      }
-    }
+  // What a step is known to keep to.
+  struct StepKnows {
+    bool SameSideOfMask = false;  // no crossing of the mask inside
+    bool BelowThreshold = false;  // nothing above the threshold inside (from below it)
+  };
+
+  // Seconds the satellite needs to move `arc` across the sky, at most.
+  double ArcSeconds(double arc, const SiteSample& seen) const {
+    return arc * seen.Range / (search_.FastestKmPerS * (1.0 + arc));
+  }
+
+  // The largest power-of-two step that point k divides and that is no
+  // longer than seconds, and not past limit.
+  std::int64_t Aligned(std::int64_t k, double seconds, std::int64_t limit) const {
     const double points = seconds / stepSeconds_;
     std::int64_t size = 1;
     while (size < LargestStep && static_cast<double>(size * 2) <= points &&
            (k & (size * 2 - 1)) == 0)
       size *= 2;
-    return std::min(k + size, end_);
+    return std::min(k + size, limit);
+  }
+
+  // The threshold a pass must pass to be listed: the minimum elevation, or
+  // the mask where that is higher.
+  double Threshold() const { return std::max(window_.MaskAngle, window_.MinimumElevation); }
+
+  std::int64_t NextPoint(std::size_t site, std::int64_t k, const SiteSample& seen,
+                         StepKnows& knows) const {
+    const double mask = window_.MaskAngle, threshold = Threshold();
+    const double e = seen.At.Elevation;
+    const double distance = std::fabs(e - threshold);
+    const double arc = std::max(distance, NearMask);
+    double seconds = ArcSeconds(arc, seen);
+    knows.SameSideOfMask = arc <= std::fabs(e - mask);
+    knows.BelowThreshold = e < threshold && arc <= distance;
+    const double reach = search_.ReachAngle[site];
+    if (e <= mask && seen.CentralAngle > reach) {
+      const double away = (seen.CentralAngle - reach) / search_.CentralRatePerS;
+      if (away > seconds) {
+        seconds = away;
+        knows.SameSideOfMask = true;
+        knows.BelowThreshold = true;
+      }
+    }
+    return Aligned(k, seconds, end_);
+  }
+
+  // The crossing of a listed pass's end, alone in its bracket: the bracket
+  // [low, high] of one step may hold further crossings of a low span beside
+  // the pass (all below the threshold); it is walked again in steps that keep
+  // to one side of the mask, and the crossing next to the pass is kept: the
+  // last upward one for the rise, the first downward one for the set.
+  bool Isolate(std::size_t site, KnownEnd& low, KnownEnd& high, bool rise) {
+    if (low.Index == NoIndex || high.Index == NoIndex || high.Index - low.Index <= 1) return true;
+    const double mask = window_.MaskAngle;
+    SiteSample a;
+    if (!SampleAt(site, low.Index, a)) return false;
+    while (a.Index < high.Index) {
+      const double distance = std::fabs(a.At.Elevation - mask);
+      const std::int64_t next =
+          Aligned(a.Index, ArcSeconds(std::max(distance, NearMask), a), high.Index);
+      SiteSample b;
+      if (!SampleAt(site, next, b)) return false;
+      const bool aboveA = a.At.Elevation > mask, aboveB = b.At.Elevation > mask;
+      if (rise && !aboveA && aboveB) {
+        low = KnownEnd{a.Index, a.Time, a.At};
+        high = KnownEnd{b.Index, b.Time, b.At};
+      }
+      if (!rise && aboveA && !aboveB) {
+        low = KnownEnd{a.Index, a.Time, a.At};
+        high = KnownEnd{b.Index, b.Time, b.At};
+        return true;
+      }
+      a = b;
+    }
+    return true;
   }
 
   void Run(std::size_t site, CompleteSiteScan& scan, double sliceEnd) {
+    // The last sample, carried from one step to the next.
+    SiteSample last;
+    bool haveLast = false;
     while (!scan.Done) {
       if (!scan.Started) {
         if (!Start(site, scan)) return;
+        haveLast = false;
         continue;
       }
       const double now = TimeOf(scan.Index);
@@ -307,14 +369,15 @@ class Scanner {
         scan.Done = true;
         return;
       }
-      SiteSample last;
-      if (!SampleAt(site, scan.Index, last)) return;
-      bool sameSide = false;
-      const std::int64_t next = NextPoint(site, scan.Index, last, sameSide);
+      if (!haveLast && !SampleAt(site, scan.Index, last)) return;
+      StepKnows knows;
+      const std::int64_t next = NextPoint(site, scan.Index, last, knows);
       SiteSample seen;
       if (!SampleAt(site, next, seen)) return;
-      Interval(site, scan, last, seen, sameSide);
+      Interval(site, scan, last, seen, knows);
       scan.Index = next;
+      last = seen;
+      haveLast = true;
     }
   }
 
@@ -340,7 +403,7 @@ class Scanner {
   }
 
   void Interval(std::size_t site, CompleteSiteScan& scan, const SiteSample& a,
-                const SiteSample& b, bool sameSide) {
+                const SiteSample& b, const StepKnows& knows) {
     const double mask = window_.MaskAngle;
     const bool aboveA = a.At.Elevation > mask, aboveB = b.At.Elevation > mask;
     const bool turnsDown = a.Rate > 0.0 && b.Rate <= 0.0;
@@ -348,10 +411,11 @@ class Scanner {
     if (turnsDown) {
       if (aboveA || aboveB)
         scan.Turns.push_back(TurnBracket{a.Time, b.Time});
-      else if (!sameSide)
+      else if (!knows.BelowThreshold)
         HiddenPass(site, scan, a, b);
     }
-    if (aboveA && aboveB && !sameSide && a.Rate < 0.0 && b.Rate >= 0.0) HiddenDip(site, scan, a, b);
+    if (aboveA && aboveB && !knows.SameSideOfMask && a.Rate < 0.0 && b.Rate >= 0.0)
+      HiddenDip(site, scan, a, b);
     if (scan.Done) return;
     if (aboveA && !aboveB && scan.Open) ClosePass(site, scan, &a, &b);
   }
@@ -359,8 +423,8 @@ class Scanner {
   void OpenPass(CompleteSiteScan& scan, const SiteSample& a, const SiteSample& b) {
     scan.Open = true;
     scan.RiseUp = false;
-    scan.RiseLow = KnownEnd{a.Time, a.At};
-    scan.RiseHigh = KnownEnd{b.Time, b.At};
+    scan.RiseLow = KnownEnd{a.Index, a.Time, a.At};
+    scan.RiseHigh = KnownEnd{b.Index, b.Time, b.At};
     scan.Turns.clear();
   }
 
@@ -436,8 +500,10 @@ class Scanner {
     if (!Highest(site, scan, a.Time, b.Time, T, E, top)) return;
     if (!(E > window_.MaskAngle) || !(E > window_.MinimumElevation)) return;
     double rise = 0.0, set = 0.0;
-    if (!Crossing(site, scan, KnownEnd{a.Time, a.At}, KnownEnd{T, top}, rise)) return;
-    if (!Crossing(site, scan, KnownEnd{T, top}, KnownEnd{b.Time, b.At}, set)) return;
+    if (!Crossing(site, scan, KnownEnd{NoIndex, a.Time, a.At}, KnownEnd{NoIndex, T, top}, rise))
+      return;
+    if (!Crossing(site, scan, KnownEnd{NoIndex, T, top}, KnownEnd{NoIndex, b.Time, b.At}, set))
+      return;
     Keep(site, scan, rise, T, set, false);
   }
 
@@ -471,6 +537,7 @@ class Scanner {
     if (!(lowest < window_.MaskAngle)) return;
     bottom.Elevation = lowest;
     SiteSample low;
+    low.Index = NoIndex;
     low.Time = T;
     low.At = bottom;
     ClosePass(site, scan, &a, &low);
@@ -531,9 +598,14 @@ class Scanner {
     if (!found || !(bestE > window_.MinimumElevation)) return;
 
     double rise = window_.WindowStart, set = window_.WindowStop;
-    if (!riseUp && !Crossing(site, scan, scan.RiseLow, scan.RiseHigh, rise)) return;
-    if (!setUp && !Crossing(site, scan, KnownEnd{a->Time, a->At}, KnownEnd{b->Time, b->At}, set))
-      return;
+    if (!riseUp) {
+      KnownEnd low = scan.RiseLow, high = scan.RiseHigh;
+      if (!Isolate(site, low, high, true) || !Crossing(site, scan, low, high, rise)) return;
+    }
+    if (!setUp) {
+      KnownEnd low{a->Index, a->Time, a->At}, high{b->Index, b->Time, b->At};
+      if (!Isolate(site, low, high, false) || !Crossing(site, scan, low, high, set)) return;
+    }
     Keep(site, scan, rise, bestT, set, riseUp || setUp);
   }
 

@@ -58,7 +58,8 @@ struct TurnBracket {
 
 // An end of a crossing's bracket, with the look there.
 struct KnownEnd {
-  double Time = 0.0;  // Julian date
+  std::int64_t Index = 0;  // lattice point, or the smallest value: none
+  double Time = 0.0;       // Julian date
   Look At;
 };
 
