@@ -54,9 +54,6 @@ constexpr double PlumbMargin = 0.5 * Pi / 180.0;
 // WGS-72 (Vallado, Crawford, Hujsak and Kelso 2006), for the orbit's bounds only.
 constexpr double MuKm3PerS2 = 398600.8;
 constexpr double XkePerMinute = 0.07436691613317342;  // er^1.5 / min
-// Long-period terms change the mean eccentricity and radius a little over
-// days; the bounds leave room for it.
-constexpr double RadiusMargin = 0.05;
 constexpr std::int64_t LargestStep = std::int64_t{1} << 30;
 constexpr std::int64_t NoIndex = std::numeric_limits<std::int64_t>::min();
 // Interpolation error allowed, km, and the factor on the fourth derivative's
@@ -73,6 +70,12 @@ struct Knot {
   double R[3] = {0.0, 0.0, 0.0};  // km, TEME
   double V[3] = {0.0, 0.0, 0.0};  // km/s
   std::string Failure;
+  // The curve's slope at the knot. SDP4's velocity leaves out the rates of
+  // its lunar-solar and resonance terms, metres a second off the positions'
+  // own rate on slow orbits: there the slope is the positions' central
+  // difference a second either side, formed when the curve first needs it.
+  bool HasSlope = false;
+  double Slope[3] = {0.0, 0.0, 0.0};
 };
 
 // Positions of one satellite for every site: propagated once per knot, and
@@ -107,7 +110,7 @@ class Positions {
     return q;
   }
 
-  const Knot& KnotAt(std::int64_t j) {
+  Knot& KnotAt(std::int64_t j) {
     auto found = knots_.find(j);
     if (found != knots_.end()) return found->second;
     Knot knot;
@@ -116,13 +119,34 @@ class Positions {
     return knots_.emplace(j, std::move(knot)).first->second;
   }
 
+  bool Slope(std::int64_t j, Knot& knot, double& failTime, std::string& failure) {
+    if (knot.HasSlope) return true;
+    knot.HasSlope = true;
+    if (!model_.State.deepSpace) {
+      for (int i = 0; i < 3; ++i) knot.Slope[i] = knot.V[i];
+      return true;
+    }
+    constexpr double Offset = 1.0;  // seconds
+    double before[3], after[3], v[3];
+    const double t = KnotTime(j);
+    if (charge_) *charge_ += 2;
+    if (!model_.PositionVelocity(t - Offset / SecondsPerDay, before, v, failure) ||
+        !model_.PositionVelocity(t + Offset / SecondsPerDay, after, v, failure)) {
+      knot.HasSlope = false;
+      failTime = t;
+      return false;
+    }
+    for (int i = 0; i < 3; ++i) knot.Slope[i] = (after[i] - before[i]) / (2.0 * Offset);
+    return true;
+  }
+
   double KnotTime(std::int64_t j) const {
     return origin_ + static_cast<double>(j) * knotDays_;
   }
 
   bool Blend(std::int64_t j, double s, double r[3], double v[3], double& failTime,
              std::string& failure) {
-    const Knot& a = KnotAt(j);
+    Knot& a = KnotAt(j);
     if (!a.Ok) {
       failTime = KnotTime(j);
       failure = a.Failure;
@@ -135,12 +159,13 @@ class Positions {
       }
       return true;
     }
-    const Knot& b = KnotAt(j + 1);
+    Knot& b = KnotAt(j + 1);
     if (!b.Ok) {
       failTime = KnotTime(j + 1);
       failure = b.Failure;
       return false;
     }
+    if (!Slope(j, a, failTime, failure) || !Slope(j + 1, b, failTime, failure)) return false;
     const double h = knotDays_ * SecondsPerDay;
     const double s2 = s * s, s3 = s2 * s;
     const double h00 = 2.0 * s3 - 3.0 * s2 + 1.0, h10 = s3 - 2.0 * s2 + s;
@@ -148,8 +173,8 @@ class Positions {
     const double d00 = 6.0 * s2 - 6.0 * s, d10 = 3.0 * s2 - 4.0 * s + 1.0;
     const double d01 = -6.0 * s2 + 6.0 * s, d11 = 3.0 * s2 - 2.0 * s;
     for (int i = 0; i < 3; ++i) {
-      r[i] = h00 * a.R[i] + h10 * h * a.V[i] + h01 * b.R[i] + h11 * h * b.V[i];
-      v[i] = (d00 * a.R[i] + d01 * b.R[i]) / h + d10 * a.V[i] + d11 * b.V[i];
+      r[i] = h00 * a.R[i] + h10 * h * a.Slope[i] + h01 * b.R[i] + h11 * h * b.Slope[i];
+      v[i] = (d00 * a.R[i] + d01 * b.R[i]) / h + d10 * a.Slope[i] + d11 * b.Slope[i];
     }
     return true;
   }
@@ -669,14 +694,62 @@ class Scanner {
 // (their perigee), navigation orbits five minutes, 24-hour and
 // geostationary orbits ten. The test measures the curve against direct
 // propagation on every kind.
-double KnotSpacing(double perigeeKm, double perigeeRate, double eccentricity) {
-  const double factor = 1.5 + 20.0 * eccentricity;
+double KnotSpacing(double perigeeKm, double perigeeRate, double eccentricity, bool deepSpace) {
+  const double factor = (deepSpace ? 4.0 : 1.5) + 10.0 * eccentricity;
   const double w2 = perigeeRate * perigeeRate;
   const double h = std::pow(384.0 * InterpolationErrorKm / (factor * perigeeKm * w2 * w2), 0.25);
-  return std::min(h, 3600.0);
+  return std::min(h, 600.0);
 }
 
 }  // namespace
+
+namespace {
+
+// Bounds of an orbit from its mean elements: its largest and smallest radius
+// and the speed at the smallest, with room for what drag and the long-period
+// terms change over the days searched (more for deep-space orbits, whose
+// eccentricity the Moon and Sun move).
+struct OrbitBounds {
+  bool Known = false;
+  double LargestKm = 0.0, SmallestKm = 0.0, FastestKmPerS = 0.0;
+};
+
+OrbitBounds BoundsOf(const Sgp4Model& model) {
+  const Sgp4State& s = model.State;
+  const double n = s.no_unkozai;  // rad/min
+  OrbitBounds bounds;
+  if (!(n > 0.0) || !(s.ecco >= 0.0 && s.ecco < 1.0)) return bounds;
+  const double a = std::pow(XkePerMinute / n, 2.0 / 3.0) * EarthRadiusKm;
+  const double de = s.deepSpace ? 0.03 : 0.003;
+  const double da = s.deepSpace ? 0.01 : 0.002;
+  bounds.Known = true;
+  bounds.LargestKm = a * (1.0 + s.ecco + de) * (1.0 + da);
+  bounds.SmallestKm =
+      std::max(a * std::max(1.0 - s.ecco - de, 0.0) * (1.0 - 2.0 * da), 0.9 * EarthRadiusKm);
+  // Vis-viva at the smallest radius, with the largest semi-major axis.
+  bounds.FastestKmPerS =
+      std::sqrt(MuKm3PerS2 * (2.0 / bounds.SmallestKm - 1.0 / (a * (1.0 + da))));
+  return bounds;
+}
+
+}  // namespace
+
+double CompleteKnotDays(const Sgp4Model& model) {
+  const OrbitBounds bounds = BoundsOf(model);
+  if (!bounds.Known) return 1.0 / 1440.0;
+  return KnotSpacing(bounds.SmallestKm, bounds.FastestKmPerS / bounds.SmallestKm,
+                     model.State.ecco, model.State.deepSpace) /
+         SecondsPerDay;
+}
+
+bool CurvePositionAt(const Sgp4Model& model, double origin, double knotDays, double t,
+                     double positionKm[3]) {
+  const Sgp4Model orbit = model;
+  Positions positions(orbit, origin, knotDays);
+  double v[3], failTime = 0.0;
+  std::string failure;
+  return positions.AtTime(t, positionKm, v, failTime, failure);
+}
 
 void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>& sites,
                          const SearchWindow& window, CompleteSearch& search) {
@@ -684,9 +757,8 @@ void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>
   search.Sites.resize(sites.size());
   search.ReachAngle.assign(sites.size(), Pi);
   search.Searchable = model.Searchable();
-  const Sgp4State& s = model.State;
-  const double n = s.no_unkozai;  // rad/min
-  if (!(n > 0.0) || !(s.ecco >= 0.0 && s.ecco < 1.0)) {
+  const OrbitBounds bounds = BoundsOf(model);
+  if (!bounds.Known) {
     // The model refuses the set at the first position; the bounds only
     // need to be numbers.
     search.LargestRadiusKm = 1.0e6;
@@ -695,17 +767,12 @@ void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>
     search.KnotDays = 1.0 / 1440.0;
     return;
   }
-  const double a = std::pow(XkePerMinute / n, 2.0 / 3.0) * EarthRadiusKm;
-  const double largest = a * (1.0 + s.ecco) * (1.0 + RadiusMargin);
-  const double smallest = std::max(a * (1.0 - s.ecco) * (1.0 - RadiusMargin), 0.9 * EarthRadiusKm);
   const double w = EarthRatePerS();
-  // Vis-viva at the smallest radius, with the largest semi-major axis.
-  const double speed =
-      std::sqrt(MuKm3PerS2 * (2.0 / smallest - 1.0 / (a * (1.0 + RadiusMargin))));
+  const double largest = bounds.LargestKm;
   search.LargestRadiusKm = largest;
-  search.FastestKmPerS = speed + w * largest;
-  search.CentralRatePerS = speed / smallest + w;
-  search.KnotDays = KnotSpacing(smallest, speed / smallest, s.ecco) / SecondsPerDay;
+  search.FastestKmPerS = bounds.FastestKmPerS + w * largest;
+  search.CentralRatePerS = bounds.FastestKmPerS / bounds.SmallestKm + w;
+  search.KnotDays = CompleteKnotDays(model);
   const double mask = window.MaskAngle - PlumbMargin;
   for (std::size_t k = 0; k < sites.size(); ++k) {
     const ObserverSite& site = sites[k];

@@ -100,6 +100,13 @@ std::vector<SatelliteSearch> CompleteSearchAll(const Sgp4Model& model,
                                                const std::vector<ObserverSite>& sites,
                                                const SearchWindow& window);
 
+// The curve the search samples (for its tests): positions propagated at
+// knots knotDays apart from origin, cubic Hermite between them; and the
+// knot spacing the search takes for a model.
+double CompleteKnotDays(const Sgp4Model& model);
+bool CurvePositionAt(const Sgp4Model& model, double origin, double knotDays, double t,
+                     double positionKm[3]);
+
 // The lattice of the samples: its origin is the window's start, its finest
 // step a 64th of the knot spacing; steps are powers of two of it, each taken
 // from a point it divides, so a step of a knot spacing or more lands on a

@@ -342,6 +342,30 @@ TEST_F(CompleteSearchTest, EndsBeyondADayAreTheWindowsWithTheNoteUp) {
   }
 }
 
+// Between knots the search's positions come from a cubic Hermite curve; on
+// every kind of orbit it stays within a metre of direct propagation.
+TEST_F(CompleteSearchTest, InterpolatedPositionsStayWithinAMetre) {
+  for (const Kind& kind : Kinds()) {
+    const Sgp4Model model = ModelOf(kind);
+    const double knot = CompleteKnotDays(model);
+    double largest = 0.0;
+    // Three days at 97 points per knot spacing, knots from the window start.
+    for (double t = WindowStart - 1.0; t < WindowStart + 2.0; t += knot / 97.0) {
+      double curve[3];
+      ASSERT_TRUE(CurvePositionAt(model, WindowStart, knot, t, curve));
+      Vector4 direct;
+      int notes = 0;
+      std::string failure;
+      ASSERT_TRUE(model.Position(t, direct, notes, failure));
+      const double dx = curve[0] - direct.x, dy = curve[1] - direct.y, dz = curve[2] - direct.z;
+      largest = std::max(largest, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    std::printf("%-13s knots %6.1f s apart, largest error %.3f m\n", kind.Name, knot * 86400.0,
+                largest * 1000.0);
+    EXPECT_LT(largest, 1.0e-3) << kind.Name;
+  }
+}
+
 // The same passes, to the bit, for any slicing of the window and for a site
 // searched alone or with others.
 bool SamePasses(const SatelliteSearch& a, const SatelliteSearch& b) {
