@@ -54,13 +54,20 @@ constexpr double PlumbMargin = 0.5 * Pi / 180.0;
 // WGS-72 (Vallado, Crawford, Hujsak and Kelso 2006), for the orbit's bounds only.
 constexpr double MuKm3PerS2 = 398600.8;
 constexpr double XkePerMinute = 0.07436691613317342;  // er^1.5 / min
-constexpr std::int64_t LargestStep = std::int64_t{1} << 30;
 constexpr std::int64_t NoIndex = std::numeric_limits<std::int64_t>::min();
 // Interpolation error allowed, km, and the factor on the fourth derivative's
 // bound for eccentric orbits (see KnotSpacing).
 constexpr double InterpolationErrorKm = 1.0e-3;
+// The plane's own wobble (short-period terms, a tenth of a degree) and turn
+// (the node's drift, at most some 10 degrees a day) are allowed for: the
+// plane's reach is a degree wider than the site's, and the sine of the
+// site's angle from it changes no faster than the Earth's rotation and
+// twice the drift.
+constexpr double PlaneMargin = Pi / 180.0;
 
 double EarthRatePerS() { return FixedModelConstants().SiderealRatePerDay / SecondsPerDay; }
+
+const double PlaneRatePerS = 7.29211514668855e-5 + 2.0 * (10.0 * Pi / 180.0) / SecondsPerDay;
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -195,6 +202,8 @@ struct SiteSample {
   double Rate = 0.0;  // sign of de/dt
   double Range = 0.0;
   double CentralAngle = 0.0;  // radians, site to sub-satellite point (geocentric)
+  double PlaneSine = 0.0;     // sine of the site's angle from the orbit's plane
+  double AheadAngle = 0.0;    // radians along the orbit to the site's meridian of the plane
 };
 
 class Scanner {
@@ -261,6 +270,19 @@ class Scanner {
     double cosine = Dot(site3, position) / (siteRadius * radius);
     cosine = std::clamp(cosine, -1.0, 1.0);
     seen.CentralAngle = std::acos(cosine);
+    const double normal[3] = {position[1] * velocity[2] - position[2] * velocity[1],
+                              position[2] * velocity[0] - position[0] * velocity[2],
+                              position[0] * velocity[1] - position[1] * velocity[0]};
+    const double normalLength = std::sqrt(Dot(normal, normal));
+    seen.PlaneSine = std::fabs(Dot(site3, normal)) / (siteRadius * normalLength);
+    // The site's direction in the plane, from the satellite forwards.
+    const double along[3] = {
+        (normal[1] * position[2] - normal[2] * position[1]) / (normalLength * radius),
+        (normal[2] * position[0] - normal[0] * position[2]) / (normalLength * radius),
+        (normal[0] * position[1] - normal[1] * position[0]) / (normalLength * radius)};
+    double ahead = std::atan2(Dot(site3, along), Dot(site3, position) / radius);
+    if (ahead < 0.0) ahead += 2.0 * Pi;
+    seen.AheadAngle = ahead;
     return seen;
   }
 
@@ -304,12 +326,19 @@ class Scanner {
     return arc * seen.Range / (search_.FastestKmPerS * (1.0 + arc));
   }
 
-  // The largest power-of-two step that point k divides and that is no
-  // longer than seconds, and not past limit.
+  // The next lattice point, no further than seconds and not past limit: as
+  // many whole knot spacings as fit, to the last knot in reach; below one
+  // spacing, the largest power-of-two step that point k divides (so steps
+  // grow back to a knot within a few).
   std::int64_t Aligned(std::int64_t k, double seconds, std::int64_t limit) const {
     const double points = seconds / stepSeconds_;
+    if (points >= static_cast<double>(PointsPerKnot) && points < 1.0e15) {
+      const std::int64_t reach = k + static_cast<std::int64_t>(points);
+      const std::int64_t lastKnot = reach - (((reach % PointsPerKnot) + PointsPerKnot) % PointsPerKnot);
+      if (lastKnot > k) return std::min(lastKnot, limit);
+    }
     std::int64_t size = 1;
-    while (size < LargestStep && static_cast<double>(size * 2) <= points &&
+    while (size < PointsPerKnot && static_cast<double>(size * 2) <= points &&
            (k & (size * 2 - 1)) == 0)
       size *= 2;
     return std::min(k + size, limit);
@@ -330,7 +359,16 @@ class Scanner {
     knows.BelowThreshold = e < threshold && arc <= distance;
     const double reach = search_.ReachAngle[site];
     if (e <= mask && seen.CentralAngle > reach) {
-      const double away = (seen.CentralAngle - reach) / search_.CentralRatePerS;
+      double away = (seen.CentralAngle - reach) / search_.CentralRatePerS;
+      // Away from the orbit's plane the satellite cannot come near until
+      // the Earth has turned the site towards it.
+      const double offPlane = (seen.PlaneSine - search_.PlaneReachSine[site]) / PlaneRatePerS;
+      // The satellite only moves forwards along its orbit: it has to cover
+      // the angle ahead to the site's side of the plane, less the reach, at
+      // its fastest, while the site and the plane turn towards it.
+      const double ahead = (seen.AheadAngle - reach - PlaneMargin) /
+                           (search_.CentralRatePerS + PlaneRatePerS);
+      away = std::max({away, offPlane, ahead});
       if (away > seconds) {
         seconds = away;
         knows.SameSideOfMask = true;
@@ -756,6 +794,7 @@ void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>
   search = CompleteSearch{};
   search.Sites.resize(sites.size());
   search.ReachAngle.assign(sites.size(), Pi);
+  search.PlaneReachSine.assign(sites.size(), 1.0);
   search.Searchable = model.Searchable();
   const OrbitBounds bounds = BoundsOf(model);
   if (!bounds.Known) {
@@ -782,6 +821,8 @@ void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>
     search.ReachAngle[k] = ratio >= 1.0 ? 0.0 : std::acos(ratio) - mask;
     // A mask below the horizon widens the reach; it never shrinks below 0.
     if (!(search.ReachAngle[k] >= 0.0)) search.ReachAngle[k] = Pi;
+    const double planeReach = search.ReachAngle[k] + PlaneMargin;
+    search.PlaneReachSine[k] = planeReach >= HalfPi ? 1.0 : std::sin(planeReach);
   }
 }
 

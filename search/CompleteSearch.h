@@ -85,6 +85,7 @@ struct CompleteSearch {
   double CentralRatePerS = 0.0;       // of the sub-satellite point about a site, at most
   double KnotDays = 0.0;              // spacing of the propagated positions
   std::vector<double> ReachAngle;     // per site: largest central angle to be above the mask
+  std::vector<double> PlaneReachSine;  // per site: sine of that angle, from the orbit's plane
   bool Searchable = true;
 };
 
