@@ -265,6 +265,9 @@ class Scanner {
     const double u[3] = {velocity[0] + w * position[1], velocity[1] - w * position[0],
                          velocity[2]};
     seen.Rate = Dot(u, zenith) * Dot(d, d) - Dot(d, zenith) * Dot(d, u);
+    // Where the satellite is, seen from the Earth's centre: only the steps
+    // below the mask look at it.
+    if (c.Elevation > window_.MaskAngle) return seen;
     const double siteRadius = std::sqrt(Dot(site3, site3));
     const double radius = std::sqrt(Dot(position, position));
     double cosine = Dot(site3, position) / (siteRadius * radius);
@@ -349,8 +352,10 @@ class Scanner {
   double Threshold() const { return std::max(window_.MaskAngle, window_.MinimumElevation); }
 
   std::int64_t NextPoint(std::size_t site, std::int64_t k, const SiteSample& seen,
-                         StepKnows& knows) const {
-    const double mask = window_.MaskAngle, threshold = Threshold();
+                         StepKnows& knows, bool qualified) const {
+    // Once a pass has been above the threshold, only its set and its tops
+    // remain to be found: the steps are measured from the mask.
+    const double mask = window_.MaskAngle, threshold = qualified ? mask : Threshold();
     const double e = seen.At.Elevation;
     const double distance = std::fabs(e - threshold);
     const double arc = std::max(distance, NearMask);
@@ -434,7 +439,7 @@ class Scanner {
       }
       if (!haveLast && !SampleAt(site, scan.Index, last)) return;
       StepKnows knows;
-      const std::int64_t next = NextPoint(site, scan.Index, last, knows);
+      const std::int64_t next = NextPoint(site, scan.Index, last, knows, scan.Open && scan.Qualified);
       SiteSample seen;
       if (!SampleAt(site, next, seen)) return;
       Interval(site, scan, last, seen, knows);
@@ -457,6 +462,7 @@ class Scanner {
       if (!SampleAt(site, k, seen)) return false;
       if (seen.At.Elevation > window_.MaskAngle) {
         scan.Open = true;
+        scan.Qualified = false;
         scan.RiseUp = true;
         scan.Turns.clear();
       }
@@ -471,6 +477,7 @@ class Scanner {
     const bool aboveA = a.At.Elevation > mask, aboveB = b.At.Elevation > mask;
     const bool turnsDown = a.Rate > 0.0 && b.Rate <= 0.0;
     if (!aboveA && aboveB) OpenPass(scan, a, b);
+    if (scan.Open && b.At.Elevation > Threshold()) scan.Qualified = true;
     if (turnsDown) {
       if (aboveA || aboveB)
         scan.Turns.push_back(TurnBracket{a.Time, b.Time});
@@ -485,6 +492,7 @@ class Scanner {
 
   void OpenPass(CompleteSiteScan& scan, const SiteSample& a, const SiteSample& b) {
     scan.Open = true;
+    scan.Qualified = false;
     scan.RiseUp = false;
     scan.RiseLow = KnownEnd{a.Index, a.Time, a.At};
     scan.RiseHigh = KnownEnd{b.Index, b.Time, b.At};

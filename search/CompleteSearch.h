@@ -71,6 +71,7 @@ struct CompleteSiteScan {
   // The pass above the mask, when one is open.
   bool Open = false;
   bool RiseUp = false;                 // above the mask since before the reach
+  bool Qualified = false;              // a sample of it above the listing threshold
   KnownEnd RiseLow, RiseHigh;          // bracket of the rise crossing
   std::vector<TurnBracket> Turns;
   std::vector<SatelliteCandidate> Ready;  // found, not yet returned (rise at or after a slice end)
