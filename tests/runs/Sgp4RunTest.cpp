@@ -176,9 +176,15 @@ TEST(Sgp4Run, DefaultModelListsObjectsUpThroughTheWindowWithUp) {
     if (std::string(format) == "csv") {
       std::size_t up = 0;
       for (const std::string& row : LinesWith(first, ",UP,")) {
-        ++up;
-        EXPECT_NE(row.find(",2026-12-22T00:00:00.000Z,"), std::string::npos) << row;
-        EXPECT_NE(row.find(",2026-12-23T00:00:00.000Z,"), std::string::npos) << row;
+        // An end beyond a day is the window's: both for the geostationary
+        // sets, at least one for the others.
+        const bool fromStart = row.find(",2026-12-22T00:00:00.000Z,") != std::string::npos;
+        const bool toStop = row.find(",2026-12-23T00:00:00.000Z,") != std::string::npos;
+        EXPECT_TRUE(fromStart || toStop) << row;
+        if (row.find(",GEO ") != std::string::npos) {
+          ++up;
+          EXPECT_TRUE(fromStart && toStop) << row;
+        }
       }
       EXPECT_GT(up, 0u) << first;
     }
