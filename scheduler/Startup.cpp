@@ -59,8 +59,9 @@ void WriteHelpText(OrbitModel model) {
   WriteLine(".OBS file, and then chooses a two-line element file (.TLE).  The user may");
   WriteLine("specify any subset of satellites from the chosen .TLE file.");
   WriteLine();
-  WriteLine(model == OrbitModel::Sgp4 ? "NOTE:  Predicts are based on NORAD SGP4/SDP4 orbital model."
-                                      : "NOTE:  Predicts are based on NORAD SGP orbital model.");
+  WriteLine(model == OrbitModel::Sgp4
+                ? "NOTE:  Predicts are based on NORAD SGP4/SDP4 orbital model."
+                : "NOTE:  Predicts are based on NORAD SGP orbital model.");
 }
 
 // Ends the run when the configuration file is not there; the box and help

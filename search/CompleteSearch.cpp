@@ -147,9 +147,7 @@ class Positions {
     return true;
   }
 
-  double KnotTime(std::int64_t j) const {
-    return origin_ + static_cast<double>(j) * knotDays_;
-  }
+  double KnotTime(std::int64_t j) const { return origin_ + static_cast<double>(j) * knotDays_; }
 
   bool Blend(std::int64_t j, double s, double r[3], double v[3], double& failTime,
              std::string& failure) {
@@ -233,9 +231,7 @@ class Scanner {
   }
 
  private:
-  double TimeOf(std::int64_t k) const {
-    return origin_ + static_cast<double>(k) * stepDays_;
-  }
+  double TimeOf(std::int64_t k) const { return origin_ + static_cast<double>(k) * stepDays_; }
 
   SiteSample Observe(std::size_t site, double t, const double position[3],
                      const double velocity[3]) const {
@@ -260,10 +256,8 @@ class Scanner {
     const double zenith[3] = {where.LatitudeCosine * at.SiderealCosine,
                               where.LatitudeCosine * at.SiderealSine, where.LatitudeSine};
     const double w = EarthRatePerS();
-    const double d[3] = {position[0] - site3[0], position[1] - site3[1],
-                         position[2] - site3[2]};
-    const double u[3] = {velocity[0] + w * position[1], velocity[1] - w * position[0],
-                         velocity[2]};
+    const double d[3] = {position[0] - site3[0], position[1] - site3[1], position[2] - site3[2]};
+    const double u[3] = {velocity[0] + w * position[1], velocity[1] - w * position[0], velocity[2]};
     seen.Rate = Dot(u, zenith) * Dot(d, d) - Dot(d, zenith) * Dot(d, u);
     // Where the satellite is, seen from the Earth's centre: only the steps
     // below the mask look at it.
@@ -337,7 +331,8 @@ class Scanner {
     const double points = seconds / stepSeconds_;
     if (points >= static_cast<double>(PointsPerKnot) && points < 1.0e15) {
       const std::int64_t reach = k + static_cast<std::int64_t>(points);
-      const std::int64_t lastKnot = reach - (((reach % PointsPerKnot) + PointsPerKnot) % PointsPerKnot);
+      const std::int64_t lastKnot =
+          reach - (((reach % PointsPerKnot) + PointsPerKnot) % PointsPerKnot);
       if (lastKnot > k) return std::min(lastKnot, limit);
     }
     std::int64_t size = 1;
@@ -351,8 +346,8 @@ class Scanner {
   // the mask where that is higher.
   double Threshold() const { return std::max(window_.MaskAngle, window_.MinimumElevation); }
 
-  std::int64_t NextPoint(std::size_t site, std::int64_t k, const SiteSample& seen,
-                         StepKnows& knows, bool qualified) const {
+  std::int64_t NextPoint(std::size_t site, std::int64_t k, const SiteSample& seen, StepKnows& knows,
+                         bool qualified) const {
     // Once a pass has been above the threshold, only its set and its tops
     // remain to be found: the steps are measured from the mask.
     const double mask = window_.MaskAngle, threshold = qualified ? mask : Threshold();
@@ -371,8 +366,8 @@ class Scanner {
       // The satellite only moves forwards along its orbit: it has to cover
       // the angle ahead to the site's side of the plane, less the reach, at
       // its fastest, while the site and the plane turn towards it.
-      const double ahead = (seen.AheadAngle - reach - PlaneMargin) /
-                           (search_.CentralRatePerS + PlaneRatePerS);
+      const double ahead =
+          (seen.AheadAngle - reach - PlaneMargin) / (search_.CentralRatePerS + PlaneRatePerS);
       away = std::max({away, offPlane, ahead});
       if (away > seconds) {
         seconds = away;
@@ -439,7 +434,8 @@ class Scanner {
       }
       if (!haveLast && !SampleAt(site, scan.Index, last)) return;
       StepKnows knows;
-      const std::int64_t next = NextPoint(site, scan.Index, last, knows, scan.Open && scan.Qualified);
+      const std::int64_t next =
+          NextPoint(site, scan.Index, last, knows, scan.Open && scan.Qualified);
       SiteSample seen;
       if (!SampleAt(site, next, seen)) return;
       Interval(site, scan, last, seen, knows);
@@ -471,8 +467,8 @@ class Scanner {
     return true;
   }
 
-  void Interval(std::size_t site, CompleteSiteScan& scan, const SiteSample& a,
-                const SiteSample& b, const StepKnows& knows) {
+  void Interval(std::size_t site, CompleteSiteScan& scan, const SiteSample& a, const SiteSample& b,
+                const StepKnows& knows) {
     const double mask = window_.MaskAngle;
     const bool aboveA = a.At.Elevation > mask, aboveB = b.At.Elevation > mask;
     const bool turnsDown = a.Rate > 0.0 && b.Rate <= 0.0;
@@ -536,8 +532,8 @@ class Scanner {
     return true;
   }
 
-  bool Crossing(std::size_t site, CompleteSiteScan& scan, const KnownEnd& low,
-                const KnownEnd& high, double& time) {
+  bool Crossing(std::size_t site, CompleteSiteScan& scan, const KnownEnd& low, const KnownEnd& high,
+                double& time) {
     Look at;
     CurveObjective f{*this, site};
     RecordingSteps steps{out_[site], &scan.Messages};
@@ -629,7 +625,8 @@ class Scanner {
     if (!setUp && b->Time <= window_.WindowStart) return;
     if (!riseUp && scan.RiseLow.Time >= window_.WindowStop) return;
 
-    const double spanStart = riseUp ? window_.WindowStart : -std::numeric_limits<double>::infinity();
+    const double spanStart =
+        riseUp ? window_.WindowStart : -std::numeric_limits<double>::infinity();
     const double spanStop = setUp ? window_.WindowStop : std::numeric_limits<double>::infinity();
     bool found = false;
     double bestT = 0.0, bestE = 0.0;
@@ -773,8 +770,7 @@ OrbitBounds BoundsOf(const Sgp4Model& model) {
   bounds.SmallestKm =
       std::max(a * std::max(1.0 - s.ecco - de, 0.0) * (1.0 - 2.0 * da), 0.9 * EarthRadiusKm);
   // Vis-viva at the smallest radius, with the largest semi-major axis.
-  bounds.FastestKmPerS =
-      std::sqrt(MuKm3PerS2 * (2.0 / bounds.SmallestKm - 1.0 / (a * (1.0 + da))));
+  bounds.FastestKmPerS = std::sqrt(MuKm3PerS2 * (2.0 / bounds.SmallestKm - 1.0 / (a * (1.0 + da))));
   return bounds;
 }
 
@@ -783,8 +779,8 @@ OrbitBounds BoundsOf(const Sgp4Model& model) {
 double CompleteKnotDays(const Sgp4Model& model) {
   const OrbitBounds bounds = BoundsOf(model);
   if (!bounds.Known) return 1.0 / 1440.0;
-  return KnotSpacing(bounds.SmallestKm, bounds.FastestKmPerS / bounds.SmallestKm,
-                     model.State.ecco, model.State.deepSpace) /
+  return KnotSpacing(bounds.SmallestKm, bounds.FastestKmPerS / bounds.SmallestKm, model.State.ecco,
+                     model.State.deepSpace) /
          SecondsPerDay;
 }
 
@@ -823,8 +819,8 @@ void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>
   const double mask = window.MaskAngle - PlumbMargin;
   for (std::size_t k = 0; k < sites.size(); ++k) {
     const ObserverSite& site = sites[k];
-    const double siteRadius = std::sqrt(site.AxisDistance * site.AxisDistance +
-                                        site.EquatorHeight * site.EquatorHeight);
+    const double siteRadius =
+        std::sqrt(site.AxisDistance * site.AxisDistance + site.EquatorHeight * site.EquatorHeight);
     const double ratio = siteRadius * std::cos(mask) / largest;
     search.ReachAngle[k] = ratio >= 1.0 ? 0.0 : std::acos(ratio) - mask;
     // A mask below the horizon widens the reach; it never shrinks below 0.

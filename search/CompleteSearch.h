@@ -66,13 +66,13 @@ struct KnownEnd {
 // One site's scan, carried from slice to slice.
 struct CompleteSiteScan {
   bool Started = false;
-  bool Done = false;          // nothing more to find at this site
-  std::int64_t Index = 0;     // lattice index of the last sample
+  bool Done = false;       // nothing more to find at this site
+  std::int64_t Index = 0;  // lattice index of the last sample
   // The pass above the mask, when one is open.
   bool Open = false;
-  bool RiseUp = false;                 // above the mask since before the reach
-  bool Qualified = false;              // a sample of it above the listing threshold
-  KnownEnd RiseLow, RiseHigh;          // bracket of the rise crossing
+  bool RiseUp = false;         // above the mask since before the reach
+  bool Qualified = false;      // a sample of it above the listing threshold
+  KnownEnd RiseLow, RiseHigh;  // bracket of the rise crossing
   std::vector<TurnBracket> Turns;
   std::vector<SatelliteCandidate> Ready;  // found, not yet returned (rise at or after a slice end)
   std::vector<std::string> Messages;      // iteration limits since the last pass
@@ -82,10 +82,10 @@ struct CompleteSearch {
   std::vector<CompleteSiteScan> Sites;
   // Bounds of the orbit, from its mean elements, with margins.
   double LargestRadiusKm = 0.0;
-  double FastestKmPerS = 0.0;         // relative to the rotating Earth
-  double CentralRatePerS = 0.0;       // of the sub-satellite point about a site, at most
-  double KnotDays = 0.0;              // spacing of the propagated positions
-  std::vector<double> ReachAngle;     // per site: largest central angle to be above the mask
+  double FastestKmPerS = 0.0;          // relative to the rotating Earth
+  double CentralRatePerS = 0.0;        // of the sub-satellite point about a site, at most
+  double KnotDays = 0.0;               // spacing of the propagated positions
+  std::vector<double> ReachAngle;      // per site: largest central angle to be above the mask
   std::vector<double> PlaneReachSine;  // per site: sine of that angle, from the orbit's plane
   bool Searchable = true;
 };

@@ -157,9 +157,9 @@ TEST(Sgp4Run, DefaultModelListsObjectsUpThroughTheWindowWithUp) {
   TempWorkDir dir;
   fs::copy_file(fs::path(ZEN_SOURCE_DIR) / "sample" / "SITES.OBS", dir.Path() / "SITES.OBS");
   dir.Write("DEEP.TLE", DeepSets);
-  const std::vector<std::string> choices = {"--batch",   "--sites", "SITES.OBS",
-                                            "--elements", "DEEP.TLE", "--start",
-                                            "2026-12-22T00:00", "--stop", "2026-12-23T00:00"};
+  const std::vector<std::string> choices = {"--batch",          "--sites",  "SITES.OBS",
+                                            "--elements",       "DEEP.TLE", "--start",
+                                            "2026-12-22T00:00", "--stop",   "2026-12-23T00:00"};
   for (const char* format : {"report", "csv", "json"}) {
     SCOPED_TRACE(format);
     std::string first;

@@ -361,7 +361,8 @@ TEST_F(StartupTest, HelpTextNamesTheModelOfTheRun) {
   const std::vector<Case> cases = {
       {"seven lines", seven, true, "NOTE:  Predicts are based on NORAD SGP orbital model."},
       {"eight lines", with({"Y"}), true, "NOTE:  Predicts are based on NORAD SGP orbital model."},
-      {"blank ninth", with({"Y", ""}), true, "NOTE:  Predicts are based on NORAD SGP orbital model."},
+      {"blank ninth", with({"Y", ""}), true,
+       "NOTE:  Predicts are based on NORAD SGP orbital model."},
       {"ninth SGP", with({"N", "SGP  old"}), true,
        "NOTE:  Predicts are based on NORAD SGP orbital model."},
       {"ninth SGP4", with({"N", "SGP4       Orbit model"}), true,

@@ -34,8 +34,8 @@ RequestSite SiteOfPlace(const Place& place) {
   RequestSite site;
   site.Name = place.Name;
   site.Latitude = DegreesToRadians(place.LatitudeDeg);
-  site.Longitude = DegreesToRadians(place.LongitudeDeg < 0 ? place.LongitudeDeg + 360.0
-                                                           : place.LongitudeDeg);
+  site.Longitude =
+      DegreesToRadians(place.LongitudeDeg < 0 ? place.LongitudeDeg + 360.0 : place.LongitudeDeg);
   site.HeightKm = place.HeightKm;
   return site;
 }
@@ -279,9 +279,10 @@ TEST_F(CompleteSearchTest, FindsWhatBruteForceFindsOnEveryKindOfOrbit) {
   }
   // Molniya and Tundra orbits give passes with two tops in the table.
   EXPECT_GT(twoMaxima, 0);
-  std::printf("brute force: %d passes compared (%d with two maxima), largest end difference "
-              "%.3f s, largest highest-elevation difference %.5f deg\n",
-              compared, twoMaxima, largestEnd / Second, RadiansToDegrees(largestHighest));
+  std::printf(
+      "brute force: %d passes compared (%d with two maxima), largest end difference "
+      "%.3f s, largest highest-elevation difference %.5f deg\n",
+      compared, twoMaxima, largestEnd / Second, RadiansToDegrees(largestHighest));
   RecordProperty("passes_compared", compared);
 }
 
