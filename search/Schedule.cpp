@@ -200,11 +200,14 @@ std::vector<SiteSchedule> SearchSchedule(const ScheduleRequest& request) {
     // Every site at once: each satellite's positions serve them all.
     std::vector<ObserverSite> observers;
     std::vector<SkyAsk> skyAsks;
+    observers.reserve(request.Sites.size());
+    skyAsks.reserve(request.Sites.size());
     for (const RequestSite& site : request.Sites) {
       observers.push_back(PrepareRequestSite(site));
       skyAsks.push_back(SkyOf(request, site));
     }
     std::vector<const SkyAsk*> skies;
+    skies.reserve(skyAsks.size());
     for (const SkyAsk& sky : skyAsks) skies.push_back(VisibilityWanted(request) ? &sky : nullptr);
     std::vector<std::vector<SatelliteSearch>> all;
     SearchAllComplete(sets.Sgp4, observers, WindowOf(request), skies, pool, {}, all);
