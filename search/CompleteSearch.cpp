@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <utility>
 
 // How the scan cannot miss a pass.
@@ -117,13 +116,18 @@ class Positions {
     return q;
   }
 
+  // The knots in reach, each in its slot of a small table by index; one
+  // pushed out is propagated again (to the same bits) when next needed.
   Knot& KnotAt(std::int64_t j) {
-    auto found = knots_.find(j);
-    if (found != knots_.end()) return found->second;
-    Knot knot;
+    Slot& slot = slots_[static_cast<std::size_t>(j) & (Slots - 1)];
+    if (slot.Used && slot.Index == j) return slot.Value;
+    slot.Used = true;
+    slot.Index = j;
+    slot.Value = Knot{};
     if (charge_) ++*charge_;
-    knot.Ok = model_.PositionVelocity(KnotTime(j), knot.R, knot.V, knot.Failure);
-    return knots_.emplace(j, std::move(knot)).first->second;
+    slot.Value.Ok = model_.PositionVelocity(KnotTime(j), slot.Value.R, slot.Value.V,
+                                            slot.Value.Failure);
+    return slot.Value;
   }
 
   bool Slope(std::int64_t j, Knot& knot, double& failTime, std::string& failure) {
@@ -188,7 +192,13 @@ class Positions {
   double origin_ = 0.0;
   double knotDays_ = 0.0;
   std::uint64_t* charge_ = nullptr;
-  std::unordered_map<std::int64_t, Knot> knots_;
+  static constexpr std::size_t Slots = 128;
+  struct Slot {
+    bool Used = false;
+    std::int64_t Index = 0;
+    Knot Value;
+  };
+  std::vector<Slot> slots_ = std::vector<Slot>(Slots);
 };
 
 // What a site sees at one sample: the look the search's objective gives at
@@ -221,13 +231,26 @@ class Scanner {
     end_ = static_cast<std::int64_t>(std::ceil((window.WindowStop + 1.0 - origin_) / stepDays_));
   }
 
+  // The sites step on together, the one furthest behind first, so that the
+  // knots one propagates are still at hand when the others come by.
   void Slice(double sliceEnd) {
-    for (std::size_t s = 0; s < sites_.size(); ++s) {
-      CompleteSiteScan& scan = search_.Sites[s];
+    const std::size_t count = sites_.size();
+    std::vector<SiteSample> last(count);
+    std::vector<char> haveLast(count, 0), running(count, 1);
+    for (;;) {
+      std::size_t next = count;
+      for (std::size_t s = 0; s < count; ++s) {
+        if (!running[s]) continue;
+        if (next == count || search_.Sites[s].Index < search_.Sites[next].Index) next = s;
+      }
+      if (next == count) break;
+      CompleteSiteScan& scan = search_.Sites[next];
       if (!search_.Searchable) scan.Done = true;
-      Run(s, scan, sliceEnd);
-      Emit(s, scan, sliceEnd);
+      bool have = haveLast[next] != 0;
+      running[next] = Step(next, scan, sliceEnd, last[next], have) ? 1 : 0;
+      haveLast[next] = have ? 1 : 0;
     }
+    for (std::size_t s = 0; s < count; ++s) Emit(s, search_.Sites[s], sliceEnd);
   }
 
  private:
@@ -409,40 +432,38 @@ class Scanner {
     return true;
   }
 
-  void Run(std::size_t site, CompleteSiteScan& scan, double sliceEnd) {
-    // The last sample, carried from one step to the next.
-    SiteSample last;
-    bool haveLast = false;
-    while (!scan.Done) {
-      if (!scan.Started) {
-        if (!Start(site, scan)) return;
-        haveLast = false;
-        continue;
-      }
-      const double now = TimeOf(scan.Index);
-      if (!scan.Open && now >= sliceEnd) return;
-      if (scan.Open && !scan.RiseUp && scan.RiseLow.Time >= sliceEnd) return;
-      // Nothing rises after the window's stop is listed.
-      if (!scan.Open && now > window_.WindowStop) {
-        scan.Done = true;
-        return;
-      }
-      if (scan.Index >= end_) {
-        if (scan.Open) ClosePass(site, scan, nullptr, nullptr);
-        scan.Done = true;
-        return;
-      }
-      if (!haveLast && !SampleAt(site, scan.Index, last)) return;
-      StepKnows knows;
-      const std::int64_t next =
-          NextPoint(site, scan.Index, last, knows, scan.Open && scan.Qualified);
-      SiteSample seen;
-      if (!SampleAt(site, next, seen)) return;
-      Interval(site, scan, last, seen, knows);
-      scan.Index = next;
-      last = seen;
-      haveLast = true;
+  // One step of a site's scan; false when the site has nothing more to do
+  // in this slice. last is the sample at the scan's point, when haveLast.
+  bool Step(std::size_t site, CompleteSiteScan& scan, double sliceEnd, SiteSample& last,
+            bool& haveLast) {
+    if (scan.Done) return false;
+    if (!scan.Started) {
+      haveLast = false;
+      return Start(site, scan);
     }
+    const double now = TimeOf(scan.Index);
+    if (!scan.Open && now >= sliceEnd) return false;
+    if (scan.Open && !scan.RiseUp && scan.RiseLow.Time >= sliceEnd) return false;
+    // Nothing rises after the window's stop is listed.
+    if (!scan.Open && now > window_.WindowStop) {
+      scan.Done = true;
+      return false;
+    }
+    if (scan.Index >= end_) {
+      if (scan.Open) ClosePass(site, scan, nullptr, nullptr);
+      scan.Done = true;
+      return false;
+    }
+    if (!haveLast && !SampleAt(site, scan.Index, last)) return false;
+    StepKnows knows;
+    const std::int64_t next = NextPoint(site, scan.Index, last, knows, scan.Open && scan.Qualified);
+    SiteSample seen;
+    if (!SampleAt(site, next, seen)) return false;
+    Interval(site, scan, last, seen, knows);
+    scan.Index = next;
+    last = seen;
+    haveLast = true;
+    return true;
   }
 
   // From the window's start when the satellite is below the mask there (no
