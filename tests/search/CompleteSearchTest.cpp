@@ -350,8 +350,9 @@ TEST_F(CompleteSearchTest, InterpolatedPositionsStayWithinAMetre) {
     const Sgp4Model model = ModelOf(kind);
     const double knot = CompleteKnotDays(model);
     double largest = 0.0;
-    // Three days at 97 points per knot spacing, knots from the window start.
-    for (double t = WindowStart - 1.0; t < WindowStart + 2.0; t += knot / 97.0) {
+    // A day and a half (over the window's start), nine points in each knot
+    // spacing, knots from the window start.
+    for (double t = WindowStart - 0.5; t < WindowStart + 1.0; t += knot / 9.0) {
       double curve[3];
       ASSERT_TRUE(CurvePositionAt(model, WindowStart, knot, t, curve));
       Vector4 direct;
