@@ -16,32 +16,44 @@
 //     propagate a copy of it, never the caller's.
 //   - sites: every site of the request, prepared (model/Observer.h); the
 //     same vector, in the same order, at every call. out has one
-//     SatelliteSearch per site, in that order; a call appends to each.
+//     SatelliteSearch per site, in that order (empty before the first
+//     call); each call appends to it.
+//   - window: the request's window and conditions (WindowOf), the same at
+//     every call.
 //   - A call returns every pass whose listed rise time lies before b and was
 //     not returned by an earlier call, in rise order, as accepted
-//     candidates of out[site].Candidates (Pass.ElementSet is the caller's
-//     to fill; Note is "UP " or three blanks; Places holds the satellite at
-//     the pass's three points). Listed rise times lie in [WindowStart - 1
-//     day, WindowStop), so slices [a0, a1), [a1, a2), ... [an-1, an) with
+//     candidates appended to out[site].Candidates (Pass.ElementSet and
+//     Pass.Visibility are the caller's to fill; Note is "UP " or three
+//     blanks; Places holds the satellite at the pass's three points, from
+//     direct propagation). Listed rise times lie in [WindowStart - 1 day,
+//     WindowStop), so slices [a0, a1), [a1, a2), ... [an-1, an) with
 //     an >= WindowStop (any a0) give, concatenated, exactly the passes of a
-//     single call with b = +infinity, byte for byte, for any slicing.
-//     All work done so far is carried in `search`; nothing is searched twice.
-//   - Counters (Evaluations, Iterations) add up across calls; a model
-//     failure (ModelFailed, FailureTime, FailureReason) ends that site's
-//     search where it met it, as the SGP search does. Iteration-limit
-//     messages go with the next pass of the site, or to EndMessages once the
-//     search of the site is over.
+//     single call with b = +infinity, to the bit, for any slicing; after a
+//     call with b, no later call brings a pass rising before b.
+//   - All the scan's progress is carried in `search` (plain values: copy or
+//     move it freely between calls and threads); only knots near a slice's
+//     end may be propagated again by the next call, to the same bits.
+//   - Counters (Evaluations: direct propagations, charged to the site that
+//     first needed them; Iterations: minimiser and root-finder steps) add up
+//     across calls. A model failure (ModelFailed, FailureTime,
+//     FailureReason) ends that site's search where it met it, as the SGP
+//     search does. Iteration-limit messages go with the next pass of the
+//     site, or to EndMessages once the search of the site is over.
 //   - A site's passes do not depend on which other sites are searched with
-//     it: each site samples the satellite on its own times, all of them
-//     points of one lattice (a power of two of 2^-17 day from WindowStart - 1
-//     day), and a position is propagated once per lattice point for every
-//     site that lands on it. Positions are never interpolated: every
-//     elevation the search compares is that of direct propagation.
+//     it, nor on the slicing, nor on the thread: each site samples on its
+//     own points of one lattice (origin WindowStart, step a 64th of the knot
+//     spacing), and the satellite's positions come from knots propagated
+//     once for all sites (every 64th lattice point) and the cubic Hermite
+//     curve between them, within a metre of the model (KnotSpacing in the
+//     .cpp gives the bound per kind of orbit; the tests measure it). The
+//     printed azimuths and elevations at rise, closest approach and set are
+//     from direct propagation at those times.
 //
 // Rise and set are the mask crossings, refined with the root finder to its
-// tolerance; an end more than a day (to within 2^-17 day) outside the window
-// is written as the window's start or stop with the note "UP". Closest
-// approach is the highest of the pass's maxima within its listed span.
+// tolerance (under a second); an end more than a day outside the window
+// (the day counted in lattice steps, to within one) is written as the
+// window's start or stop with the note "UP". Closest approach is the
+// highest of the pass's maxima within its listed span.
 #include <cstdint>
 #include <string>
 #include <vector>
