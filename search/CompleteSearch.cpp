@@ -5,40 +5,49 @@
 #include <limits>
 #include <utility>
 
-// How the scan cannot miss a pass.
+// How the scan cannot miss a pass that reaches the minimum elevation.
 //
-// Each site samples the elevation e at times of the lattice. From a sample
-// the next one is at most a step away in which the satellite cannot move
-// more than an angle A across the site's sky: the direction to it turns at
-// most |u| / rho, u its velocity relative to the turning Earth (at most V,
-// from the orbit's perigee speed and the Earth's rotation at its apogee) and
-// rho its range, which in a step h cannot fall below rho0 - V h; so a step
-// h = A rho0 / (V (1 + A)) moves it at most A. The elevation changes no more
-// than the direction does, so:
+// The threshold T of a pass is the minimum elevation, or the mask angle
+// where that is higher: a pass is listed only if its top is above T. Each
+// site samples the elevation e at points of the lattice. From a sample the
+// next one is at most a step away in which the satellite cannot move more
+// than an angle A across the site's sky: the direction to it turns at most
+// |u| / rho, u its velocity relative to the turning Earth (at most V, from
+// the orbit's fastest speed, at its smallest radius, and the Earth's
+// rotation at its largest) and rho its range, which in a step h cannot fall
+// below rho0 - V h; so a step h = A rho0 / (V (1 + A)) moves it at most A.
+// The elevation changes no more than the direction does, so:
 //
-//   - A = |e - mask| keeps the satellite on the side of the mask it is on
-//     for the whole step: no crossing, and no pass, can lie inside.
-//   - Within NearMask of the mask the step is NearMask wide. A crossing
-//     inside shows as samples on either side; a span above the mask that
-//     begins and ends inside one step has its top inside too, and the
-//     elevation's rate, known at each sample, turns from rising to falling
-//     across that step: every such step is searched for its maximum.
-//     Only a track that turned up and down twice within NearMask of the
-//     sky could hide a pass, and its top would be less than NearMask above
-//     the mask.
-//   - Far from the site (the central angle psi from the site to the
-//     sub-satellite point above the largest angle at which the satellite,
-//     at its largest radius, can be above the mask, less a margin for the
-//     plumb line), the satellite stays below the mask for at least
-//     (psi - reach) / (the central angle's largest rate) and the step is
-//     that long.
+//   - A = |e - T| keeps the satellite on its side of T for the whole step:
+//     no moment above T lies inside a step that starts below it. Once a
+//     pass has had a sample above T it is listed whatever follows, and T is
+//     the mask until it sets: its steps cannot hide a crossing of the mask.
+//   - Within NearMask of T the step is NearMask wide. A top above T inside
+//     such a step, with both samples below T, shows as the elevation's rate
+//     (known at each sample) turning from rising to falling across the step,
+//     and every such step is searched for its maximum. Only a track that
+//     turned up and down twice within NearMask of sky could hide a top, and
+//     it would be less than NearMask above T.
+//   - Far from the site the satellite stays below the mask for at least the
+//     longest of: the central angle from the site to the sub-satellite
+//     point above the largest angle at which the satellite, at its largest
+//     radius, can be above the mask (less a margin for the plumb line),
+//     over that angle's fastest change; the angle still ahead along the
+//     orbit to the site's side of the plane, less that reach, over the
+//     satellite's fastest angular rate with the Earth's and the plane's
+//     turn; the site's distance from the orbit's plane beyond that reach,
+//     over the fastest turn of the Earth and the plane. The step is that
+//     long.
 //
-// So every pass whose top is more than NearMask above the mask is found
+// So every pass whose top is more than NearMask above its threshold is found
 // whatever the orbit, and so are lower ones whose elevation rises once and
-// falls once. For a near-Earth orbit the step is seconds near the mask and
-// minutes elsewhere; at apogee of a Molniya or transfer orbit, for a 24-hour
-// or geostationary orbit, it is tens of minutes; far below the horizon it is
-// as long as the satellite needs to come round.
+// falls once. A step that crosses the mask below T may hold more crossings
+// of a low span beside the pass; a listed pass's ends are isolated in their
+// step before the root finder refines them. For a near-Earth orbit the step
+// is seconds near T and tens of seconds to minutes elsewhere; at apogee of a
+// Molniya or transfer orbit, for a 24-hour or geostationary orbit, it is
+// tens of minutes; far from a site it is as long as the satellite needs to
+// come round.
 //
 // Maxima: every step across which the rate turns from rising to falling is
 // searched with the minimiser; the highest of them within the listed span is
