@@ -134,8 +134,8 @@ class Positions {
     slot.Index = j;
     slot.Value = Knot{};
     if (charge_) ++*charge_;
-    slot.Value.Ok = model_.PositionVelocity(KnotTime(j), slot.Value.R, slot.Value.V,
-                                            slot.Value.Failure);
+    slot.Value.Ok =
+        model_.PositionVelocity(KnotTime(j), slot.Value.R, slot.Value.V, slot.Value.Failure);
     return slot.Value;
   }
 
