@@ -32,6 +32,11 @@ Sgp4Model PrepareSgp4Model(const RequestElementSet& set) {
 // no faster than ke, and at least 0.05 revolutions a day. A perigee below
 // the surface is left to the model, whose decay error then ends the search
 // and is told.
+const Sgp4State& Sgp4Model::Prepared() const {
+  static const Sgp4State none;
+  return State ? *State : none;
+}
+
 bool Sgp4Model::Searchable() const {
   // Lines that did not read are searched all the same: the first position
   // ends the search with the reason, so the set is named, not passed over.
@@ -54,5 +59,20 @@ bool Sgp4Model::Position(double julianDate, Vector4& position, int&, std::string
   position.x = r[0];
   position.y = r[1];
   position.z = r[2];
+  return true;
+}
+
+bool Sgp4Model::PositionVelocity(double julianDate, double positionKm[3], double velocityKmPerS[3],
+                                 std::string& failure) const {
+  if (!Readable || !State) {
+    failure = UnreadableLines;
+    return false;
+  }
+  Sgp4Error error =
+      PropagateSgp4(*State, Integrator, (julianDate - Epoch) * 1440.0, positionKm, velocityKmPerS);
+  if (error != Sgp4Error::None) {
+    failure = Sgp4ErrorText(error);
+    return false;
+  }
   return true;
 }

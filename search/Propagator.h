@@ -52,8 +52,13 @@ struct Sgp4Model {
   double RevolutionDays() const { return Period; }
   bool Searchable() const;
   double EpochJulian() const { return Epoch; }
-  double EpochGreenwichAngle() const { return State ? State->gsto : 0.0; }
+  double EpochGreenwichAngle() const { return Prepared().gsto; }
+  // The prepared constants; those of no set (all zero) when unreadable.
+  const Sgp4State& Prepared() const;
   bool Position(double julianDate, Vector4& position, int& notes, std::string& failure) const;
+  // Position (km) and velocity (km/s) at once, for the complete search.
+  bool PositionVelocity(double julianDate, double positionKm[3], double velocityKmPerS[3],
+                        std::string& failure) const;
 };
 
 // The model of one request element set: SGP4 and the period the search
