@@ -23,6 +23,7 @@
 #include "host/Fetch.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
+#include "search/SitePlan.h"
 #include "search/Track.h"
 
 namespace {
@@ -138,6 +139,69 @@ void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
 
 }  // namespace
 
+int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string>& select,
+                      const std::string& selectOption, ScheduleRequest& request, bool& anyOmm,
+                      std::ostream& errors) {
+  auto fail = [&](int code, const std::string& line) {
+    errors << "zenplan: " << line << '\n';
+    return code;
+  };
+  auto usage = [&](const std::string& line) {
+    errors << UsageErrorLine(line) << '\n';
+    return ExitUsage;
+  };
+  std::string bytes;
+  FileError fileError;
+  if (!ReadInputFile(options.SitesFile, bytes, fileError))
+    return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
+  SiteLineError siteError;
+  if (!SitesFromText(bytes, request.Sites, siteError)) {
+    if (siteError.LineNumber == 0)
+      return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
+    return fail(ExitUnreadableSite, options.SitesFile + " line " +
+                                        std::to_string(siteError.LineNumber) + ": the " +
+                                        std::string(siteError.Field) + " cannot be read");
+  }
+
+  // Every source is read (or fetched) before anything is searched or
+  // written, so a failed fetch leaves --output as it was.
+  std::vector<RequestElementSet> all;
+  anyOmm = false;
+  for (const std::string& source : options.ElementFiles) {
+    if (IsFetchUrl(source)) {
+      FetchOptions fetch = DefaultFetchOptions();
+      fetch.CacheDirectory = options.CacheDirectory;
+      fetch.Refresh = options.Refresh;
+      // A body is used (and cached) only when it holds element sets: a
+      // sign-in page or an error text served with 200 is a failed fetch.
+      fetch.Accept = ElementTextUsable;
+      FetchResult fetched = FetchUrl(source, fetch);
+      if (!fetched.Ok)
+        return fail(ExitServiceUnavailable, "cannot fetch " + source + ": " + fetched.Reason);
+      if (!fetched.Warning.empty())
+        errors << "zenplan: warning: " << source << ": " << fetched.Warning << '\n';
+      bytes = std::move(fetched.Body);
+    } else if (!ReadInputFile(source, bytes, fileError)) {
+      return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
+    }
+    ElementSourceRead read = ElementSetsFromSource(bytes, source, all);
+    anyOmm = anyOmm || read.FromOmm;
+    for (const std::string& error : read.Errors)
+      errors << "zenplan: warning: " << error << "; left out\n";
+  }
+  std::string unmatched;
+  if (!SelectElementSets(all, select, request.ElementSets, unmatched))
+    return usage(selectOption + ": '" + unmatched + "' names no element set");
+  if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
+  // Used as read, as the screens use them; named so it can be mended.
+  for (const RequestElementSet& set : request.ElementSets)
+    if (!set.FromOmm && ChecksumFails(set))
+      errors << "zenplan: warning: " << set.SourceFile << " line " << set.FirstLine << ": "
+             << EntryName(set) << " fails its checksum; used as read\n";
+
+  return 0;
+}
+
 int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output,
              std::ostream& errors) {
   auto fail = [&](int code, const std::string& line) {
@@ -169,54 +233,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     return usage("--stop: " + stop.Text.Str() + " is not after the start " + start.Text.Str());
 
   ScheduleRequest request;
-  std::string bytes;
-  FileError fileError;
-  if (!ReadInputFile(options.SitesFile, bytes, fileError))
-    return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
-  SiteLineError siteError;
-  if (!SitesFromText(bytes, request.Sites, siteError)) {
-    if (siteError.LineNumber == 0)
-      return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
-    return fail(ExitUnreadableSite, options.SitesFile + " line " +
-                                        std::to_string(siteError.LineNumber) + ": the " +
-                                        std::string(siteError.Field) + " cannot be read");
-  }
-
-  // Every source is read (or fetched) before anything is searched or
-  // written, so a failed fetch leaves --output as it was.
-  std::vector<RequestElementSet> all;
   bool anyOmm = false;
-  for (const std::string& source : options.ElementFiles) {
-    if (IsFetchUrl(source)) {
-      FetchOptions fetch = DefaultFetchOptions();
-      fetch.CacheDirectory = options.CacheDirectory;
-      fetch.Refresh = options.Refresh;
-      // A body is used (and cached) only when it holds element sets: a
-      // sign-in page or an error text served with 200 is a failed fetch.
-      fetch.Accept = ElementTextUsable;
-      FetchResult fetched = FetchUrl(source, fetch);
-      if (!fetched.Ok)
-        return fail(ExitServiceUnavailable, "cannot fetch " + source + ": " + fetched.Reason);
-      if (!fetched.Warning.empty())
-        errors << "zenplan: warning: " << source << ": " << fetched.Warning << '\n';
-      bytes = std::move(fetched.Body);
-    } else if (!ReadInputFile(source, bytes, fileError)) {
-      return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
-    }
-    ElementSourceRead read = ElementSetsFromSource(bytes, source, all);
-    anyOmm = anyOmm || read.FromOmm;
-    for (const std::string& error : read.Errors)
-      errors << "zenplan: warning: " << error << "; left out\n";
-  }
-  std::string unmatched;
-  if (!SelectElementSets(all, options.Select, request.ElementSets, unmatched))
-    return usage("--select: '" + unmatched + "' names no element set");
-  if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
-  // Used as read, as the screens use them; named so it can be mended.
-  for (const RequestElementSet& set : request.ElementSets)
-    if (!set.FromOmm && ChecksumFails(set))
-      errors << "zenplan: warning: " << set.SourceFile << " line " << set.FirstLine << ": "
-             << EntryName(set) << " fails its checksum; used as read\n";
+  if (int code = LoadRequestInputs(options, options.Select, "--select", request, anyOmm, errors)) return code;
 
   request.StartText = start.Text;
   request.StopText = stop.Text;
@@ -237,12 +255,40 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   request.VisibleOnly = options.VisibleOnly;
   request.TwilightLimit = options.TwilightDegrees;
   request.Jobs = options.Jobs;
+  const bool tables = options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;
+  request.Ranges = tables;
+  request.FrequencyHz = options.FrequencyMHz * 1.0e6;
+  if (options.Format == OutputFormat::Json) request.TrackStepSeconds = options.TrackStepSeconds;
+
+  // Each --priority item's weight for every set it names; the last given wins.
+  SitePlanAsk plan;
+  if (options.Plan) {
+    plan.Rules.Slew = SlewRates{options.SlewAzimuth, options.SlewElevation};
+    plan.Rules.TurnaroundSeconds = options.TurnaroundSeconds;
+    plan.Range = RotatorRange{options.RotatorLow, options.RotatorHigh};
+    plan.WeightThousandths.assign(request.ElementSets.size(), 1000);
+    for (const auto& [item, weight] : options.Priorities) {
+      std::vector<bool> named = SetsNamedBy(request.ElementSets, item);
+      bool any = false;
+      for (std::size_t k = 0; k < named.size(); ++k)
+        if (named[k]) {
+          plan.WeightThousandths[k] = weight;
+          any = true;
+        }
+      if (!any) return usage("--priority: '" + item + "' names no element set");
+    }
+  }
 
   std::vector<SiteSchedule> schedules;
   try {
     schedules = SearchSchedule(request);
   } catch (const std::logic_error& error) {
     return fail(ExitInternal, error.what());
+  }
+
+  if (options.Plan) {
+    TrackHandle track = PrepareTrack(request);
+    for (SiteSchedule& schedule : schedules) PlanSite(*track, plan, schedule);
   }
 
   // One line for each entry the model failed on, at the earliest time any

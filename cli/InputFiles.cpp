@@ -272,6 +272,16 @@ bool SelectElementSets(const std::vector<RequestElementSet>& all,
   return true;
 }
 
+std::vector<bool> SetsNamedBy(const std::vector<RequestElementSet>& all, const std::string& item) {
+  std::vector<bool> named;
+  named.reserve(all.size());
+  std::vector<RequestElementSet> chosen;
+  std::string unmatched;
+  for (const RequestElementSet& set : all)
+    named.push_back(SelectElementSets({set}, {item}, chosen, unmatched));
+  return named;
+}
+
 bool ChecksumFails(const RequestElementSet& set) {
   // The test may blank a "+" in column 60; the set is used as read.
   ElementLineText line1 = set.Line1;

@@ -55,5 +55,7 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
 bool SelectElementSets(const std::vector<RequestElementSet>& all,
                        const std::vector<std::string>& items,
                        std::vector<RequestElementSet>& chosen, std::string& unmatched);
+// For each set, whether the one item names it, as SelectElementSets reads items.
+std::vector<bool> SetsNamedBy(const std::vector<RequestElementSet>& all, const std::string& item);
 // True when the set's element lines fail their checksum test.
 bool ChecksumFails(const RequestElementSet& set);

@@ -14,6 +14,9 @@ enum class PassFieldKind {
   Angle,    // degrees, two decimals
   Seconds,  // a duration, three decimals
   Flag,     // yes or no: 1 or 0 in CSV, a boolean in JSON
+  Range,    // km, three decimals (a metre)
+  Rate,     // km/s, six decimals (a millimetre a second)
+  Hertz,    // a frequency shift, one decimal
 };
 
 struct PassFieldValue {
@@ -34,8 +37,10 @@ struct PassField {
 // catalogue, name, the three points (time, azimuth, elevation each),
 // duration_s, note, then the visibility: rise_lit, closest_lit, set_lit,
 // sun_elevation, visible_start, visible_end (the two times empty when the
-// pass is not visible). The fields after the site; the visibility ones read
-// what the search filled, so a request written this way asks for it.
+// pass is not visible); with the request's Ranges the range and range rate
+// at the three points, and with its frequency their Doppler shifts. The
+// fields after the site; the visibility and range ones read what the search
+// filled, so a request written this way asks for it.
 const std::vector<PassField>& PassFields(const ScheduleRequest& request);
 
 // "2026-12-24T02:37:46.123Z": the Julian date (UTC) to the nearest
@@ -47,6 +52,10 @@ bool JulianToUnixMilliseconds(double julianDate, std::int64_t& milliseconds);
 // Radians to degrees rounded to two decimals; an azimuth that rounds to 360
 // is 0, as in the report.
 double DegreesTwoDecimals(double radians, bool azimuth);
+// Rounded to the decimals the writers give a field of that kind.
+double RoundedForKind(double value, PassFieldKind kind);
+// The number of decimals of a kind's numbers.
+int DecimalsOf(PassFieldKind kind);
 // The number as the writers spell it: fixed, with the given decimals.
 std::string FixedDecimals(double value, int decimals);
 // Code page 437 bytes (names as read from the element files) to UTF-8.

@@ -7,6 +7,7 @@
 
 #include "search/Merge.h"
 #include "search/SiteSearch.h"
+#include "search/Station.h"
 #include "search/Visibility.h"
 
 PreparedSets PrepareSets(const ScheduleRequest& request, WorkerPool& pool) {
@@ -89,7 +90,8 @@ void FillVisibility(const Model& model, const SkyAsk& sky, SatelliteSearch& sear
 
 template <class Model>
 void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
-               const SearchWindow& window, const SkyAsk* sky, WorkerPool& pool,
+               const SearchWindow& window, const SkyAsk* sky, const ScheduleRequest* station,
+               WorkerPool& pool,
                const std::function<void(std::uint64_t)>& idle,
                std::vector<SatelliteSearch>& searches) {
   searches.resize(models.size());
@@ -102,6 +104,9 @@ void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
         const Model model = models[k];
         SearchSatellite(model, site, window, searches[k]);
         if (sky) FillVisibility(model, *sky, searches[k]);
+        if (station)
+          for (SatelliteCandidate& candidate : searches[k].Candidates)
+            if (candidate.Accepted) FillStation(model, site, *station, candidate.Pass);
         iterations.fetch_add(searches[k].Iterations, std::memory_order_relaxed);
       },
       idle ? std::function<void()>([&] { idle(iterations.load(std::memory_order_relaxed)); })
@@ -118,13 +123,15 @@ std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request
   const SearchWindow window = WindowOf(request);
   const SkyAsk skyAsk = SkyOf(request, request.Sites.at(site));
   const SkyAsk* sky = VisibilityWanted(request) ? &skyAsk : nullptr;
+  const ScheduleRequest* station =
+      request.Ranges || request.TrackStepSeconds > 0.0 ? &request : nullptr;
   std::vector<SatelliteSearch> searches;
   switch (sets.Model) {
     case OrbitModel::Sgp:
-      SearchAll(sets.Sgp, observer, window, sky, pool, idle, searches);
+      SearchAll(sets.Sgp, observer, window, sky, station, pool, idle, searches);
       break;
     case OrbitModel::Sgp4:
-      SearchAll(sets.Sgp4, observer, window, sky, pool, idle, searches);
+      SearchAll(sets.Sgp4, observer, window, sky, station, pool, idle, searches);
       break;
   }
   return searches;

@@ -6,6 +6,7 @@
 // ScheduleRequest; every writer reads a SiteSchedule.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct ScheduleRequest {
   bool MarkVisible = false;     // the report writes "VIS" where a visible pass has no note
   bool VisibleOnly = false;     // only the visible passes are listed
   int Jobs = 0;                 // worker threads; 0 means every core
+  bool Ranges = false;            // range and range rate at rise, closest approach and set
+  double FrequencyHz = 0.0;       // downlink the Doppler fields are given for; 0: none
+  double TrackStepSeconds = 0.0;  // above 0: each pass carries its points at this step
 };
 
 struct LookPoint {
@@ -67,11 +71,26 @@ struct PassPlaces {
   SatellitePlace Rise, Closest, Set;
 };
 
+// The site's distance to the satellite and its rate of change (positive
+// when receding) at a moment; NaN where the model gave no position.
+struct StationPoint {
+  double Time = 0.0;       // Julian date
+  double Azimuth = 0.0;    // radians, 0..2pi from north through east
+  double Elevation = 0.0;  // radians
+  double RangeKm = std::numeric_limits<double>::quiet_NaN();
+  double RangeRateKmPerS = std::numeric_limits<double>::quiet_NaN();
+};
+struct PassRanges {
+  StationPoint Rise, Closest, Set;
+};
+
 struct ScheduledPass {
   std::size_t ElementSet = 0;  // index into ScheduleRequest::ElementSets
   LookPoint Rise, Closest, Set;
   FixedText<3> Note;          // "NRS" or three blanks
   PassVisibility Visibility;  // filled when the request asks for it
+  PassRanges Ranges;          // filled when the request asks for them
+  std::vector<StationPoint> Track;  // rise to set at the request's track step, when asked
 };
 
 // One entry of a site's schedule: a pass line, or a message of the search
@@ -94,6 +113,8 @@ struct SiteSchedule {
   std::size_t Site = 0;  // index into ScheduleRequest::Sites
   std::vector<ScheduleEntry> Entries;
   std::vector<SearchWarning> Warnings;
+  bool Planned = false;        // the entries are one antenna's plan
+  double PlanValue = 0.0;      // its value: weight x seconds, summed
 };
 
 // Marking or keeping visible passes needs their visibility as well.

@@ -5,6 +5,7 @@
 
 #include "model/Observer.h"
 #include "search/SiteSearch.h"
+#include "search/Station.h"
 #include "search/WorkerPool.h"
 
 struct TrackModels {
@@ -56,4 +57,35 @@ bool TrackLook(TrackModels& models, std::size_t elementSet, std::size_t site, do
                       elevationRadians);
   }
   return false;
+}
+
+bool TrackStation(TrackModels& models, std::size_t elementSet, std::size_t site, double julianDate,
+                  StationPoint& point) {
+  if (site >= models.Sites.size()) return false;
+  const ObserverSite& observer = models.Sites[site];
+  switch (models.Sets.Model) {
+    case OrbitModel::Sgp:
+      if (elementSet >= models.Sets.Sgp.size()) return false;
+      return StationLookAt(models.Sets.Sgp[elementSet], observer, julianDate, point);
+    case OrbitModel::Sgp4:
+      if (elementSet >= models.Sets.Sgp4.size()) return false;
+      return StationLookAt(models.Sets.Sgp4[elementSet], observer, julianDate, point);
+  }
+  return false;
+}
+
+RotatorPath PassRotatorPath(TrackModels& models, std::size_t elementSet, std::size_t site,
+                            double riseJulian, double setJulian, const RotatorRange& range,
+                            double stepSeconds) {
+  RotatorPath path;
+  std::vector<double> azimuths;
+  for (double t : StationTrackTimes(riseJulian, setJulian, stepSeconds)) {
+    double azimuth = 0.0, elevation = 0.0;
+    if (!TrackLook(models, elementSet, site, t, azimuth, elevation)) continue;
+    path.Times.push_back(t);
+    azimuths.push_back(RadiansToDegrees(azimuth));
+    path.Elevations.push_back(RotatorElevation(RadiansToDegrees(elevation)));
+  }
+  path.Azimuths = RotatorAzimuths(azimuths, range);
+  return path;
 }
