@@ -399,9 +399,13 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
     if (rotator.Wanted()) output << " rotator_az rotator_el";
     if (rig.Wanted()) output << "     rig_hz";
     output << '\n' << std::flush;
-    // A line every whole second of the pass.
-    const double firstSecond = std::ceil((pass.Rise.Time - UnixEpochJulian) * SecondsPerDay);
-    for (double second = firstSecond;; second += 1.0) {
+    // A line every whole second of the pass. Where the devices take longer
+    // than a second of the run's clock to answer (a fast clock), the
+    // seconds already gone are passed over: the rotator and the rig are
+    // always told where the satellite is now, never fall behind.
+    auto unixSeconds = [](double julianDate) { return (julianDate - UnixEpochJulian) * SecondsPerDay; };
+    for (double second = std::ceil(unixSeconds(pass.Rise.Time));;
+         second = std::max(second + 1.0, std::floor(unixSeconds(clock.Now())))) {
       double t = UnixEpochJulian + second / SecondsPerDay;
       if (t > pass.Set.Time || t >= until) break;
       if (!clock.SleepUntil(t)) return stopped();
@@ -450,8 +454,12 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
       if (rig.Wanted()) {
         std::string shown = "-";
         if (rig.Ready(fresh)) {
+          // The downlink as heard at the site; the rig's own reading is shown.
           double tuned = std::nearbyint(frequencyHz + doppler);
-          if (rig.Ask("F " + Fixed(tuned, 0), 1, reply, refusal)) shown = Fixed(tuned, 0);
+          double read = 0.0;
+          if (rig.Ask("F " + Fixed(tuned, 0), 1, reply, refusal) && rig.Connected() &&
+              rig.Ask("f", 1, reply, refusal) && reply.size() == 1 && ReadNumber(reply[0], read))
+            shown = Fixed(read, 0);
         }
         line += Column(shown, 10);
       }
