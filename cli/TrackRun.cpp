@@ -79,15 +79,17 @@ struct TrackClock {
   // false on the signal.
   bool SleepUntil(double julianDate) const {
     const SteadyClock::time_point wake = WallAt(julianDate);
-    while (StopSignal == 0) {
-      auto left = wake - SteadyClock::now();
-      if (left <= SteadyClock::duration::zero()) return true;
+    // At least one look at the signals, even when the time has passed: a
+    // run that is behind its clock must still see Ctrl-C.
+    for (;;) {
+      auto left = std::max(wake - SteadyClock::now(), SteadyClock::duration::zero());
       auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
       timespec wait{static_cast<time_t>(nanoseconds / 1000000000),
                     static_cast<long>(nanoseconds % 1000000000)};
       ::ppoll(nullptr, 0, &wait, &SleepMask);
+      if (StopSignal != 0) return false;
+      if (left == SteadyClock::duration::zero()) return true;
     }
-    return false;
   }
 };
 
