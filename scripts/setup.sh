@@ -30,6 +30,10 @@ if [ "${ZEN_PROGRAMS_ONLY:-0}" != 1 ]; then
   # The page tests read pages with libxml2's HTML parser and screenshots with libpng.
   [ -f /usr/include/libxml2/libxml/HTMLparser.h ] || missing+=(libxml2-dev)
   [ -f /usr/include/png.h ] || missing+=(libpng-dev)
+  # The station tests: Hamlib's dummy rotator and rig daemons, and python-sgp4
+  # for the range and range rate.
+  command -v rotctld >/dev/null 2>&1 || missing+=(libhamlib-utils)
+  /usr/bin/python3 -c 'import sgp4' >/dev/null 2>&1 || missing+=(python3-sgp4)
 fi
 # The browser tests want a headless Chromium: large, so only when asked.
 if [ "${ZEN_WANT_BROWSER:-0}" = 1 ]; then
