@@ -234,7 +234,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
 
   ScheduleRequest request;
   bool anyOmm = false;
-  if (int code = LoadRequestInputs(options, options.Select, "--select", request, anyOmm, errors)) return code;
+  if (int code = LoadRequestInputs(options, options.Select, "--select", request, anyOmm, errors))
+    return code;
 
   request.StartText = start.Text;
   request.StopText = stop.Text;

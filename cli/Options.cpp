@@ -107,11 +107,11 @@ const OptionEntry Options[] = {
      "follow the next pass of one satellite live, a line a second (first site of --sites)"},
     {"passes", OptPasses, "N", "with --track: passes to follow before ending (default 1)"},
     {"until", OptUntil, "TIME", "with --track: stop at this time"},
-    {"rotctld", OptRotctld, "HOST:PORT", "with --track: point the rotator through Hamlib's rotctld"},
+    {"rotctld", OptRotctld, "HOST:PORT",
+     "with --track: point the rotator through Hamlib's rotctld"},
     {"rigctld", OptRigctld, "HOST:PORT",
      "with --track and --frequency: tune the rig through Hamlib's rigctld for the Doppler"},
-    {"lead", OptLead, "SECONDS",
-     "with --track: turn to the rise this long before it (default 60)"},
+    {"lead", OptLead, "SECONDS", "with --track: turn to the rise this long before it (default 60)"},
     {"rotator-step", OptRotatorStep, "DEG",
      "with --track: a new position each time the satellite has moved this far (default 1)"},
     {"park", OptPark, "AZ,EL", "with --track: turn here after each pass (default: stay)"},
@@ -360,7 +360,8 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
         break;
       case OptTrackStep:
         if (!DecimalNumber(value, 1.0, 3600.0, b.TrackStepSeconds))
-          return Failed("--track-step: " + Quoted(value) + " is not a number of seconds from 1 to 3600");
+          return Failed("--track-step: " + Quoted(value) +
+                        " is not a number of seconds from 1 to 3600");
         break;
       case OptPlan:
         b.Plan = true;
@@ -380,8 +381,8 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
         std::string_view given(value);
         std::size_t at = given.rfind('=');
         double weight = 0.0;
-        if (at == std::string_view::npos || given.substr(0, at).find_first_not_of(' ') ==
-                                                 std::string_view::npos ||
+        if (at == std::string_view::npos ||
+            given.substr(0, at).find_first_not_of(' ') == std::string_view::npos ||
             !DecimalNumber(given.substr(at + 1), 0.0, 1000.0, weight) ||
             std::nearbyint(weight * 1000.0) < 1.0)
           return Failed("--priority: " + Quoted(value) +

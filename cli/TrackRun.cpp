@@ -279,8 +279,8 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
 
   ScheduleRequest request;
   bool anyOmm = false;
-  if (int code = LoadRequestInputs(options, {options.TrackSelect}, "--track", request, anyOmm,
-                                   errors))
+  if (int code =
+          LoadRequestInputs(options, {options.TrackSelect}, "--track", request, anyOmm, errors))
     return code;
   // The same satellite from several files: its newest set. Several
   // satellites: the choice is not clear.
@@ -354,8 +354,7 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
     }
     refusalTold = false;
     // Decided from the whole pass before it rises: the way round.
-    RotatorPath path =
-        PassRotatorPath(*track, 0, 0, pass.Rise.Time, pass.Set.Time, range, 1.0);
+    RotatorPath path = PassRotatorPath(*track, 0, 0, pass.Rise.Time, pass.Set.Time, range, 1.0);
     output << "Next pass of " << satellite << " over " << site << ": rise "
            << IsoTimeText(pass.Rise.Time) << " at azimuth "
            << Fixed(RadiansToDegrees(pass.Rise.Azimuth), 1) << ", highest "
@@ -405,7 +404,9 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
     // than a second of the run's clock to answer (a fast clock), the
     // seconds already gone are passed over: the rotator and the rig are
     // always told where the satellite is now, never fall behind.
-    auto unixSeconds = [](double julianDate) { return (julianDate - UnixEpochJulian) * SecondsPerDay; };
+    auto unixSeconds = [](double julianDate) {
+      return (julianDate - UnixEpochJulian) * SecondsPerDay;
+    };
     for (double second = std::ceil(unixSeconds(pass.Rise.Time));;
          second = std::max(second + 1.0, std::floor(unixSeconds(clock.Now())))) {
       double t = UnixEpochJulian + second / SecondsPerDay;
@@ -425,8 +426,8 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
         if (rotator.Ready(fresh)) {
           if (fresh) sentAny = false;
           // The path's point for this second: the way round it was decided.
-          std::size_t at = static_cast<std::size_t>(std::lround(
-              std::max(0.0, (t - pass.Rise.Time) * SecondsPerDay)));
+          std::size_t at = static_cast<std::size_t>(
+              std::lround(std::max(0.0, (t - pass.Rise.Time) * SecondsPerDay)));
           double azimuth = path.Azimuths.empty()
                                ? RadiansToDegrees(look.Azimuth)
                                : path.Azimuths[std::min(at, path.Azimuths.size() - 1)];

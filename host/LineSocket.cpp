@@ -80,8 +80,8 @@ void LineSocket::Close() {
   pending_.clear();
 }
 
-bool LineSocket::Connect(const std::string& host, const std::string& port,
-                         int timeoutMilliseconds, std::string& reason) {
+bool LineSocket::Connect(const std::string& host, const std::string& port, int timeoutMilliseconds,
+                         std::string& reason) {
   Close();
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMilliseconds);
   addrinfo hints{};

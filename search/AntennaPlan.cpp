@@ -31,10 +31,9 @@ AntennaPlan PlanAntenna(const std::vector<PlanPass>& passes, const PlanRules& ru
   }
   // A millisecond more, so that rounding can never count a pass past it
   // that PlanFollows would refuse.
-  const double longestTurn = rules.TurnaroundSeconds +
-                             TurnSeconds(azimuthLow, elevationLow, azimuthHigh, elevationHigh,
-                                         rules.Slew) +
-                             1.0e-3;
+  const double longestTurn =
+      rules.TurnaroundSeconds +
+      TurnSeconds(azimuthLow, elevationLow, azimuthHigh, elevationHigh, rules.Slew) + 1.0e-3;
 
   std::vector<double> rises(n);
   for (std::size_t k = 0; k < n; ++k) rises[k] = passes[k].RiseSeconds;
@@ -49,10 +48,10 @@ AntennaPlan PlanAntenna(const std::vector<PlanPass>& passes, const PlanRules& ru
         std::lower_bound(rises.begin() + static_cast<std::ptrdiff_t>(i) + 1, rises.end(),
                          pass.SetSeconds) -
         rises.begin());
-    std::size_t far = static_cast<std::size_t>(
-        std::lower_bound(rises.begin() + static_cast<std::ptrdiff_t>(near), rises.end(),
-                         pass.SetSeconds + longestTurn) -
-        rises.begin());
+    std::size_t far =
+        static_cast<std::size_t>(std::lower_bound(rises.begin() + static_cast<std::ptrdiff_t>(near),
+                                                  rises.end(), pass.SetSeconds + longestTurn) -
+                                 rises.begin());
     std::int64_t after = bestFrom[far];
     for (std::size_t j = near; j < far; ++j)
       if (best[j] > after && PlanFollows(pass, passes[j], rules)) after = best[j];

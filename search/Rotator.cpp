@@ -90,9 +90,7 @@ std::vector<double> RotatorAzimuths(const std::vector<double>& azimuthDegrees,
   return told;
 }
 
-double RotatorElevation(double elevationDegrees) {
-  return std::clamp(elevationDegrees, 0.0, 90.0);
-}
+double RotatorElevation(double elevationDegrees) { return std::clamp(elevationDegrees, 0.0, 90.0); }
 
 double TurnSeconds(double fromAzimuth, double fromElevation, double toAzimuth, double toElevation,
                    const SlewRates& rates) {

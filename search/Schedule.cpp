@@ -91,8 +91,7 @@ void FillVisibility(const Model& model, const SkyAsk& sky, SatelliteSearch& sear
 template <class Model>
 void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
                const SearchWindow& window, const SkyAsk* sky, const ScheduleRequest* station,
-               WorkerPool& pool,
-               const std::function<void(std::uint64_t)>& idle,
+               WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
                std::vector<SatelliteSearch>& searches) {
   searches.resize(models.size());
   std::atomic<std::uint64_t> iterations{0};

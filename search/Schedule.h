@@ -37,11 +37,11 @@ struct ScheduleRequest {
   double MinimumDuration = 0.0;   // days
   bool ListElementSets = false;
   OrbitModel Model = OrbitModel::Sgp;
-  bool Visibility = false;      // compute lit flags and visible spans
-  double TwilightLimit = -6.0;  // degrees of Sun elevation
-  bool MarkVisible = false;     // the report writes "VIS" where a visible pass has no note
-  bool VisibleOnly = false;     // only the visible passes are listed
-  int Jobs = 0;                 // worker threads; 0 means every core
+  bool Visibility = false;        // compute lit flags and visible spans
+  double TwilightLimit = -6.0;    // degrees of Sun elevation
+  bool MarkVisible = false;       // the report writes "VIS" where a visible pass has no note
+  bool VisibleOnly = false;       // only the visible passes are listed
+  int Jobs = 0;                   // worker threads; 0 means every core
   bool Ranges = false;            // range and range rate at rise, closest approach and set
   double FrequencyHz = 0.0;       // downlink the Doppler fields are given for; 0: none
   double TrackStepSeconds = 0.0;  // above 0: each pass carries its points at this step
@@ -87,9 +87,9 @@ struct PassRanges {
 struct ScheduledPass {
   std::size_t ElementSet = 0;  // index into ScheduleRequest::ElementSets
   LookPoint Rise, Closest, Set;
-  FixedText<3> Note;          // "NRS" or three blanks
-  PassVisibility Visibility;  // filled when the request asks for it
-  PassRanges Ranges;          // filled when the request asks for them
+  FixedText<3> Note;                // "NRS" or three blanks
+  PassVisibility Visibility;        // filled when the request asks for it
+  PassRanges Ranges;                // filled when the request asks for them
   std::vector<StationPoint> Track;  // rise to set at the request's track step, when asked
 };
 
@@ -113,8 +113,8 @@ struct SiteSchedule {
   std::size_t Site = 0;  // index into ScheduleRequest::Sites
   std::vector<ScheduleEntry> Entries;
   std::vector<SearchWarning> Warnings;
-  bool Planned = false;        // the entries are one antenna's plan
-  double PlanValue = 0.0;      // its value: weight x seconds, summed
+  bool Planned = false;    // the entries are one antenna's plan
+  double PlanValue = 0.0;  // its value: weight x seconds, summed
 };
 
 // Marking or keeping visible passes needs their visibility as well.

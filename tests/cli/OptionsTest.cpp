@@ -226,10 +226,11 @@ namespace {
 
 // A ground station's options: the values kept, and one line per mistake.
 TEST(Options, StationValues) {
-  Command batch = Parse({"--batch", "--sites", "S.OBS", "--elements", "E.TLE", "--frequency",
-                         "437.5", "--track-step", "10", "--plan", "--slew", "3,1.5",
-                         "--turnaround", "20", "--priority", "25544=2.5", "--priority",
-                         "HST=0.001", "--rotator-range", "-180:180"});
+  Command batch = Parse({"--batch",      "--sites",     "S.OBS",           "--elements",
+                         "E.TLE",        "--frequency", "437.5",           "--track-step",
+                         "10",           "--plan",      "--slew",          "3,1.5",
+                         "--turnaround", "20",          "--priority",      "25544=2.5",
+                         "--priority",   "HST=0.001",   "--rotator-range", "-180:180"});
   ASSERT_EQ(batch.Kind, CommandKind::Batch) << batch.Error;
   EXPECT_DOUBLE_EQ(batch.Batch.FrequencyMHz, 437.5);
   EXPECT_DOUBLE_EQ(batch.Batch.TrackStepSeconds, 10.0);
@@ -241,10 +242,17 @@ TEST(Options, StationValues) {
   EXPECT_EQ(batch.Batch.Priorities[1].second, 1);
   EXPECT_DOUBLE_EQ(batch.Batch.RotatorLow, -180.0);
 
-  Command track = Parse({"--track", "25544", "--sites", "S.OBS", "--elements", "E.TLE",
-                         "--rotctld", "localhost:4533", "--rigctld", "localhost:4532",
-                         "--frequency", "145.8", "--lead", "120", "--park", "180,90",
-                         "--passes", "3", "--until", "2026-12-25T00:00", "--rotator-step", "0.5"});
+  Command track = Parse({"--track",        "25544",
+                         "--sites",        "S.OBS",
+                         "--elements",     "E.TLE",
+                         "--rotctld",      "localhost:4533",
+                         "--rigctld",      "localhost:4532",
+                         "--frequency",    "145.8",
+                         "--lead",         "120",
+                         "--park",         "180,90",
+                         "--passes",       "3",
+                         "--until",        "2026-12-25T00:00",
+                         "--rotator-step", "0.5"});
   ASSERT_EQ(track.Kind, CommandKind::Track) << track.Error;
   EXPECT_EQ(track.Batch.TrackSelect, "25544");
   EXPECT_EQ(track.Batch.Passes, 3);
@@ -255,8 +263,8 @@ TEST(Options, StationValues) {
 
 TEST(Options, StationMistakes) {
   const std::vector<std::string> batch = {"--batch", "--sites", "S.OBS", "--elements", "E.TLE"};
-  const std::vector<std::string> track = {"--track", "1", "--sites", "S.OBS", "--elements",
-                                          "E.TLE"};
+  const std::vector<std::string> track = {"--track", "1",          "--sites",
+                                          "S.OBS",   "--elements", "E.TLE"};
   struct Case {
     bool Track;
     std::vector<std::string> More;

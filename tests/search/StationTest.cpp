@@ -153,8 +153,9 @@ TEST(StationTest, PlanIsTheOptimumOfEverySubset) {
       const PlanPass& last = passes[plan.Chosen[k - 1]];
       // No overlap, and the turn (the longer axis, plus the turnaround) fits the gap.
       EXPECT_GE(p.RiseSeconds, last.SetSeconds);
-      double turn = std::max(std::fabs(p.RiseAzimuth - last.SetAzimuth) / rules.Slew.AzimuthDegreesPerSecond,
-                             std::fabs(p.RiseElevation - last.SetElevation) / rules.Slew.ElevationDegreesPerSecond);
+      double turn = std::max(
+          std::fabs(p.RiseAzimuth - last.SetAzimuth) / rules.Slew.AzimuthDegreesPerSecond,
+          std::fabs(p.RiseElevation - last.SetElevation) / rules.Slew.ElevationDegreesPerSecond);
       EXPECT_GE(p.RiseSeconds - last.SetSeconds, turn + rules.TurnaroundSeconds);
     }
     EXPECT_EQ(sum, plan.Value);

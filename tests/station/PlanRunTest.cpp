@@ -15,10 +15,13 @@ namespace {
 const std::string Sample = std::string(ZEN_SOURCE_DIR) + "/sample/";
 
 CommandResult Plan(std::vector<std::string> more) {
-  std::vector<std::string> arguments = {ZENPLAN_BINARY, "--batch", "--sites", Sample + "SITES.OBS",
-                                        "--elements", Sample + "LOW.TLE", "--elements",
-                                        Sample + "HIGH.TLE", "--model", "sgp4", "--start",
-                                        "2026-12-24T00:00", "--stop", "2026-12-25T00:00",
+  std::vector<std::string> arguments = {ZENPLAN_BINARY,    "--batch",
+                                        "--sites",         Sample + "SITES.OBS",
+                                        "--elements",      Sample + "LOW.TLE",
+                                        "--elements",      Sample + "HIGH.TLE",
+                                        "--model",         "sgp4",
+                                        "--start",         "2026-12-24T00:00",
+                                        "--stop",          "2026-12-25T00:00",
                                         "--min-elevation", "0"};
   arguments.insert(arguments.end(), more.begin(), more.end());
   return RunCommand(arguments, ZEN_SOURCE_DIR);
@@ -33,8 +36,8 @@ double Seconds(const std::string& iso) {
 TEST(PlanRunTest, PlannedPassesFitOneAntenna) {
   const double slew = 2.0, turnaround = 30.0;
   CommandResult all = Plan({"--format", "json"});
-  CommandResult planned = Plan({"--format", "json", "--plan", "--slew", "2,2", "--turnaround",
-                                "30", "--priority", "LAGEOS 1=3"});
+  CommandResult planned = Plan({"--format", "json", "--plan", "--slew", "2,2", "--turnaround", "30",
+                                "--priority", "LAGEOS 1=3"});
   ASSERT_EQ(planned.ExitCode, 0) << planned.Err;
   nlohmann::json every = nlohmann::json::parse(all.Out);
   nlohmann::json plan = nlohmann::json::parse(planned.Out);

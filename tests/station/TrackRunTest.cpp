@@ -9,14 +9,13 @@
 // the program's lines or the daemons' state, never on a fixed delay.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
@@ -112,8 +111,8 @@ class HamlibDaemon {
       ::dup2(devNull, 1);
       ::dup2(devNull, 2);
       std::string port = std::to_string(port_);
-      ::execlp(program_.c_str(), program_.c_str(), "-m", "1", "-T", "127.0.0.1", "-t",
-               port.c_str(), static_cast<char*>(nullptr));
+      ::execlp(program_.c_str(), program_.c_str(), "-m", "1", "-T", "127.0.0.1", "-t", port.c_str(),
+               static_cast<char*>(nullptr));
       ::_exit(127);
     }
     auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -242,7 +241,9 @@ struct PassLine {
   double RotatorAzimuth = 0, RotatorElevation = 0, RigHz = 0;
 };
 
-bool IsPassLine(const std::string& line) { return !line.empty() && line[0] >= '0' && line[0] <= '9'; }
+bool IsPassLine(const std::string& line) {
+  return !line.empty() && line[0] >= '0' && line[0] <= '9';
+}
 
 PassLine ReadPassLine(const std::string& line) {
   std::istringstream in(line);
@@ -267,11 +268,17 @@ bool Contains(const std::string& line, const std::string& part) {
 }
 
 std::vector<std::string> TrackArguments(int rotatorPort, int rigPort) {
-  return {"--track", "08820",       "--sites",  Fixtures + "WILSON.OBS", "--elements",
-          Fixtures + "LAGEOS.TLE", "--model", "sgp4", "--start", "2026-12-24T05:10",
-          "--rotctld", "127.0.0.1:" + std::to_string(rotatorPort), "--rigctld",
-          "127.0.0.1:" + std::to_string(rigPort), "--frequency", "437", "--lead", "900",
-          "--rotator-range", "-180:180", "--park", "-45,20"};
+  return {"--track",         "08820",
+          "--sites",         Fixtures + "WILSON.OBS",
+          "--elements",      Fixtures + "LAGEOS.TLE",
+          "--model",         "sgp4",
+          "--start",         "2026-12-24T05:10",
+          "--rotctld",       "127.0.0.1:" + std::to_string(rotatorPort),
+          "--rigctld",       "127.0.0.1:" + std::to_string(rigPort),
+          "--frequency",     "437",
+          "--lead",          "900",
+          "--rotator-range", "-180:180",
+          "--park",          "-45,20"};
 }
 
 }  // namespace
@@ -287,18 +294,19 @@ TEST(TrackRunTest, PassFollowedByTheDummyRotatorAndRig) {
   ASSERT_TRUE(rig.Start());
   LiveRun run(TrackArguments(rotator.Port(), rig.Port()));
 
-  ASSERT_TRUE(run.WaitFor([](const std::string& l) { return Contains(l, "Turning to the rise"); },
-                          {}, 60));
+  ASSERT_TRUE(
+      run.WaitFor([](const std::string& l) { return Contains(l, "Turning to the rise"); }, {}, 60));
   ASSERT_TRUE(run.WaitFor([](const std::string& l) { return IsPassLine(l); }, {}, 60));
   // Mid-pass (05:50, 18 minutes after the rise) the rig's daemon goes away.
-  ASSERT_TRUE(run.WaitFor([](const std::string& l) { return IsPassLine(l) && l >= "2026-12-24T05:50"; },
-                          {}, 60));
+  ASSERT_TRUE(run.WaitFor(
+      [](const std::string& l) { return IsPassLine(l) && l >= "2026-12-24T05:50"; }, {}, 60));
   rig.Stop();
-  ASSERT_TRUE(run.WaitFor({}, [](const std::string& l) { return Contains(l, "rigctld"); }, 30));
+  ASSERT_TRUE(run.WaitFor(
+      {}, [](const std::string& l) { return Contains(l, "rigctld"); }, 30));
   EXPECT_TRUE(Contains(run.Err.back(), "trying again every 5 s")) << run.Err.back();
   ASSERT_TRUE(rig.Start());
-  ASSERT_TRUE(
-      run.WaitFor({}, [](const std::string& l) { return Contains(l, "connected again"); }, 30));
+  ASSERT_TRUE(run.WaitFor(
+      {}, [](const std::string& l) { return Contains(l, "connected again"); }, 30));
   ASSERT_TRUE(run.WaitFor([](const std::string& l) { return Contains(l, "Parked at"); }, {}, 120));
   EXPECT_EQ(run.Finish(30), 0);
 
@@ -374,7 +382,8 @@ TEST(TrackRunTest, SignalsEndTheRun) {
     ASSERT_TRUE(rig.Start());
     int absent = FreePort();
     LiveRun run(TrackArguments(absent, rig.Port()));
-    ASSERT_TRUE(run.WaitFor({}, [](const std::string& l) { return Contains(l, "rotctld"); }, 30));
+    ASSERT_TRUE(run.WaitFor(
+        {}, [](const std::string& l) { return Contains(l, "rotctld"); }, 30));
     EXPECT_TRUE(Contains(run.Err.back(), "trying again every 5 s")) << run.Err.back();
     if (c.InPass)
       ASSERT_TRUE(run.WaitFor([](const std::string& l) { return IsPassLine(l); }, {}, 60));
