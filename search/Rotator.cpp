@@ -48,7 +48,7 @@ std::vector<double> TurnsPlacing(double azimuth, const RotatorRange& range) {
 std::vector<double> RotatorAzimuths(const std::vector<double>& azimuthDegrees,
                                     const RotatorRange& range) {
   const std::vector<double> track = Unwrapped(azimuthDegrees);
-  if (track.empty()) return track;
+  if (track.empty()) return {};
   const double middle = 0.5 * (range.Low + range.High);
   auto [low, high] = std::minmax_element(track.begin(), track.end());
   // In one piece: every whole turn that puts the lowest and the highest
