@@ -100,7 +100,8 @@ const OptionEntry Options[] = {
     {"turnaround", OptTurnaround, "SECONDS",
      "time added to every turn between planned passes (default 0)"},
     {"priority", OptPriority, "SELECT=WEIGHT",
-     "weight of a satellite in the plan, above 0 and up to 1000 (default 1); repeatable"},
+     "weight of the satellites SELECT names (as --select) in the plan, above 0 and up to 1000 "
+     "(default 1); repeatable"},
     {"rotator-range", OptRotatorRange, "LOW:HIGH",
      "azimuths the rotator can be told, e.g. 0:360 (default), -180:180, 0:450"},
     {"track", OptTrack, "SELECT",
@@ -387,8 +388,12 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
             std::nearbyint(weight * 1000.0) < 1.0)
           return Failed("--priority: " + Quoted(value) +
                         " is not SELECT=WEIGHT with a weight above 0 and up to 1000");
-        b.Priorities.emplace_back(std::string(given.substr(0, at)),
-                                  static_cast<std::int64_t>(std::nearbyint(weight * 1000.0)));
+        // SELECT as --select takes it: items separated by commas.
+        for (std::string& item : SplitList(given.substr(0, at))) {
+          if (item.empty()) return Failed("--priority: " + Quoted(value) + " has an empty item");
+          b.Priorities.emplace_back(std::move(item),
+                                    static_cast<std::int64_t>(std::nearbyint(weight * 1000.0)));
+        }
         break;
       }
       case OptRotatorRange:

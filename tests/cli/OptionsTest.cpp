@@ -226,20 +226,24 @@ namespace {
 
 // A ground station's options: the values kept, and one line per mistake.
 TEST(Options, StationValues) {
-  Command batch = Parse({"--batch",      "--sites",     "S.OBS",           "--elements",
-                         "E.TLE",        "--frequency", "437.5",           "--track-step",
-                         "10",           "--plan",      "--slew",          "3,1.5",
-                         "--turnaround", "20",          "--priority",      "25544=2.5",
-                         "--priority",   "HST=0.001",   "--rotator-range", "-180:180"});
+  Command batch = Parse({"--batch",         "--sites",      "S.OBS",
+                         "--elements",      "E.TLE",        "--frequency",
+                         "437.5",           "--track-step", "10",
+                         "--plan",          "--slew",       "3,1.5",
+                         "--turnaround",    "20",           "--priority",
+                         "25544=2.5",       "--priority",   "HST, 20580 =0.001",
+                         "--rotator-range", "-180:180"});
   ASSERT_EQ(batch.Kind, CommandKind::Batch) << batch.Error;
   EXPECT_DOUBLE_EQ(batch.Batch.FrequencyMHz, 437.5);
   EXPECT_DOUBLE_EQ(batch.Batch.TrackStepSeconds, 10.0);
   EXPECT_TRUE(batch.Batch.Plan);
   EXPECT_DOUBLE_EQ(batch.Batch.SlewElevation, 1.5);
   EXPECT_DOUBLE_EQ(batch.Batch.TurnaroundSeconds, 20.0);
-  ASSERT_EQ(batch.Batch.Priorities.size(), 2u);
+  ASSERT_EQ(batch.Batch.Priorities.size(), 3u);
   EXPECT_EQ(batch.Batch.Priorities[0].second, 2500);
-  EXPECT_EQ(batch.Batch.Priorities[1].second, 1);
+  EXPECT_EQ(batch.Batch.Priorities[1].first, "HST");
+  EXPECT_EQ(batch.Batch.Priorities[2].first, "20580");
+  EXPECT_EQ(batch.Batch.Priorities[2].second, 1);
   EXPECT_DOUBLE_EQ(batch.Batch.RotatorLow, -180.0);
 
   Command track = Parse({"--track",        "25544",
@@ -279,6 +283,7 @@ TEST(Options, StationMistakes) {
       {false, {"--turnaround", "-1"}, "--turnaround:"},
       {false, {"--priority", "25544"}, "--priority:"},
       {false, {"--priority", "=2"}, "--priority:"},
+      {false, {"--priority", "1,,2=2"}, "--priority:"},
       {false, {"--priority", "25544=0"}, "--priority:"},
       {false, {"--priority", "25544=1001"}, "--priority:"},
       {false, {"--rotator-range", "0:350"}, "--rotator-range:"},
