@@ -289,7 +289,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
 
   if (options.Plan) {
     TrackHandle track = PrepareTrack(request);
-    for (SiteSchedule& schedule : schedules) PlanSite(*track, plan, schedule);
+    WorkerPool pool(ResolveJobs(request.Jobs));
+    for (SiteSchedule& schedule : schedules) PlanSite(*track, plan, schedule, pool);
   }
 
   // One line for each entry the model failed on, at the earliest time any

@@ -14,22 +14,26 @@ std::int64_t Milliseconds(double julianDate) {
 
 }  // namespace
 
-void PlanSite(TrackModels& models, const SitePlanAsk& ask, SiteSchedule& schedule) {
+void PlanSite(const TrackModels& models, const SitePlanAsk& ask, SiteSchedule& schedule,
+              WorkerPool& pool) {
+  std::vector<std::size_t> passEntries;
+  for (std::size_t e = 0; e < schedule.Entries.size(); ++e)
+    if (!schedule.Entries[e].IsMessage) passEntries.push_back(e);
+  // Each pass's way round, decided from the whole pass as the tracking does.
+  std::vector<RotatorPath> paths(passEntries.size());
+  pool.Run(passEntries.size(), [&](std::size_t k) {
+    const ScheduledPass& pass = schedule.Entries[passEntries[k]].Pass;
+    paths[k] = PassRotatorPath(models, pass.ElementSet, schedule.Site, pass.Rise.Time,
+                               pass.Set.Time, ask.Range);
+  });
   std::vector<PlanPass> passes;
   std::vector<std::size_t> entryOf;
   // Times from the first rise, so that seconds keep their precision.
-  double origin = 0.0;
-  for (const ScheduleEntry& entry : schedule.Entries)
-    if (!entry.IsMessage) {
-      origin = entry.Pass.Rise.Time;
-      break;
-    }
-  for (std::size_t e = 0; e < schedule.Entries.size(); ++e) {
-    const ScheduleEntry& entry = schedule.Entries[e];
-    if (entry.IsMessage) continue;
-    const ScheduledPass& pass = entry.Pass;
-    RotatorPath path = PassRotatorPath(models, pass.ElementSet, schedule.Site, pass.Rise.Time,
-                                       pass.Set.Time, ask.Range);
+  const double origin =
+      passEntries.empty() ? 0.0 : schedule.Entries[passEntries.front()].Pass.Rise.Time;
+  for (std::size_t k = 0; k < passEntries.size(); ++k) {
+    const ScheduledPass& pass = schedule.Entries[passEntries[k]].Pass;
+    const RotatorPath& path = paths[k];
     if (path.Times.empty()) continue;  // the model gives no direction: no antenna can take it
     PlanPass planned;
     planned.RiseSeconds = (pass.Rise.Time - origin) * SecondsPerDay;
@@ -43,7 +47,7 @@ void PlanSite(TrackModels& models, const SitePlanAsk& ask, SiteSchedule& schedul
                               : 1000;
     planned.Value = weight * (Milliseconds(pass.Set.Time) - Milliseconds(pass.Rise.Time));
     passes.push_back(planned);
-    entryOf.push_back(e);
+    entryOf.push_back(passEntries[k]);
   }
   AntennaPlan plan = PlanAntenna(passes, ask.Rules);
   std::vector<bool> keep(schedule.Entries.size(), false);

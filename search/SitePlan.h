@@ -8,6 +8,7 @@
 #include "search/AntennaPlan.h"
 #include "search/Schedule.h"
 #include "search/Track.h"
+#include "search/WorkerPool.h"
 
 struct SitePlanAsk {
   PlanRules Rules;
@@ -16,4 +17,6 @@ struct SitePlanAsk {
   std::vector<std::int64_t> WeightThousandths;
 };
 
-void PlanSite(TrackModels& models, const SitePlanAsk& ask, SiteSchedule& schedule);
+// The passes' paths are followed on the pool's threads.
+void PlanSite(const TrackModels& models, const SitePlanAsk& ask, SiteSchedule& schedule,
+              WorkerPool& pool);

@@ -28,11 +28,12 @@ bool TrackStation(TrackModels& models, std::size_t elementSet, std::size_t site,
 // A pass as the rotator follows it: a point every stepSeconds from rise to
 // set (StationTrackTimes), the azimuths as the rotator is told them within
 // its span (RotatorAzimuths) and the elevations held to 0..90; degrees.
-// Times the model cannot give are left out.
+// Times the model cannot give are left out. Works on its own copy of the
+// set's model, so passes can be followed on several threads at once.
 struct RotatorPath {
   std::vector<double> Times;  // Julian dates
   std::vector<double> Azimuths, Elevations;
 };
-RotatorPath PassRotatorPath(TrackModels& models, std::size_t elementSet, std::size_t site,
+RotatorPath PassRotatorPath(const TrackModels& models, std::size_t elementSet, std::size_t site,
                             double riseJulian, double setJulian, const RotatorRange& range,
                             double stepSeconds = 1.0);
