@@ -101,20 +101,29 @@ class Client {
 class HamlibDaemon {
  public:
   HamlibDaemon(std::string program, int port) : program_(std::move(program)), port_(port) {}
-  ~HamlibDaemon() { Stop(); }
-  // Started, and answering connections.
+  ~HamlibDaemon() {
+    Stop();
+    if (!::testing::Test::HasFailure())
+      for (const std::string& log : logs_) ::unlink(log.c_str());
+  }
+  // Started, and answering connections. Its own messages go to a log
+  // file of the test's, kept on a failure for a look.
   bool Start() {
+    std::string log = std::string(::testing::TempDir()) + "/" + program_ + "-XXXXXX";
+    int logFd = ::mkstemp(log.data());
     pid_ = ::fork();
     if (pid_ == 0) {
-      int devNull = ::open("/dev/null", O_RDWR);
-      ::dup2(devNull, 0);
-      ::dup2(devNull, 1);
-      ::dup2(devNull, 2);
+      int input = ::open("/dev/null", O_RDONLY);
+      ::dup2(input, 0);
+      ::dup2(logFd, 1);
+      ::dup2(logFd, 2);
       std::string port = std::to_string(port_);
       ::execlp(program_.c_str(), program_.c_str(), "-m", "1", "-T", "127.0.0.1", "-t", port.c_str(),
                static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    if (logFd >= 0) ::close(logFd);
+    logs_.push_back(log);
     auto deadline = Clock::now() + std::chrono::seconds(10);
     Client probe;
     while (Clock::now() < deadline) {
@@ -139,6 +148,7 @@ class HamlibDaemon {
 
  private:
   std::string program_;
+  std::vector<std::string> logs_;
   int port_;
   pid_t pid_ = -1;
 };
