@@ -1,15 +1,9 @@
 #include "cli/BatchRun.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
+#include "base/TextLines.h"
 #include "cli/InputFiles.h"
 #include "cli/WindowTimes.h"
 #include "elements/Omm.h"
@@ -19,8 +13,9 @@
 #include "formats/PassFields.h"
 #include "formats/Report.h"
 #include "formats/TextFormat.h"
-#include "host/Descriptor.h"
 #include "host/Fetch.h"
+#include "host/Files.h"
+#include "host/Signals.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
 #include "search/SitePlan.h"
@@ -32,66 +27,6 @@ constexpr int ExitUsage = 2;
 constexpr int ExitUnreadableSite = ErrInvalidNumeric;
 constexpr int ExitServiceUnavailable = 69;  // EX_UNAVAILABLE: an element service failed
 constexpr int ExitInternal = 70;            // EX_SOFTWARE: a model this build lacks
-
-// The output's temporary while it is written, for the signal handler: a
-// plain array, since the handler may read it at any moment.
-char PendingTemporary[4096];
-
-void RemovePendingAndEnd(int signalNumber) {
-  if (PendingTemporary[0] != '\0') ::unlink(PendingTemporary);
-  ::signal(signalNumber, SIG_DFL);
-  ::raise(signalNumber);
-}
-
-void WatchEndSignals() {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    struct sigaction action {};
-    action.sa_handler = RemovePendingAndEnd;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signalNumber, &action, nullptr);
-  }
-}
-
-// Writes the bytes under a temporary name beside path, flushes them to the
-// disk and renames the temporary over path. 0 or the run-time error number;
-// on failure nothing is left and path is as it was.
-int WriteReplacing(const std::string& path, const std::string& bytes, std::string& reason) {
-  std::string temporary = path + ".zen-XXXXXX";
-  int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    reason = std::strerror(errno);
-    return DosErrorFromErrno(errno, true);
-  }
-  if (temporary.size() < sizeof PendingTemporary)
-    std::memcpy(PendingTemporary, temporary.c_str(), temporary.size() + 1);
-  // A file that is replaced keeps its permission bits; a new one gets the usual.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  mode_t mode = 0666 & ~mask;
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
-  ::fchmod(descriptor, mode);
-  int code = 0;
-  if (int failed = WriteFileBytes(descriptor, bytes.data(), bytes.size())) {
-    reason = std::strerror(failed);
-    code = ErrDiskWrite;
-  }
-  if (code == 0 && ::fsync(descriptor) != 0) {
-    reason = std::strerror(errno);
-    code = ErrDiskWrite;
-  }
-  if (::close(descriptor) != 0 && code == 0) {
-    reason = std::strerror(errno);
-    code = ErrDiskWrite;
-  }
-  if (code == 0 && RenameFile(temporary.c_str(), path.c_str()) != 0) {
-    reason = std::strerror(errno);
-    code = DosErrorFromErrno(errno, true);
-  }
-  if (code != 0) ::unlink(temporary.c_str());
-  PendingTemporary[0] = '\0';
-  return code;
-}
 
 std::string EntryName(const RequestElementSet& set) {
   std::string name = ElementSetName(set);
@@ -167,19 +102,28 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
   // written, so a failed fetch leaves --output as it was.
   std::vector<RequestElementSet> all;
   anyOmm = false;
-  for (const std::string& source : options.ElementFiles) {
-    if (IsFetchUrl(source)) {
+  for (const std::string& given : options.ElementFiles) {
+    // A URL is named everywhere (messages, the page, the tables) without its
+    // password and with its control characters escaped.
+    const bool url = IsFetchUrl(given);
+    const std::string source = url ? UrlForDisplay(given) : given;
+    if (url) {
       FetchOptions fetch = DefaultFetchOptions();
       fetch.CacheDirectory = options.CacheDirectory;
       fetch.Refresh = options.Refresh;
       // A body is used (and cached) only when it holds element sets: a
       // sign-in page or an error text served with 200 is a failed fetch.
-      fetch.Accept = ElementTextUsable;
-      FetchResult fetched = FetchUrl(source, fetch);
+      // A body cut short by a closed connection would lose its last sets.
+      fetch.Accept = [](std::string_view body, std::string& reason) {
+        return ElementTextUsable(body, reason) && ElementTextComplete(body, reason);
+      };
+      FetchResult fetched = FetchUrl(given, fetch);
       if (!fetched.Ok)
-        return fail(ExitServiceUnavailable, "cannot fetch " + source + ": " + fetched.Reason);
+        return fail(ExitServiceUnavailable,
+                    "cannot fetch " + source + ": " + ControlsEscaped(fetched.Reason));
       if (!fetched.Warning.empty())
-        errors << "zenplan: warning: " << source << ": " << fetched.Warning << '\n';
+        errors << "zenplan: warning: " << source << ": " << ControlsEscaped(fetched.Warning)
+               << '\n';
       bytes = std::move(fetched.Body);
     } else if (!ReadInputFile(source, bytes, fileError)) {
       return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
@@ -212,6 +156,10 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     errors << UsageErrorLine(line) << '\n';
     return ExitUsage;
   };
+
+  // An end signal takes the unfinished temporaries (the output's, a cache
+  // entry's) with it.
+  WatchEndSignals();
 
   // The window first: a wrong value is told before any file is read.
   WindowTime start, stop;
@@ -321,9 +269,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   }
   std::ostringstream text;
   WriteSchedule(options, request, schedules, text);
-  WatchEndSignals();
   std::string reason;
-  int code = WriteReplacing(options.OutputFile, text.str(), reason);
+  int code = ReplaceHostFile(options.OutputFile, text.str(), ReplaceStyle::UserOutput, reason);
   if (code != 0) return fail(code, "cannot write " + options.OutputFile + ": " + reason);
   return 0;
 }

@@ -1,7 +1,5 @@
 #include "cli/TrackRun.h"
 
-#include <poll.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "cli/WindowTimes.h"
 #include "formats/PassFields.h"
 #include "host/LineSocket.h"
+#include "host/StopSignals.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
 #include "search/Station.h"
@@ -35,36 +34,12 @@ constexpr int ReplyMilliseconds = 2000;
 constexpr double SearchChunkDays = 2.0;
 constexpr double SearchHorizonDays = 31.0;
 
-volatile sig_atomic_t StopSignal = 0;
-
-void NoteStop(int signalNumber) { StopSignal = signalNumber; }
-
-// Ctrl-C and SIGTERM are held back except while the run sleeps, so each is
-// seen between two steps and the connections are closed in order.
-sigset_t WatchStopSignals() {
-  for (int signalNumber : {SIGINT, SIGTERM}) {
-    struct sigaction action {};
-    action.sa_handler = NoteStop;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signalNumber, &action, nullptr);
-  }
-  sigset_t stops, previous;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  ::sigprocmask(SIG_BLOCK, &stops, &previous);
-  sigdelset(&previous, SIGINT);
-  sigdelset(&previous, SIGTERM);
-  return previous;
-}
-
 // The run's clock: from the start time (now, or --start) it runs Speed
 // times as fast as the real one.
 struct TrackClock {
   double StartJulian = 0.0;
   double Speed = 1.0;
   SteadyClock::time_point WallStart = SteadyClock::now();
-  sigset_t SleepMask{};
 
   double Now() const {
     double seconds = std::chrono::duration<double>(SteadyClock::now() - WallStart).count();
@@ -77,20 +52,7 @@ struct TrackClock {
   }
   // Sleeps until the run's clock shows julianDate or a stop signal comes;
   // false on the signal.
-  bool SleepUntil(double julianDate) const {
-    const SteadyClock::time_point wake = WallAt(julianDate);
-    // At least one look at the signals, even when the time has passed: a
-    // run that is behind its clock must still see Ctrl-C.
-    for (;;) {
-      auto left = std::max(wake - SteadyClock::now(), SteadyClock::duration::zero());
-      auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      timespec wait{static_cast<time_t>(nanoseconds / 1000000000),
-                    static_cast<long>(nanoseconds % 1000000000)};
-      ::ppoll(nullptr, 0, &wait, &SleepMask);
-      if (StopSignal != 0) return false;
-      if (left == SteadyClock::duration::zero()) return true;
-    }
-  }
+  bool SleepUntil(double julianDate) const { return SleepUnlessStopped(WallAt(julianDate)); }
 };
 
 double SystemJulianNow() {
@@ -311,7 +273,7 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
     return last == std::string::npos ? std::string() : name.substr(0, last + 1);
   }();
 
-  clock.SleepMask = WatchStopSignals();
+  HoldStopSignals();
   clock.WallStart = SteadyClock::now();
   Daemon rotator("rotctld", options.Rotctld, rotHost, rotPort, errors);
   Daemon rig("rigctld", options.Rigctld, rigHost, rigPort, errors);
@@ -321,7 +283,7 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
     rig.Close();
     if (terminal) output << '\n';
     output.flush();
-    return 128 + static_cast<int>(StopSignal);
+    return 128 + StopSignalNoted();
   };
 
   std::vector<std::string> reply;
