@@ -1,12 +1,16 @@
 #include "cli/BatchRun.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
+#include "base/BuildVersion.h"
 #include "base/TextLines.h"
 #include "cli/InputFiles.h"
 #include "cli/WindowTimes.h"
 #include "elements/Omm.h"
+#include "formats/CalendarFormat.h"
 #include "formats/CsvFormat.h"
 #include "formats/Html.h"
 #include "formats/JsonFormat.h"
@@ -38,20 +42,17 @@ std::string EntryName(const RequestElementSet& set) {
 void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
                    const std::vector<SiteSchedule>& schedules, std::ostream& out) {
   switch (options.Format) {
-    case OutputFormat::Report:
-    case OutputFormat::Text: {
+    case OutputFormat::Report: {
       ReportDates dates;
-      for (const SiteSchedule& schedule : schedules) {
-        if (options.Format == OutputFormat::Report) {
-          WriteReportPage(request, schedule, dates, out);
-        } else {
-          std::ostringstream page;
-          WriteReportPage(request, schedule, dates, page);
-          WriteTextFromReport(page.str(), out);
-        }
-      }
+      for (const SiteSchedule& schedule : schedules) WriteReportPage(request, schedule, dates, out);
       break;
     }
+    case OutputFormat::Text:
+      WriteTextSchedule(request, schedules, out);
+      break;
+    case OutputFormat::Calendar:
+      WriteCalendar(request, schedules, std::string("zenplan ") + ZenVersionText(), out);
+      break;
     case OutputFormat::Csv:
       WriteCsv(request, schedules, out);
       break;
@@ -87,15 +88,23 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
   };
   std::string bytes;
   FileError fileError;
-  if (!ReadInputFile(options.SitesFile, bytes, fileError))
-    return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
-  SiteLineError siteError;
-  if (!SitesFromText(bytes, request.Sites, siteError)) {
-    if (siteError.LineNumber == 0)
-      return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
-    return fail(ExitUnreadableSite, options.SitesFile + " line " +
-                                        std::to_string(siteError.LineNumber) + ": the " +
-                                        std::string(siteError.Field) + " cannot be read");
+  if (!options.SitesFile.empty()) {
+    if (!ReadInputFile(options.SitesFile, bytes, fileError))
+      return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
+    SiteLineError siteError;
+    if (!SitesFromText(bytes, request.Sites, siteError)) {
+      if (siteError.LineNumber == 0)
+        return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
+      return fail(ExitUnreadableSite, options.SitesFile + " line " +
+                                          std::to_string(siteError.LineNumber) + ": the " +
+                                          std::string(siteError.Field) + " cannot be read");
+    }
+  }
+  for (const CommandLineSite& given : options.Sites) {
+    RequestSite site;
+    std::string problem;
+    if (!SiteFromCommandLine(given, site, problem)) return usage("--site: " + problem);
+    request.Sites.push_back(site);
   }
 
   // Every source is read (or fetched) before anything is searched or
@@ -134,9 +143,12 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
       errors << "zenplan: warning: " << error << "; left out\n";
   }
   std::string unmatched;
-  if (!SelectElementSets(all, select, request.ElementSets, unmatched))
+  std::vector<std::string> prefixChoices;
+  if (!SelectElementSets(all, select, request.ElementSets, unmatched, &prefixChoices))
     return usage(selectOption + ": '" + unmatched + "' names no element set");
   if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
+  for (const std::string& line : prefixChoices)
+    errors << "zenplan: " << selectOption << ": " << line << '\n';
   // Used as read, as the screens use them; named so it can be mended.
   for (const RequestElementSet& set : request.ElementSets)
     if (!set.FromOmm && ChecksumFails(set))
@@ -161,16 +173,35 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // entry's) with it.
   WatchEndSignals();
 
-  // The window first: a wrong value is told before any file is read.
+  // The zone first: the window's times may be on its clock.
+  OutputZone zone;
+  const OutputZone* zoneGiven = nullptr;
+  if (!options.TimeZone.empty()) {
+    std::string reason;
+    bool found = false;
+    if (options.TimeZone == "local") {
+      const char* variable = std::getenv("TZ");
+      found = OutputZone::FindLocal(variable ? variable : "", zone, reason);
+    } else {
+      found = OutputZone::Find(options.TimeZone, zone, reason);
+    }
+    if (!found) return usage("--tz: '" + options.TimeZone + "' " + reason);
+    zoneGiven = &zone;
+  }
+
+  // The window next: a wrong value is told before any file is read.
+  const std::int64_t nowUnix =
+      (DaysFromCivil(utcNow.Year, utcNow.Month, utcNow.Day) * 24 + utcNow.Hour) * 3600 +
+      utcNow.Minute * 60 + utcNow.Second;
   WindowTime start, stop;
   std::string problem;
   if (options.StartText.empty()) {
     start = DefaultWindowStart(utcNow.Year, utcNow.Month, utcNow.Day, utcNow.Hour);
-  } else if (!ParseWindowTime(options.StartText, start, problem)) {
+  } else if (!ParseStartTime(options.StartText, zoneGiven, nowUnix, start, problem)) {
     return usage("--start: '" + options.StartText + "' " + problem);
   }
   if (!options.StopText.empty()) {
-    if (!ParseWindowTime(options.StopText, stop, problem))
+    if (!ParseStopTime(options.StopText, zoneGiven, nowUnix, start, stop, problem))
       return usage("--stop: '" + options.StopText + "' " + problem);
   } else if (!options.StartText.empty()) {
     stop = DayAfter(start);
@@ -178,12 +209,40 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     stop = DefaultWindowStop(utcNow.Year, utcNow.Month, utcNow.Day, utcNow.Hour);
   }
   if (!(stop.Julian > start.Julian))
-    return usage("--stop: " + stop.Text.Str() + " is not after the start " + start.Text.Str());
+    return usage(
+        "--stop: " + (zoneGiven ? IsoSecondText(stop.Julian, zoneGiven) : stop.Text.Str()) +
+        " is not after the start " +
+        (zoneGiven ? IsoSecondText(start.Julian, zoneGiven) : start.Text.Str()));
 
   ScheduleRequest request;
   bool anyOmm = false;
   if (int code = LoadRequestInputs(options, options.Select, "--select", request, anyOmm, errors))
     return code;
+  std::string bytes;
+  FileError fileError;
+  if (!options.MagnitudesFile.empty()) {
+    if (!ReadInputFile(options.MagnitudesFile, bytes, fileError))
+      return fail(fileError.Code,
+                  "cannot read " + options.MagnitudesFile + ": " + fileError.Reason);
+    int badLine = 0;
+    if (!StandardMagnitudesFromText(bytes, request.ElementSets, request.StandardMagnitudes,
+                                    badLine))
+      return usage("--magnitudes: " + options.MagnitudesFile + " line " + std::to_string(badLine) +
+                   " is not CATALOGUE MAGNITUDE");
+  }
+
+  // Old element sets give late or early passes: each one named, once.
+  for (const RequestElementSet& set : request.ElementSets) {
+    const double epoch = set.Numbers.EpochJulian;
+    if (!std::isfinite(epoch)) continue;
+    const double before = start.Julian - epoch, after = epoch - stop.Julian;
+    if (before > options.MaximumAgeDays || after > options.MaximumAgeDays)
+      errors << "zenplan: warning: " << EntryName(set) << ": its epoch "
+             << IsoSecondText(epoch, zoneGiven) << " is "
+             << FixedDecimals(std::fmax(before, after), 1) << " days "
+             << (before > 0.0 ? "before the window's start" : "after the window's stop")
+             << "; its passes may be minutes off\n";
+  }
 
   request.StartText = start.Text;
   request.StopText = stop.Text;
@@ -199,11 +258,14 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // The tables always carry the visibility; the report, text and page only
   // when asked.
   request.Visibility = options.Visible || options.VisibleOnly ||
-                       options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;
+                       options.Format == OutputFormat::Csv ||
+                       options.Format == OutputFormat::Json ||
+                       options.Format == OutputFormat::Calendar || !options.MagnitudesFile.empty();
   request.MarkVisible = options.Visible;
   request.VisibleOnly = options.VisibleOnly;
   request.TwilightLimit = options.TwilightDegrees;
   request.Jobs = options.Jobs;
+  request.Zone = zoneGiven;
   const bool tables = options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;
   request.Ranges = tables;
   request.FrequencyHz = options.FrequencyMHz * 1.0e6;
@@ -235,6 +297,12 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     return fail(ExitInternal, error.what());
   }
 
+  if (options.MaximumMagnitudeGiven)
+    for (SiteSchedule& schedule : schedules)
+      std::erase_if(schedule.Entries, [&](const ScheduleEntry& entry) {
+        return !entry.IsMessage &&
+               !(MagnitudeTenths(entry.Pass.Visibility.Magnitude) <= options.MaximumMagnitude);
+      });
   if (options.Plan) {
     TrackHandle track = PrepareTrack(request);
     WorkerPool pool(ResolveJobs(request.Jobs));
@@ -252,7 +320,7 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   for (const SearchWarning* warning : firstFailure)
     if (warning)
       errors << "zenplan: warning: " << EntryName(request.ElementSets.at(warning->ElementSet))
-             << ": " << warning->Reason << " at " << IsoTimeText(warning->Time)
+             << ": " << warning->Reason << " at " << IsoTimeText(warning->Time, zoneGiven)
              << "; its search ended there\n";
   for (const SiteSchedule& schedule : schedules) {
     // The report lines carry the search's messages; the tables have no place for them.

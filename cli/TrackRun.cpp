@@ -217,20 +217,25 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
       return usage("ZEN_TRACK_SPEED: '" + std::string(speed) +
                    "' is not a speed above 0 and up to 100000");
   }
-  WindowTime time;
+  // Times in the batch run's forms ("now", seconds, offsets; --until also
+  // "+2h" after the start), UTC where no offset is given.
   std::string problem;
   clock.StartJulian = SystemJulianNow();
+  const auto nowUnix =
+      static_cast<std::int64_t>(std::floor((clock.StartJulian - UnixEpochJulian) * SecondsPerDay));
+  WindowTime start, time;
+  if (!WindowTimeAt(nowUnix, start, problem)) return usage("the clock: " + problem);
   if (!options.StartText.empty()) {
-    if (!ParseWindowTime(options.StartText, time, problem))
+    if (!ParseStartTime(options.StartText, nullptr, nowUnix, start, problem))
       return usage("--start: '" + options.StartText + "' " + problem);
-    clock.StartJulian = time.Julian;
+    clock.StartJulian = start.Julian;
   }
   double until = clock.StartJulian + SearchHorizonDays;
   if (!options.UntilText.empty()) {
-    if (!ParseWindowTime(options.UntilText, time, problem))
+    if (!ParseStopTime(options.UntilText, nullptr, nowUnix, start, time, problem))
       return usage("--until: '" + options.UntilText + "' " + problem);
     if (!(time.Julian > clock.StartJulian))
-      return usage("--until: " + time.Text.Str() + " is not after the start");
+      return usage("--until: " + IsoTimeText(time.Julian) + " is not after the start");
     until = time.Julian;
   }
   std::string rotHost, rotPort, rigHost, rigPort, reason;

@@ -20,6 +20,7 @@ ordered_json FieldJson(const PassFieldValue& value) {
   switch (value.Kind) {
     case PassFieldKind::Angle:
     case PassFieldKind::Seconds:
+    case PassFieldKind::Magnitude:
     case PassFieldKind::Range:
     case PassFieldKind::Rate:
     case PassFieldKind::Hertz:
@@ -33,19 +34,14 @@ ordered_json FieldJson(const PassFieldValue& value) {
   }
 }
 
-std::string TrimmedUtf8(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
-  return Cp437TextAsUtf8(text.substr(first, last - first + 1));
-}
+std::string TrimmedUtf8(std::string_view text) { return Cp437TextAsUtf8(TrimmedBlanks(text)); }
 
 // The pass's points from rise to set, as the request's track step gives them.
 ordered_json TrackJson(const ScheduleRequest& request, const ScheduledPass& pass) {
   ordered_json track = ordered_json::array();
   for (const StationPoint& point : pass.Track) {
     ordered_json json = ordered_json::object();
-    json["time"] = IsoTimeText(point.Time);
+    json["time"] = IsoTimeText(point.Time, request.Zone);
     json["azimuth"] = Number(DegreesTwoDecimals(point.Azimuth, true));
     json["elevation"] = Number(DegreesTwoDecimals(point.Elevation, false));
     json["range_km"] = Number(RoundedForKind(point.RangeKm, PassFieldKind::Range));
@@ -90,8 +86,10 @@ ordered_json SiteJson(const ScheduleRequest& request, const SiteSchedule& schedu
 void WriteJson(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
                std::ostream& out) {
   ordered_json document = ordered_json::object();
-  document["window"] = {{"start", IsoTimeText(request.WindowStart)},
-                        {"stop", IsoTimeText(request.WindowStop)}};
+  document["window"] = {{"start", IsoTimeText(request.WindowStart, request.Zone)},
+                        {"stop", IsoTimeText(request.WindowStop, request.Zone)}};
+  // The zone the times are written in, only when one was asked for.
+  if (request.Zone) document["window"]["time_zone"] = request.Zone->Name();
   document["conditions"] = {
       {"min_elevation", WholeDegrees(request.MinimumElevation)},
       {"mask", WholeDegrees(request.MaskAngle)},
@@ -102,7 +100,7 @@ void WriteJson(const ScheduleRequest& request, const std::vector<SiteSchedule>& 
   for (const RequestElementSet& set : request.ElementSets) {
     sets.push_back({{"name", ElementSetName(set)},
                     {"catalogue", TrimmedUtf8(set.Catalogue)},
-                    {"epoch", IsoTimeText(set.Numbers.EpochJulian)}});
+                    {"epoch", IsoTimeText(set.Numbers.EpochJulian, request.Zone)}});
   }
   document["element_sets"] = std::move(sets);
   ordered_json sites = ordered_json::array();

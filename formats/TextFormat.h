@@ -5,3 +5,12 @@
 #include <string_view>
 
 void WriteTextFromReport(std::string_view reportBytes, std::ostream& out);
+
+#include <vector>
+
+#include "search/Schedule.h"
+
+// Every site's page as text. With a zone, the times of the passes and the
+// window are on that zone's clock and each site's box names the zone.
+void WriteTextSchedule(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+                       std::ostream& out);

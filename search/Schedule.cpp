@@ -51,7 +51,10 @@ namespace {
 // request does not ask for it.
 struct SkyAsk {
   SiteValues Site;
+  ObserverSite Observer;        // as the search sees from it
   double TwilightLimit = -6.0;  // degrees
+  double MinimumElevation = 0.0;
+  const std::vector<double>* StandardMagnitudes = nullptr;
 };
 
 SkyAsk SkyOf(const ScheduleRequest& request, const RequestSite& site) {
@@ -60,7 +63,10 @@ SkyAsk SkyOf(const ScheduleRequest& request, const RequestSite& site) {
   sky.Site.SiteLatitudeCosine = std::cos(site.Latitude);
   sky.Site.SiteLongitude = site.Longitude;
   sky.Site.SiteHeight = site.HeightKm;
+  sky.Observer = PrepareRequestSite(site);
   sky.TwilightLimit = request.TwilightLimit;
+  sky.MinimumElevation = request.MinimumElevation;
+  sky.StandardMagnitudes = &request.StandardMagnitudes;
   return sky;
 }
 
@@ -68,8 +74,33 @@ SkyAsk SkyOf(const ScheduleRequest& request, const RequestSite& site) {
 // the model the search used: whatever a model keeps from one position to
 // the next stays as the search left it.
 template <class Model>
-void FillVisibility(const Model& model, const SkyAsk& sky, SatelliteSearch& search) {
+void FillVisibility(const Model& model, const SkyAsk& sky, std::size_t set,
+                    SatelliteSearch& search) {
   Model orbit = model;
+  const SatelliteLook look = [&orbit, &sky](double julianDate, SkyPlace& place) {
+    Vector4 at;
+    int notes = 0;
+    std::string failure;
+    if (!orbit.Position(julianDate, at, notes, failure)) return false;
+    SiteAt site = ObserverPositionAt(sky.Observer, orbit.EpochJulian(), orbit.EpochGreenwichAngle(),
+                                     julianDate);
+    LookComponents seen = LookFrom(sky.Observer, site, at);
+    place.SatelliteKm[0] = at.x;
+    place.SatelliteKm[1] = at.y;
+    place.SatelliteKm[2] = at.z;
+    place.SiteKm[0] = site.Position.x;
+    place.SiteKm[1] = site.Position.y;
+    place.SiteKm[2] = site.Position.z;
+    place.Azimuth = AzimuthFrom(seen.South, seen.East);
+    place.Elevation = seen.Elevation;
+    place.RangeKm = seen.Range;
+    return true;
+  };
+  SpanLimits limits;
+  limits.MinimumElevation = sky.MinimumElevation;
+  limits.Look = &look;
+  if (sky.StandardMagnitudes && set < sky.StandardMagnitudes->size())
+    limits.StandardMagnitude = (*sky.StandardMagnitudes)[set];
   const SatellitePosition position = [&orbit](double julianDate, double positionKm[3]) {
     Vector4 at;
     int notes = 0;
@@ -84,7 +115,7 @@ void FillVisibility(const Model& model, const SkyAsk& sky, SatelliteSearch& sear
     if (!candidate.Accepted) continue;
     ScheduledPass& pass = candidate.Pass;
     pass.Visibility = FindPassVisibility(pass.Rise, pass.Closest, pass.Set, sky.Site,
-                                         sky.TwilightLimit, position, &candidate.Places);
+                                         sky.TwilightLimit, position, &candidate.Places, &limits);
   }
 }
 
@@ -102,7 +133,7 @@ void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
         // the visibility of its passes is worked out on the same copy.
         const Model model = models[k];
         SearchSatellite(model, site, window, searches[k]);
-        if (sky) FillVisibility(model, *sky, searches[k]);
+        if (sky) FillVisibility(model, *sky, k, searches[k]);
         if (station)
           for (SatelliteCandidate& candidate : searches[k].Candidates)
             if (candidate.Accepted) FillStation(model, site, *station, candidate.Pass);

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/CalendarFormat.h"
 #include "formats/CsvFormat.h"
 #include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
 #include "formats/Report.h"
 #include "formats/TextFormat.h"
+#include "formats/TimeText.h"
 #include "model/Numeric.h"
 
 namespace {
@@ -148,7 +150,13 @@ TEST(CsvWriter, ReadsBackRowByRow) {
                                            "set_lit",
                                            "sun_elevation",
                                            "visible_start",
-                                           "visible_end"};
+                                           "visible_end",
+                                           "visible_start_azimuth",
+                                           "visible_start_elevation",
+                                           "visible_end_azimuth",
+                                           "visible_end_elevation",
+                                           "magnitude",
+                                           "magnitude_time"};
   EXPECT_EQ(rows[0], header);
   const std::vector<std::string> first = {"Royal Obs Greenwich",
                                           "25544",
@@ -169,7 +177,13 @@ TEST(CsvWriter, ReadsBackRowByRow) {
                                           "0",
                                           "-12.35",
                                           "2026-12-24T02:37:56.123Z",
-                                          "2026-12-24T02:44:26.373Z"};
+                                          "2026-12-24T02:44:26.373Z",
+                                          "0.00",
+                                          "0.00",
+                                          "0.00",
+                                          "0.00",
+                                          "",
+                                          ""};
   EXPECT_EQ(rows[1], first);
   EXPECT_EQ(rows[2][0], "Royal Obs Greenwich");
   EXPECT_EQ(rows[2][1], "A0001");
@@ -178,7 +192,7 @@ TEST(CsvWriter, ReadsBackRowByRow) {
   EXPECT_EQ(rows[2][4], "12.35");  // 12.345 degrees, from radians and back
   EXPECT_EQ(rows[2][13], "NRS");
   // Not visible: the flags are 0, the Sun's elevation is still given, no span.
-  const std::vector<std::string> unseen = {"0", "0", "0", "0.00", "", ""};
+  const std::vector<std::string> unseen = {"0", "0", "0", "0.00", "", "", "", "", "", "", "", ""};
   EXPECT_EQ(std::vector<std::string>(rows[2].begin() + 14, rows[2].end()), unseen);
 }
 
@@ -315,6 +329,82 @@ TEST(TextWriter, ReportBytesInUtf8WithABlankLinePerFormFeed) {
 
 namespace {
 
+double JulianOfUnix(long long seconds) {
+  return 2440587.5 + static_cast<double>(seconds) / 86400.0;
+}
+
+}  // namespace
+
+TEST(TimeTexts, ZoneClockAcrossAChangeAndBack) {
+  OutputZone zone;
+  std::string reason;
+  ASSERT_TRUE(OutputZone::Find("Europe/Amsterdam", zone, reason)) << reason;
+  EXPECT_FALSE(OutputZone::Find("Europe/Atlantis", zone, reason));
+  ASSERT_TRUE(OutputZone::Find("Europe/Amsterdam", zone, reason));
+  // 2027-03-28T01:00Z: the clocks go from 02:00 CET to 03:00 CEST.
+  const long long change = 1806195600;
+  const struct {
+    long long Unix;
+    const char* Iso;
+  } cases[] = {
+      {change - 1, "2027-03-28T01:59:59.000+01:00"},
+      {change, "2027-03-28T03:00:00.000+02:00"},
+      {1792890000 - 1, "2026-10-25T02:59:59.000+02:00"},  // back from CEST
+      {1792890000, "2026-10-25T02:00:00.000+01:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoTimeText(JulianOfUnix(c.Unix), &zone), c.Iso);
+  EXPECT_EQ(IsoTimeText(JulianOfUnix(change)), "2027-03-28T01:00:00.000Z");  // no zone: UTC
+  EXPECT_EQ(IsoSecondText(JulianOfUnix(change), &zone), "2027-03-28T03:00:00+02:00");
+  EXPECT_EQ(ClockText(JulianOfUnix(change), &zone), "03:00:00");
+  // Wall clock to moment: a time that does not occur lands after the change;
+  // one that occurs twice is its first.
+  const long long wall0230 = 1806201000;  // 2027-03-28T02:30 as if UTC
+  EXPECT_EQ(zone.FromWallClock(wall0230), wall0230 - 3600);
+  const long long wallBack = 1792895400;  // 2026-10-25T02:30 as if UTC
+  EXPECT_EQ(zone.FromWallClock(wallBack), wallBack - 7200);
+  // The changes of a window, each with the offsets either side.
+  std::vector<ZoneChange> changes = zone.Changes(change - 86400, change + 86400);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].UnixSeconds, change);
+  EXPECT_EQ(changes[0].Before.OffsetSeconds, 3600);
+  EXPECT_EQ(changes[0].After.OffsetSeconds, 7200);
+  EXPECT_TRUE(changes[0].After.Summer);
+  EXPECT_EQ(changes[0].After.Abbreviation, "CEST");
+  // Offsets as ISO 8601 and iCalendar write them, odd seconds included.
+  EXPECT_EQ(OffsetText(0), "Z");
+  EXPECT_EQ(OffsetText(-16200), "-04:30");
+  EXPECT_EQ(OffsetText(1172), "+00:19:32");
+  EXPECT_EQ(CalendarOffsetText(19800), "+0530");
+  EXPECT_EQ(CalendarOffsetText(-3600), "-0100");
+  EXPECT_EQ(CalendarWallText(JulianOfUnix(change), zone), "20270328T030000");
+  EXPECT_EQ(CalendarUtcText(JulianOfUnix(change)), "20270328T010000Z");
+  EXPECT_EQ(IsoTimeText(std::nan("")), "");
+}
+
+TEST(CalendarTexts, EscapedAndFoldedAt75OctetsNeverInsideACharacter) {
+  EXPECT_EQ(CalendarEscape("a;b,c\\d\ne\r\nf\x01g"), "a\\;b\\,c\\\\d\\ne\\nf g");
+  // 74 ASCII octets and a two-octet character: the character starts the
+  // continuation, which begins with its blank.
+  std::string line(74, 'x');
+  line += "\xC3\xA9";
+  line += std::string(80, 'y');
+  const std::string folded = CalendarFold(line);
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t at; (at = folded.find("\r\n", from)) != std::string::npos; from = at + 2)
+    pieces.push_back(folded.substr(from, at - from));
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0], std::string(74, 'x'));
+  EXPECT_EQ(pieces[1].substr(0, 3), " \xC3\xA9");
+  for (const std::string& piece : pieces) EXPECT_LE(piece.size(), 75u);
+  std::string unfolded;
+  for (std::size_t k = 0; k < pieces.size(); ++k) unfolded += k ? pieces[k].substr(1) : pieces[k];
+  EXPECT_EQ(unfolded, line);
+  EXPECT_EQ(CalendarFold("short"), "short\r\n");
+}
+
+namespace {
+
 // The station's fields: after the visibility, three decimals of range, six
 // of range rate, one of Doppler from the unrounded rate; a range the model
 // did not give is empty (null in JSON); the JSON track point by point, and
@@ -348,12 +438,12 @@ TEST(StationFields, RangesDopplerTrackAndPlanValue) {
       "rise_range_km",        "closest_range_km",        "set_range_km",
       "rise_range_rate_km_s", "closest_range_rate_km_s", "set_range_rate_km_s",
       "rise_doppler_hz",      "closest_doppler_hz",      "set_doppler_hz"};
-  ASSERT_EQ(rows[0].size(), 29u);
-  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 20, rows[0].end()), added);
+  ASSERT_EQ(rows[0].size(), 35u);
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 26, rows[0].end()), added);
   // -437e6 x 4e-7 / c is -0.0006 Hz: one decimal gives zero, without a sign.
   const std::vector<std::string> values = {"2335.176", "1472.300", "",    "-5.468313", "0.000000",
                                            "",         "7971.0",   "0.0", ""};
-  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 20, rows[1].end()), values);
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 26, rows[1].end()), values);
 
   std::ostringstream json;
   WriteJson(request, schedules, json);
@@ -374,13 +464,13 @@ TEST(StationFields, RangesDopplerTrackAndPlanValue) {
 
   // Without a frequency no Doppler anywhere; without Ranges the old fields alone.
   request.FrequencyHz = 0.0;
-  EXPECT_EQ(PassFields(request).size(), 25u);
+  EXPECT_EQ(PassFields(request).size(), 31u);
   std::ostringstream noDoppler;
   WriteJson(request, schedules, noDoppler);
   EXPECT_FALSE(nlohmann::json::parse(noDoppler.str())["sites"][0]["passes"][0]["track"][0].contains(
       "doppler_hz"));
   request.Ranges = false;
-  EXPECT_EQ(PassFields(request).size(), 19u);
+  EXPECT_EQ(PassFields(request).size(), 25u);
 }
 
 }  // namespace
