@@ -76,7 +76,7 @@ void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
 }  // namespace
 
 int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string>& select,
-                      const std::string& selectOption, ScheduleRequest& request, bool& anyOmm,
+                      const std::string& selectOption, ScheduleRequest& request,
                       std::ostream& errors) {
   auto fail = [&](int code, const std::string& line) {
     errors << "zenplan: " << line << '\n';
@@ -110,7 +110,6 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
   // Every source is read (or fetched) before anything is searched or
   // written, so a failed fetch leaves --output as it was.
   std::vector<RequestElementSet> all;
-  anyOmm = false;
   for (const std::string& given : options.ElementFiles) {
     // A URL is named everywhere (messages, the page, the tables) without its
     // password and with its control characters escaped.
@@ -138,7 +137,6 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
       return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
     }
     ElementSourceRead read = ElementSetsFromSource(bytes, source, all);
-    anyOmm = anyOmm || read.FromOmm;
     for (const std::string& error : read.Errors)
       errors << "zenplan: warning: " << error << "; left out\n";
   }
@@ -215,8 +213,7 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
         (zoneGiven ? IsoSecondText(start.Julian, zoneGiven) : start.Text.Str()));
 
   ScheduleRequest request;
-  bool anyOmm = false;
-  if (int code = LoadRequestInputs(options, options.Select, "--select", request, anyOmm, errors))
+  if (int code = LoadRequestInputs(options, options.Select, "--select", request, errors))
     return code;
   std::string bytes;
   FileError fileError;
@@ -252,9 +249,9 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   request.MaskAngle = DegreesToRadians(options.MaskDegrees);
   request.MinimumDuration = options.MinimumDurationMinutes / 1440.0;
   request.ListElementSets = options.ListElementSets;
-  // OMM objects carry SGP4 mean elements; two-line files keep the old
-  // model unless --model says otherwise.
-  request.Model = options.ModelGiven ? options.Model : anyOmm ? OrbitModel::Sgp4 : OrbitModel::Sgp;
+  // Today's element sets, two-line or OMM, are fitted for SGP4; --model sgp
+  // keeps the old figures.
+  request.Model = options.ModelGiven ? options.Model : OrbitModel::Sgp4;
   // The tables always carry the visibility; the report, text and page only
   // when asked.
   request.Visibility = options.Visible || options.VisibleOnly ||

@@ -16,8 +16,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
 
 // The sites of options.SitesFile and the element sets of options.ElementFiles
 // that select chooses (selectOption names it in the error), into the
-// request; anyOmm tells whether any source was OMM. 0, or the exit code
+// request. 0, or the exit code
 // after one line on errors.
 int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string>& select,
-                      const std::string& selectOption, ScheduleRequest& request, bool& anyOmm,
+                      const std::string& selectOption, ScheduleRequest& request,
                       std::ostream& errors);

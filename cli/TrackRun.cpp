@@ -245,9 +245,7 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
     return usage("--rigctld: '" + options.Rigctld + "' " + reason);
 
   ScheduleRequest request;
-  bool anyOmm = false;
-  if (int code =
-          LoadRequestInputs(options, {options.TrackSelect}, "--track", request, anyOmm, errors))
+  if (int code = LoadRequestInputs(options, {options.TrackSelect}, "--track", request, errors))
     return code;
   // The same satellite from several files: its newest set. Several
   // satellites: the choice is not clear.
@@ -266,7 +264,7 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
   request.MinimumElevation = DegreesToRadians(options.MinimumElevationDegrees);
   request.MaskAngle = DegreesToRadians(options.MaskDegrees);
   request.MinimumDuration = options.MinimumDurationMinutes / 1440.0;
-  request.Model = options.ModelGiven ? options.Model : anyOmm ? OrbitModel::Sgp4 : OrbitModel::Sgp;
+  request.Model = options.ModelGiven ? options.Model : OrbitModel::Sgp4;
   request.Jobs = 1;
   TrackHandle track = PrepareTrack(request);
   const RotatorRange range{options.RotatorLow, options.RotatorHigh};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "search/CompleteSearch.h"
 #include "search/Merge.h"
 #include "search/SiteSearch.h"
 #include "search/Station.h"
@@ -119,6 +120,21 @@ void FillVisibility(const Model& model, const SkyAsk& sky, std::size_t set,
   }
 }
 
+// A station's ranges (and tracks) of every listed pass, on the copy of the
+// model the search used; nothing when the request asks for none.
+template <class Model>
+void FillStations(const Model& model, const ObserverSite& site, const ScheduleRequest* station,
+                  SatelliteSearch& search) {
+  if (!station) return;
+  for (SatelliteCandidate& candidate : search.Candidates)
+    if (candidate.Accepted) FillStation(model, site, *station, candidate.Pass);
+}
+
+// The request when its passes need a station's ranges, else null.
+const ScheduleRequest* StationOf(const ScheduleRequest& request) {
+  return request.Ranges || request.TrackStepSeconds > 0.0 ? &request : nullptr;
+}
+
 template <class Model>
 void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
                const SearchWindow& window, const SkyAsk* sky, const ScheduleRequest* station,
@@ -134,43 +150,40 @@ void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
         const Model model = models[k];
         SearchSatellite(model, site, window, searches[k]);
         if (sky) FillVisibility(model, *sky, k, searches[k]);
-        if (station)
-          for (SatelliteCandidate& candidate : searches[k].Candidates)
-            if (candidate.Accepted) FillStation(model, site, *station, candidate.Pass);
+        FillStations(model, site, station, searches[k]);
         iterations.fetch_add(searches[k].Iterations, std::memory_order_relaxed);
       },
       idle ? std::function<void()>([&] { idle(iterations.load(std::memory_order_relaxed)); })
            : std::function<void()>());
 }
 
-}  // namespace
-
-std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request,
-                                                  const PreparedSets& sets, std::size_t site,
-                                                  WorkerPool& pool,
-                                                  const std::function<void(std::uint64_t)>& idle) {
-  const ObserverSite observer = PrepareRequestSite(request.Sites.at(site));
-  const SearchWindow window = WindowOf(request);
-  const SkyAsk skyAsk = SkyOf(request, request.Sites.at(site));
-  const SkyAsk* sky = VisibilityWanted(request) ? &skyAsk : nullptr;
-  const ScheduleRequest* station =
-      request.Ranges || request.TrackStepSeconds > 0.0 ? &request : nullptr;
-  std::vector<SatelliteSearch> searches;
-  switch (sets.Model) {
-    case OrbitModel::Sgp:
-      SearchAll(sets.Sgp, observer, window, sky, station, pool, idle, searches);
-      break;
-    case OrbitModel::Sgp4:
-      SearchAll(sets.Sgp4, observer, window, sky, station, pool, idle, searches);
-      break;
-  }
-  return searches;
+// SGP4's complete search: each satellite once for every site listed, its
+// positions shared by them; searches[site][set].
+void SearchAllComplete(const std::vector<Sgp4Model>& models,
+                       const std::vector<ObserverSite>& observers, const SearchWindow& window,
+                       const std::vector<const SkyAsk*>& skies, const ScheduleRequest* station,
+                       WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
+                       std::vector<std::vector<SatelliteSearch>>& searches) {
+  searches.assign(observers.size(), std::vector<SatelliteSearch>(models.size()));
+  std::atomic<std::uint64_t> iterations{0};
+  pool.Run(
+      models.size(),
+      [&](std::size_t k) {
+        std::vector<SatelliteSearch> found = CompleteSearchAll(models[k], observers, window);
+        for (std::size_t site = 0; site < observers.size(); ++site) {
+          if (skies[site]) FillVisibility(models[k], *skies[site], k, found[site]);
+          FillStations(models[k], observers[site], station, found[site]);
+          iterations.fetch_add(found[site].Iterations, std::memory_order_relaxed);
+          searches[site][k] = std::move(found[site]);
+        }
+      },
+      idle ? std::function<void()>([&] { idle(iterations.load(std::memory_order_relaxed)); })
+           : std::function<void()>());
 }
 
-SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets, std::size_t site,
-                        WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
-                        SiteSearchTotals* totals) {
-  std::vector<SatelliteSearch> searches = SearchSiteSatellites(request, sets, site, pool, idle);
+// One site's schedule from its satellites' searches.
+SiteSchedule MergedSite(const ScheduleRequest& request, std::size_t site,
+                        const std::vector<SatelliteSearch>& searches, SiteSearchTotals* totals) {
   SiteSchedule schedule;
   schedule.Site = site;
   MergeSite(searches, schedule.Entries);
@@ -195,11 +208,63 @@ SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets
   return schedule;
 }
 
+}  // namespace
+
+std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request,
+                                                  const PreparedSets& sets, std::size_t site,
+                                                  WorkerPool& pool,
+                                                  const std::function<void(std::uint64_t)>& idle) {
+  const ObserverSite observer = PrepareRequestSite(request.Sites.at(site));
+  const SearchWindow window = WindowOf(request);
+  const SkyAsk skyAsk = SkyOf(request, request.Sites.at(site));
+  const SkyAsk* sky = VisibilityWanted(request) ? &skyAsk : nullptr;
+  std::vector<SatelliteSearch> searches;
+  switch (sets.Model) {
+    case OrbitModel::Sgp:
+      SearchAll(sets.Sgp, observer, window, sky, StationOf(request), pool, idle, searches);
+      break;
+    case OrbitModel::Sgp4: {
+      std::vector<std::vector<SatelliteSearch>> all;
+      SearchAllComplete(sets.Sgp4, {observer}, window, {sky}, StationOf(request), pool, idle, all);
+      searches = std::move(all[0]);
+      break;
+    }
+  }
+  return searches;
+}
+
+SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets, std::size_t site,
+                        WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
+                        SiteSearchTotals* totals) {
+  std::vector<SatelliteSearch> searches = SearchSiteSatellites(request, sets, site, pool, idle);
+  return MergedSite(request, site, searches, totals);
+}
+
 std::vector<SiteSchedule> SearchSchedule(const ScheduleRequest& request) {
   WorkerPool pool(ResolveJobs(request.Jobs));
   const PreparedSets sets = PrepareSets(request, pool);
   std::vector<SiteSchedule> schedules;
   schedules.reserve(request.Sites.size());
+  if (sets.Model == OrbitModel::Sgp4) {
+    // Every site at once: each satellite's positions serve them all.
+    std::vector<ObserverSite> observers;
+    std::vector<SkyAsk> skyAsks;
+    observers.reserve(request.Sites.size());
+    skyAsks.reserve(request.Sites.size());
+    for (const RequestSite& site : request.Sites) {
+      observers.push_back(PrepareRequestSite(site));
+      skyAsks.push_back(SkyOf(request, site));
+    }
+    std::vector<const SkyAsk*> skies;
+    skies.reserve(skyAsks.size());
+    for (const SkyAsk& sky : skyAsks) skies.push_back(VisibilityWanted(request) ? &sky : nullptr);
+    std::vector<std::vector<SatelliteSearch>> all;
+    SearchAllComplete(sets.Sgp4, observers, WindowOf(request), skies, StationOf(request), pool, {},
+                      all);
+    for (std::size_t site = 0; site < request.Sites.size(); ++site)
+      schedules.push_back(MergedSite(request, site, all[site], nullptr));
+    return schedules;
+  }
   for (std::size_t site = 0; site < request.Sites.size(); ++site)
     schedules.push_back(SearchSite(request, sets, site, pool));
   return schedules;
