@@ -81,3 +81,33 @@ TEST(PlanRunTest, PlannedPassesFitOneAntenna) {
 }
 
 }  // namespace
+
+namespace {
+
+// --track follows one satellite: a choice of several is refused, not
+// guessed at, and no pass before --until is a failure, not a quiet end.
+TEST(TrackChoiceRunTest, SeveralSatellitesOrNoPassEndInAnError) {
+  struct Case {
+    const char* Select;
+    const char* Until;
+    int Exit;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"NOAA", "2026-12-25T00:00", 2, "'NOAA' names 3 satellites"},
+      {"25544", "2026-12-24T00:02", 1, "no pass over"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Select);
+    CommandResult run =
+        RunCommand({ZENPLAN_BINARY, "--track", c.Select, "--sites", Sample + "SITES.OBS",
+                    "--elements", Sample + "LOW.TLE", "--elements", Sample + "SUNSYNC.TLE",
+                    "--start", "2026-12-24T00:00", "--until", c.Until},
+                   ZEN_SOURCE_DIR);
+    EXPECT_EQ(run.ExitCode, c.Exit) << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out.find("Next pass"), std::string::npos) << run.Out;
+  }
+}
+
+}  // namespace
