@@ -76,8 +76,10 @@ void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
 
 int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output,
              std::ostream& errors) {
+  // File names and typed values may hold control characters: the line
+  // shows them escaped, so it stays one line and cannot drive the terminal.
   auto fail = [&](int code, const std::string& line) {
-    errors << "zenplan: " << line << '\n';
+    errors << "zenplan: " << ControlsEscaped(line) << '\n';
     return code;
   };
   auto usage = [&](const std::string& line) {
@@ -191,7 +193,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   if (!SelectElementSets(all, options.Select, request.ElementSets, unmatched, &prefixChoices))
     return usage("--select: '" + unmatched + "' names no element set");
   if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
-  for (const std::string& line : prefixChoices) errors << "zenplan: --select: " << line << '\n';
+  for (const std::string& line : prefixChoices)
+    errors << "zenplan: --select: " << ControlsEscaped(line) << '\n';
   if (!options.MagnitudesFile.empty()) {
     if (!ReadInputFile(options.MagnitudesFile, bytes, fileError))
       return fail(fileError.Code,
@@ -205,8 +208,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // Used as read, as the screens use them; named so it can be mended.
   for (const RequestElementSet& set : request.ElementSets)
     if (!set.FromOmm && ChecksumFails(set))
-      errors << "zenplan: warning: " << set.SourceFile << " line " << set.FirstLine << ": "
-             << EntryName(set) << " fails its checksum; used as read\n";
+      errors << "zenplan: warning: " << ControlsEscaped(set.SourceFile) << " line " << set.FirstLine
+             << ": " << EntryName(set) << " fails its checksum; used as read\n";
 
   // Old element sets give late or early passes: each one named, once.
   for (const RequestElementSet& set : request.ElementSets) {

@@ -244,6 +244,42 @@ TEST(ControlCharacters, NeverReachTheTerminalFromANameOrAValue) {
   EXPECT_NE(url.Err.find("/missing\\x0d\\x0aX-Evil: \\x1b[2J"), std::string::npos) << url.Err;
 }
 
+TEST(ControlCharacters, FileNamesAndTypedValuesAreEscapedOnEveryLine) {
+  // A file dropped into the data directory, or a name a script passes on,
+  // may hold ESC and BEL: each line that names it stays one plain line.
+  TempWorkDir dir;
+  const std::string evil = "EV\x1b]0;x\x07IL";
+  fs::create_directory(dir.Path() / "DATA");
+  dir.Write("DATA/" + evil + ".TLE", ReadWholeFile(Sample / "LOW.TLE"));
+  const std::string master = (Sample / "MASTER.TXT").string();
+  struct Case {
+    std::vector<std::string> command;
+    std::string shown;  // the name as the line must show it
+  };
+  const std::vector<Case> cases = {
+      {{ZENPLAN_BINARY, "--batch", "--site", "Home,52,4", "--elements", evil + ".TLE"},
+       "EV\\x1b]0;x\\x07IL.TLE"},
+      {{ZENPLAN_BINARY, "--batch", "--site", "Home,52,4", "--elements",
+        (Sample / "LOW.TLE").string(), "--select", evil},
+       "'EV\\x1b]0;x\\x07IL'"},
+      {{ZENPLAN_BINARY, "--batch", "--site", "Home,52,4", "--elements",
+        (Sample / "LOW.TLE").string(), "--format", evil},
+       "EV\\x1b]0;x\\x07IL"},
+      {{ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", master, "--dry-run"},
+       "EV\\x1b]0;x\\x07IL.TLE: 25544 ISS (ZARYA): updated"},
+      {{ZENRENEW_BINARY, "--batch", "--dir", evil, "--master", master}, "EV\\x1b]0;x\\x07IL"},
+      {{ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", evil}, "EV\\x1b]0;x\\x07IL"},
+      {{ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", master, "--replace", evil},
+       "'EV\\x1b]0;x\\x07IL'"},
+  };
+  for (const Case& c : cases) {
+    CommandResult run = RunCommand(c.command, dir.Path().string());
+    const std::string all = run.Out + run.Err;
+    EXPECT_FALSE(HasTerminalControls(all)) << c.command.back() << ": " << all;
+    EXPECT_NE(all.find(c.shown), std::string::npos) << c.shown << ": " << all;
+  }
+}
+
 // ---- Passwords in URLs ----
 
 TEST(UrlPasswords, AreWrittenNowhere) {
