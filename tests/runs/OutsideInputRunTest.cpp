@@ -467,6 +467,15 @@ TEST_F(CacheRun, ABodyCutShortByAClosedConnectionIsAFailedFetch) {
   EXPECT_EQ(run.Out, "");
   EXPECT_FALSE(fs::exists(dir_.Path() / "cache") && !Entries(dir_.Path() / "cache").empty());
 
+  // OMM CSV cut just after a comma: every row has its fields, the last an
+  // empty one, and that row would be left out with only a warning.
+  const std::string cutCsv = server_.Url("/cutcsv");
+  ProgramResult csv = Run("cache", cutCsv);
+  EXPECT_EQ(csv.ExitCode, 69);
+  EXPECT_EQ(csv.Err, "zenplan: cannot fetch " + cutCsv + ": the last entry is cut short\n");
+  EXPECT_EQ(csv.Out, "");
+  EXPECT_FALSE(fs::exists(dir_.Path() / "cache") && !Entries(dir_.Path() / "cache").empty());
+
   dir_.Write("DATA/ALPHA.TLE", ReadWholeFile(Sample / "LOW.TLE"));
   const auto before = Snapshot(dir_.Path() / "DATA");
   CommandResult renew =
