@@ -186,6 +186,41 @@ TEST(EndlessInputs, AreRefusedAtTheSizeLimitWithOneLine) {
   }
 }
 
+TEST(EndlessInputs, AFifoOrDeviceAmongTheElementFilesIsLeftAsItIs) {
+  // zenrenew rewrites what it reads: a FIFO under a .TLE name held the run
+  // for ever, waiting for a writer; a device is no file to rewrite either.
+  TempWorkDir dir;
+  fs::create_directory(dir.Path() / "DATA");
+  fs::copy(Sample / "LOW.TLE", dir.Path() / "DATA" / "LOW.TLE");
+  ASSERT_EQ(::mkfifo((dir.Path() / "DATA" / "FIFO.TLE").c_str(), 0644), 0);
+  std::vector<std::string> refused = {"FIFO.TLE"};
+  if (IsRoot()) {
+    ASSERT_EQ(::mknod((dir.Path() / "DATA" / "NULL.TLE").c_str(), S_IFCHR | 0666, ::makedev(1, 3)),
+              0);
+    refused.push_back("NULL.TLE");
+  }
+  for (bool dryRun : {true, false}) {
+    std::vector<std::string> command = {
+        ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", (Sample / "MASTER.TXT").string()};
+    if (dryRun) command.push_back("--dry-run");
+    CommandResult run = RunCommand(command, dir.Path().string(), 20000);
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;  // a file left unchanged
+    for (const std::string& name : refused)
+      EXPECT_NE(run.Err.find("zenrenew: " + name + ": Backup not made, file left unchanged\n"),
+                std::string::npos)
+          << run.Err;
+    EXPECT_NE(run.Out.find("LOW.TLE: 25544 ISS (ZARYA): updated"), std::string::npos) << run.Out;
+  }
+  struct stat info;
+  ASSERT_EQ(::lstat((dir.Path() / "DATA" / "FIFO.TLE").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  if (IsRoot()) {
+    ASSERT_EQ(::lstat((dir.Path() / "DATA" / "NULL.TLE").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
+  EXPECT_FALSE(fs::exists(dir.Path() / "DATA" / "FIFO.BAK"));
+}
+
 // ---- Control characters ----
 
 TEST(ControlCharacters, NeverReachTheTerminalFromANameOrAValue) {
