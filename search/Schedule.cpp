@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "search/CompleteSearch.h"
 #include "search/Merge.h"
 #include "search/SiteSearch.h"
 #include "search/Visibility.h"
@@ -139,32 +140,32 @@ void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
            : std::function<void()>());
 }
 
-}  // namespace
-
-std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request,
-                                                  const PreparedSets& sets, std::size_t site,
-                                                  WorkerPool& pool,
-                                                  const std::function<void(std::uint64_t)>& idle) {
-  const ObserverSite observer = PrepareRequestSite(request.Sites.at(site));
-  const SearchWindow window = WindowOf(request);
-  const SkyAsk skyAsk = SkyOf(request, request.Sites.at(site));
-  const SkyAsk* sky = VisibilityWanted(request) ? &skyAsk : nullptr;
-  std::vector<SatelliteSearch> searches;
-  switch (sets.Model) {
-    case OrbitModel::Sgp:
-      SearchAll(sets.Sgp, observer, window, sky, pool, idle, searches);
-      break;
-    case OrbitModel::Sgp4:
-      SearchAll(sets.Sgp4, observer, window, sky, pool, idle, searches);
-      break;
-  }
-  return searches;
+// SGP4's complete search: each satellite once for every site listed, its
+// positions shared by them; searches[site][set].
+void SearchAllComplete(const std::vector<Sgp4Model>& models,
+                       const std::vector<ObserverSite>& observers, const SearchWindow& window,
+                       const std::vector<const SkyAsk*>& skies, WorkerPool& pool,
+                       const std::function<void(std::uint64_t)>& idle,
+                       std::vector<std::vector<SatelliteSearch>>& searches) {
+  searches.assign(observers.size(), std::vector<SatelliteSearch>(models.size()));
+  std::atomic<std::uint64_t> iterations{0};
+  pool.Run(
+      models.size(),
+      [&](std::size_t k) {
+        std::vector<SatelliteSearch> found = CompleteSearchAll(models[k], observers, window);
+        for (std::size_t site = 0; site < observers.size(); ++site) {
+          if (skies[site]) FillVisibility(models[k], *skies[site], k, found[site]);
+          iterations.fetch_add(found[site].Iterations, std::memory_order_relaxed);
+          searches[site][k] = std::move(found[site]);
+        }
+      },
+      idle ? std::function<void()>([&] { idle(iterations.load(std::memory_order_relaxed)); })
+           : std::function<void()>());
 }
 
-SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets, std::size_t site,
-                        WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
-                        SiteSearchTotals* totals) {
-  std::vector<SatelliteSearch> searches = SearchSiteSatellites(request, sets, site, pool, idle);
+// One site's schedule from its satellites' searches.
+SiteSchedule MergedSite(const ScheduleRequest& request, std::size_t site,
+                        const std::vector<SatelliteSearch>& searches, SiteSearchTotals* totals) {
   SiteSchedule schedule;
   schedule.Site = site;
   MergeSite(searches, schedule.Entries);
@@ -189,11 +190,62 @@ SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets
   return schedule;
 }
 
+}  // namespace
+
+std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request,
+                                                  const PreparedSets& sets, std::size_t site,
+                                                  WorkerPool& pool,
+                                                  const std::function<void(std::uint64_t)>& idle) {
+  const ObserverSite observer = PrepareRequestSite(request.Sites.at(site));
+  const SearchWindow window = WindowOf(request);
+  const SkyAsk skyAsk = SkyOf(request, request.Sites.at(site));
+  const SkyAsk* sky = VisibilityWanted(request) ? &skyAsk : nullptr;
+  std::vector<SatelliteSearch> searches;
+  switch (sets.Model) {
+    case OrbitModel::Sgp:
+      SearchAll(sets.Sgp, observer, window, sky, pool, idle, searches);
+      break;
+    case OrbitModel::Sgp4: {
+      std::vector<std::vector<SatelliteSearch>> all;
+      SearchAllComplete(sets.Sgp4, {observer}, window, {sky}, pool, idle, all);
+      searches = std::move(all[0]);
+      break;
+    }
+  }
+  return searches;
+}
+
+SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets, std::size_t site,
+                        WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
+                        SiteSearchTotals* totals) {
+  std::vector<SatelliteSearch> searches = SearchSiteSatellites(request, sets, site, pool, idle);
+  return MergedSite(request, site, searches, totals);
+}
+
 std::vector<SiteSchedule> SearchSchedule(const ScheduleRequest& request) {
   WorkerPool pool(ResolveJobs(request.Jobs));
   const PreparedSets sets = PrepareSets(request, pool);
   std::vector<SiteSchedule> schedules;
   schedules.reserve(request.Sites.size());
+  if (sets.Model == OrbitModel::Sgp4) {
+    // Every site at once: each satellite's positions serve them all.
+    std::vector<ObserverSite> observers;
+    std::vector<SkyAsk> skyAsks;
+    observers.reserve(request.Sites.size());
+    skyAsks.reserve(request.Sites.size());
+    for (const RequestSite& site : request.Sites) {
+      observers.push_back(PrepareRequestSite(site));
+      skyAsks.push_back(SkyOf(request, site));
+    }
+    std::vector<const SkyAsk*> skies;
+    skies.reserve(skyAsks.size());
+    for (const SkyAsk& sky : skyAsks) skies.push_back(VisibilityWanted(request) ? &sky : nullptr);
+    std::vector<std::vector<SatelliteSearch>> all;
+    SearchAllComplete(sets.Sgp4, observers, WindowOf(request), skies, pool, {}, all);
+    for (std::size_t site = 0; site < request.Sites.size(); ++site)
+      schedules.push_back(MergedSite(request, site, all[site], nullptr));
+    return schedules;
+  }
   for (std::size_t site = 0; site < request.Sites.size(); ++site)
     schedules.push_back(SearchSite(request, sets, site, pool));
   return schedules;
