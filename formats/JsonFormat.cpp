@@ -5,6 +5,7 @@
 
 #include "formats/PassFields.h"
 #include "model/Numeric.h"
+#include "search/Station.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ ordered_json FieldJson(const PassFieldValue& value) {
     case PassFieldKind::Angle:
     case PassFieldKind::Seconds:
     case PassFieldKind::Magnitude:
+    case PassFieldKind::Range:
+    case PassFieldKind::Rate:
+    case PassFieldKind::Hertz:
       return Number(value.Number);
     case PassFieldKind::Time:
       return value.Text.empty() ? ordered_json(nullptr) : ordered_json(value.Text);
@@ -31,6 +35,24 @@ ordered_json FieldJson(const PassFieldValue& value) {
 }
 
 std::string TrimmedUtf8(std::string_view text) { return Cp437TextAsUtf8(TrimmedBlanks(text)); }
+
+// The pass's points from rise to set, as the request's track step gives them.
+ordered_json TrackJson(const ScheduleRequest& request, const ScheduledPass& pass) {
+  ordered_json track = ordered_json::array();
+  for (const StationPoint& point : pass.Track) {
+    ordered_json json = ordered_json::object();
+    json["time"] = IsoTimeText(point.Time, request.Zone);
+    json["azimuth"] = Number(DegreesTwoDecimals(point.Azimuth, true));
+    json["elevation"] = Number(DegreesTwoDecimals(point.Elevation, false));
+    json["range_km"] = Number(RoundedForKind(point.RangeKm, PassFieldKind::Range));
+    json["range_rate_km_s"] = Number(RoundedForKind(point.RangeRateKmPerS, PassFieldKind::Rate));
+    if (request.FrequencyHz > 0.0)
+      json["doppler_hz"] = Number(RoundedForKind(
+          DopplerHz(request.FrequencyHz, point.RangeRateKmPerS), PassFieldKind::Hertz));
+    track.push_back(std::move(json));
+  }
+  return track;
+}
 
 long long WholeDegrees(double radians) { return std::llround(RadiansToDegrees(radians)); }
 
@@ -46,6 +68,7 @@ ordered_json SiteJson(const ScheduleRequest& request, const SiteSchedule& schedu
     ordered_json pass = ordered_json::object();
     for (const PassField& field : fields)
       pass[field.Name] = FieldJson(field.Value(request, entry.Pass));
+    if (request.TrackStepSeconds > 0.0) pass["track"] = TrackJson(request, entry.Pass);
     passes.push_back(std::move(pass));
   }
   ordered_json json = ordered_json::object();
@@ -53,6 +76,7 @@ ordered_json SiteJson(const ScheduleRequest& request, const SiteSchedule& schedu
   json["latitude"] = Number(RadiansToDegrees(site.Latitude));
   json["longitude"] = Number(longitude);
   json["height_m"] = site.HeightMetres;
+  if (schedule.Planned) json["plan_value"] = Number(schedule.PlanValue);
   json["passes"] = std::move(passes);
   return json;
 }
