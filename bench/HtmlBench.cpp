@@ -53,9 +53,9 @@ void Direction(const ScheduledPass& pass, double t, double& azimuth, double& ele
 SyntheticDay MakeDay(int setCount, bool visibility) {
   SyntheticDay day;
   ScheduleRequest& r = day.Request;
-  r.WindowStart = DayStart;
-  r.WindowStop = DayStart + 1.0;
-  r.MinimumElevation = 10.0 * Pi / 180.0;
+  r.WindowStartJulian = DayStart;
+  r.WindowStopJulian = DayStart + 1.0;
+  r.MinimumElevationRadians = 10.0 * Pi / 180.0;
   r.Visibility = visibility;
   RequestSite site;
   site.Name = "Greenwich";

@@ -54,9 +54,9 @@ ScheduleRequest BaseRequest(int days) {
   site.Longitude = DegreesToRadians(360.0 - 5.0 / 3600.0);
   site.HeightKm = 0.047;
   request.Sites.push_back(site);
-  request.WindowStart = ElementEpochToJulian(126355.0);  // 21 Dec 2026, 0h
-  request.WindowStop = request.WindowStart + days;
-  request.MinimumElevation = DegreesToRadians(10.0);
+  request.WindowStartJulian = ElementEpochToJulian(126355.0);  // 21 Dec 2026, 0h
+  request.WindowStopJulian = request.WindowStartJulian + days;
+  request.MinimumElevationRadians = DegreesToRadians(10.0);
   return request;
 }
 

@@ -245,11 +245,11 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
 
   request.StartText = start.Text;
   request.StopText = stop.Text;
-  request.WindowStart = start.Julian;
-  request.WindowStop = stop.Julian;
-  request.MinimumElevation = DegreesToRadians(options.MinimumElevationDegrees);
-  request.MaskAngle = DegreesToRadians(options.MaskDegrees);
-  request.MinimumDuration = options.MinimumDurationMinutes / 1440.0;
+  request.WindowStartJulian = start.Julian;
+  request.WindowStopJulian = stop.Julian;
+  request.MinimumElevationRadians = DegreesToRadians(options.MinimumElevationDegrees);
+  request.MaskAngleRadians = DegreesToRadians(options.MaskDegrees);
+  request.MinimumDurationDays = options.MinimumDurationMinutes / 1440.0;
   request.ListElementSets = options.ListElementSets;
   // Today's element sets, two-line or OMM, are fitted for SGP4; --model sgp
   // keeps the old figures.
@@ -262,7 +262,7 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
                        options.Format == OutputFormat::Calendar || !options.MagnitudesFile.empty();
   request.MarkVisible = options.Visible;
   request.VisibleOnly = options.VisibleOnly;
-  request.TwilightLimit = options.TwilightDegrees;
+  request.TwilightLimitDegrees = options.TwilightDegrees;
   request.Jobs = options.Jobs;
   request.Zone = zoneGiven;
   const bool tables = options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;

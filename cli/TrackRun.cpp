@@ -189,8 +189,8 @@ std::string Column(const std::string& text, std::size_t width) {
 bool NextPass(const ScheduleRequest& base, double from, double until, ScheduledPass& found) {
   for (double start = from; start < until; start += SearchChunkDays) {
     ScheduleRequest request = base;
-    request.WindowStart = start;
-    request.WindowStop = std::min(start + SearchChunkDays, until);
+    request.WindowStartJulian = start;
+    request.WindowStopJulian = std::min(start + SearchChunkDays, until);
     std::vector<SiteSchedule> schedules = SearchSchedule(request);
     for (const ScheduleEntry& entry : schedules.front().Entries)
       if (!entry.IsMessage && entry.Pass.Set.Time > from) {
@@ -261,9 +261,9 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
   }
   request.ElementSets = {request.ElementSets[chosen]};
   request.Sites.resize(1);
-  request.MinimumElevation = DegreesToRadians(options.MinimumElevationDegrees);
-  request.MaskAngle = DegreesToRadians(options.MaskDegrees);
-  request.MinimumDuration = options.MinimumDurationMinutes / 1440.0;
+  request.MinimumElevationRadians = DegreesToRadians(options.MinimumElevationDegrees);
+  request.MaskAngleRadians = DegreesToRadians(options.MaskDegrees);
+  request.MinimumDurationDays = options.MinimumDurationMinutes / 1440.0;
   request.Model = options.ModelGiven ? options.Model : OrbitModel::Sgp4;
   request.Jobs = 1;
   TrackHandle track = PrepareTrack(request);

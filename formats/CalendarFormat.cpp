@@ -71,8 +71,8 @@ void WriteLine(std::string_view line, std::ostream& out) { out << CalendarFold(l
 void WriteTimeZone(const ScheduleRequest& request, std::ostream& out) {
   const OutputZone& zone = *request.Zone;
   std::int64_t from = 0, to = 0;
-  if (!JulianToUnixSeconds(request.WindowStart, from) ||
-      !JulianToUnixSeconds(request.WindowStop, to))
+  if (!JulianToUnixSeconds(request.WindowStartJulian, from) ||
+      !JulianToUnixSeconds(request.WindowStopJulian, to))
     return;
   // The schedule's passes may end a little after the stop.
   to += 86400;
@@ -186,7 +186,8 @@ void WriteCalendar(const ScheduleRequest& request, const std::vector<SiteSchedul
       // When the orbit the pass comes from was measured: a newer element
       // set gives a newer stamp.
       std::string stamp = CalendarUtcText(set.Numbers.EpochJulian);
-      WriteLine("DTSTAMP:" + (stamp.empty() ? CalendarUtcText(request.WindowStart) : stamp), out);
+      WriteLine("DTSTAMP:" + (stamp.empty() ? CalendarUtcText(request.WindowStartJulian) : stamp),
+                out);
       WriteLine(DateTimeLine("DTSTART", pass.Rise.Time, zone), out);
       WriteLine(DateTimeLine("DTEND", pass.Set.Time, zone), out);
       WriteLine(

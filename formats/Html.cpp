@@ -344,18 +344,19 @@ void WriteDegreesSign(PageText& page, double radians) {
 
 void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t passCount) {
   page << "<header>\n<h1>Pass schedule</h1>\n<dl class=\"facts\">\n<dt>Window ("
-       << ZoneLabel(request) << ")</dt><dd>" << IsoSecondText(request.WindowStart, request.Zone)
-       << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop, request.Zone)
+       << ZoneLabel(request) << ")</dt><dd>"
+       << IsoSecondText(request.WindowStartJulian, request.Zone) << " \xE2\x80\x93 "
+       << IsoSecondText(request.WindowStopJulian, request.Zone)
        << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
-  WriteDegreesSign(page, request.MinimumElevation);
+  WriteDegreesSign(page, request.MinimumElevationRadians);
   page << ", mask angle ";
-  WriteDegreesSign(page, request.MaskAngle);
+  WriteDegreesSign(page, request.MaskAngleRadians);
   page << ", minimum duration ";
-  AppendTenths(page.Text(), request.MinimumDuration * 1440.0);
+  AppendTenths(page.Text(), request.MinimumDurationDays * 1440.0);
   page << " min";
   if (request.Visibility) {
     page << "; visible passes: satellite outside the Earth's shadow, Sun below ";
-    AppendTenths(page.Text(), request.TwilightLimit);
+    AppendTenths(page.Text(), request.TwilightLimitDegrees);
     page << "\xC2\xB0";
   }
   page << "</dd>\n<dt>Model</dt><dd>" << (request.Model == OrbitModel::Sgp4 ? "SGP4/SDP4" : "SGP")
@@ -427,7 +428,7 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
             "sunlight at rise, closest approach and set, a dash where it is in the Earth's "
             "shadow. Sun: the Sun's elevation at the site at closest approach. Visible: while "
             "the satellite is lit, the Sun below ";
-    AppendTenths(page.Text(), request.TwilightLimit);
+    AppendTenths(page.Text(), request.TwilightLimitDegrees);
     page << "\xC2\xB0 and the satellite at or above the minimum elevation; a row marked at "
             "its left edge has such a span.";
     if (Magnitudes(request))
@@ -443,7 +444,7 @@ void WriteSkyFrame(PageText& page, const ScheduleRequest& request) {
   page << "<svg class=\"frame\" aria-hidden=\"true\"><defs><g id=\"sky-frame\">"
           "<circle class=\"ring\" r=\"60\"/><circle class=\"ring\" r=\"30\"/><circle "
           "class=\"mask\" r=\"";
-  page.Tenths(90.0 - request.MaskAngle * DegreesPerRadian);
+  page.Tenths(90.0 - request.MaskAngleRadians * DegreesPerRadian);
   page << "\"/><text class=\"dir\" y=\"-95\">N</text><text class=\"dir\" x=\"95\">E</text>"
           "<text class=\"dir\" y=\"95\">S</text><text class=\"dir\" "
           "x=\"-95\">W</text></g></defs></svg>\n";
@@ -487,7 +488,7 @@ std::size_t Utf8Length(std::string_view escaped) {
 
 void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
                    const SiteTexts& site, const std::vector<SetTexts>& sets) {
-  const double start = request.WindowStart, stop = request.WindowStop;
+  const double start = request.WindowStartJulian, stop = request.WindowStopJulian;
   const double span = stop - start;
   if (!(span > 0.0) || !std::isfinite(span)) return;
   auto x = [&](double t) { return std::clamp((t - start) / span, 0.0, 1.0) * TimelineWidth; };
@@ -957,8 +958,8 @@ void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedul
           "style-src 'unsafe-inline'; script-src '"
        << SortScriptHash << "'; base-uri 'none'; form-action 'none'\">\n"
        << "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Pass schedule "
-       << IsoSecondText(request.WindowStart, request.Zone) << " \xE2\x80\x93 "
-       << IsoSecondText(request.WindowStop, request.Zone) << "</title>\n<style>" << PageStyle
+       << IsoSecondText(request.WindowStartJulian, request.Zone) << " \xE2\x80\x93 "
+       << IsoSecondText(request.WindowStopJulian, request.Zone) << "</title>\n<style>" << PageStyle
        << "</style>\n</head>\n<body>\n";
   WriteHeading(page, request, passCount);
   WriteSkyFrame(page, request);

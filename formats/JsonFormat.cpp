@@ -86,14 +86,14 @@ ordered_json SiteJson(const ScheduleRequest& request, const SiteSchedule& schedu
 void WriteJson(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
                std::ostream& out) {
   ordered_json document = ordered_json::object();
-  document["window"] = {{"start", IsoTimeText(request.WindowStart, request.Zone)},
-                        {"stop", IsoTimeText(request.WindowStop, request.Zone)}};
+  document["window"] = {{"start", IsoTimeText(request.WindowStartJulian, request.Zone)},
+                        {"stop", IsoTimeText(request.WindowStopJulian, request.Zone)}};
   // The zone the times are written in, only when one was asked for.
   if (request.Zone) document["window"]["time_zone"] = request.Zone->Name();
   document["conditions"] = {
-      {"min_elevation", WholeDegrees(request.MinimumElevation)},
-      {"mask", WholeDegrees(request.MaskAngle)},
-      {"min_duration", std::llround(request.MinimumDuration * 1440.0)},
+      {"min_elevation", WholeDegrees(request.MinimumElevationRadians)},
+      {"mask", WholeDegrees(request.MaskAngleRadians)},
+      {"min_duration", std::llround(request.MinimumDurationDays * 1440.0)},
       {"model", request.Model == OrbitModel::Sgp4 ? "sgp4" : "sgp"},
   };
   ordered_json sets = ordered_json::array();

@@ -115,14 +115,14 @@ std::vector<std::string> ReportSiteTitle(const ScheduleRequest& request, const R
   line = VERTICAL "                  ";
   line += site.LongitudeText.View();
   line += "              Min elevation:  ";
-  AppendDegrees(line, request.MinimumElevation, 2, false);
+  AppendDegrees(line, request.MinimumElevationRadians, 2, false);
   line += " degrees       " VERTICAL;
   lines.push_back(line);
 
   line = VERTICAL "                  ";
   AppendInteger(line, site.HeightMetres, 4);
   line += " meters AMSL            Mask angle:  ";
-  AppendDegrees(line, request.MaskAngle, 2, false);
+  AppendDegrees(line, request.MaskAngleRadians, 2, false);
   line += " degrees       " VERTICAL;
   lines.push_back(line);
   return lines;

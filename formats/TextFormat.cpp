@@ -62,8 +62,8 @@ void WriteTextSchedule(const ScheduleRequest& request, const std::vector<SiteSch
   // the offset in force at that moment, so a pass across a change of
   // offset is right at both ends.
   ScheduleRequest local = request;
-  local.StartText = WindowTextOf(JulianOnZoneClock(request.WindowStart, request.Zone));
-  local.StopText = WindowTextOf(JulianOnZoneClock(request.WindowStop, request.Zone));
+  local.StartText = WindowTextOf(JulianOnZoneClock(request.WindowStartJulian, request.Zone));
+  local.StopText = WindowTextOf(JulianOnZoneClock(request.WindowStopJulian, request.Zone));
   const std::size_t titleLines = ReportSiteTitle(local, RequestSite{}).size();
   std::string zoneLine = "\xBA Times on the clock of " + request.Zone->Name();
   if (zoneLine.size() < 77) zoneLine.resize(77, ' ');

@@ -57,11 +57,11 @@ ScheduleRequest CurrentSiteRequest(std::vector<int>* catalogueIndex) {
   }
   request.StartText = Window.StartTimeText;
   request.StopText = Window.StopTimeText;
-  request.WindowStart = Window.WindowStart;
-  request.WindowStop = Window.WindowStop;
-  request.MinimumElevation = Conditions.MinimumElevation;
-  request.MaskAngle = Conditions.MaskAngle;
-  request.MinimumDuration = Conditions.MinimumDuration;
+  request.WindowStartJulian = Window.WindowStart;
+  request.WindowStopJulian = Window.WindowStop;
+  request.MinimumElevationRadians = Conditions.MinimumElevation;
+  request.MaskAngleRadians = Conditions.MaskAngle;
+  request.MinimumDurationDays = Conditions.MinimumDuration;
   request.ListElementSets = Config.ListElementSets;
   request.Model = Config.Model;
   request.MarkVisible = Config.MarkVisible;

@@ -232,12 +232,13 @@ class Scanner {
         window_(window),
         search_(search),
         out_(out),
-        positions_(model, window.WindowStart, search.KnotDays) {
-    origin_ = window.WindowStart;
+        positions_(model, window.WindowStartJulian, search.KnotDays) {
+    origin_ = window.WindowStartJulian;
     stepDays_ = search.KnotDays / PointsPerKnot;
     stepSeconds_ = stepDays_ * SecondsPerDay;
     dayBefore_ = -static_cast<std::int64_t>(std::ceil(1.0 / stepDays_));
-    end_ = static_cast<std::int64_t>(std::ceil((window.WindowStop + 1.0 - origin_) / stepDays_));
+    end_ =
+        static_cast<std::int64_t>(std::ceil((window.WindowStopJulian + 1.0 - origin_) / stepDays_));
   }
 
   // The sites step on together, the one furthest behind first, so that the
@@ -293,7 +294,7 @@ class Scanner {
     seen.Rate = Dot(u, zenith) * Dot(d, d) - Dot(d, zenith) * Dot(d, u);
     // Where the satellite is, seen from the Earth's centre: only the steps
     // below the mask look at it.
-    if (c.Elevation > window_.MaskAngle) return seen;
+    if (c.Elevation > window_.MaskAngleRadians) return seen;
     const double siteRadius = std::sqrt(Dot(site3, site3));
     const double radius = std::sqrt(Dot(position, position));
     double cosine = Dot(site3, position) / (siteRadius * radius);
@@ -376,13 +377,15 @@ class Scanner {
 
   // The threshold a pass must pass to be listed: the minimum elevation, or
   // the mask where that is higher.
-  double Threshold() const { return std::max(window_.MaskAngle, window_.MinimumElevation); }
+  double Threshold() const {
+    return std::max(window_.MaskAngleRadians, window_.MinimumElevationRadians);
+  }
 
   std::int64_t NextPoint(std::size_t site, std::int64_t k, const SiteSample& seen, StepKnows& knows,
                          bool qualified) const {
     // Once a pass has been above the threshold, only its set and its tops
     // remain to be found: the steps are measured from the mask.
-    const double mask = window_.MaskAngle, threshold = qualified ? mask : Threshold();
+    const double mask = window_.MaskAngleRadians, threshold = qualified ? mask : Threshold();
     const double e = seen.At.Elevation;
     const double distance = std::fabs(e - threshold);
     const double arc = std::max(distance, NearMask);
@@ -417,7 +420,7 @@ class Scanner {
   // last upward one for the rise, the first downward one for the set.
   bool Isolate(std::size_t site, KnownEnd& low, KnownEnd& high, bool rise) {
     if (low.Index == NoIndex || high.Index == NoIndex || high.Index - low.Index <= 1) return true;
-    const double mask = window_.MaskAngle;
+    const double mask = window_.MaskAngleRadians;
     SiteSample a;
     if (!SampleAt(site, low.Index, a)) return false;
     while (a.Index < high.Index) {
@@ -454,7 +457,7 @@ class Scanner {
     if (!scan.Open && now >= sliceEnd) return false;
     if (scan.Open && !scan.RiseUp && scan.RiseLow.Time >= sliceEnd) return false;
     // Nothing rises after the window's stop is listed.
-    if (!scan.Open && now > window_.WindowStop) {
+    if (!scan.Open && now > window_.WindowStopJulian) {
       scan.Done = true;
       return false;
     }
@@ -483,10 +486,10 @@ class Scanner {
     SiteSample seen;
     std::int64_t k = 0;
     if (!SampleAt(site, k, seen)) return false;
-    if (seen.At.Elevation > window_.MaskAngle) {
+    if (seen.At.Elevation > window_.MaskAngleRadians) {
       k = dayBefore_;
       if (!SampleAt(site, k, seen)) return false;
-      if (seen.At.Elevation > window_.MaskAngle) {
+      if (seen.At.Elevation > window_.MaskAngleRadians) {
         scan.Open = true;
         scan.Qualified = false;
         scan.RiseUp = true;
@@ -499,7 +502,7 @@ class Scanner {
 
   void Interval(std::size_t site, CompleteSiteScan& scan, const SiteSample& a, const SiteSample& b,
                 const StepKnows& knows) {
-    const double mask = window_.MaskAngle;
+    const double mask = window_.MaskAngleRadians;
     const bool aboveA = a.At.Elevation > mask, aboveB = b.At.Elevation > mask;
     const bool turnsDown = a.Rate > 0.0 && b.Rate <= 0.0;
     if (!aboveA && aboveB) OpenPass(scan, a, b);
@@ -568,7 +571,7 @@ class Scanner {
     CurveObjective f{*this, site};
     RecordingSteps steps{out_[site], &scan.Messages};
     bool notBracketed = false;
-    time = ZBrentSearch(f, steps, window_.MaskAngle, low.Time, high.Time,
+    time = ZBrentSearch(f, steps, window_.MaskAngleRadians, low.Time, high.Time,
                         search_constants::RootTolerance, &low.At, &high.At, notBracketed, at);
     if (f.Failed()) {
       search_.Sites[site].Done = true;
@@ -595,7 +598,7 @@ class Scanner {
     double T = 0.0, E = 0.0;
     Look top;
     if (!Highest(site, scan, a.Time, b.Time, T, E, top)) return;
-    if (!(E > window_.MaskAngle) || !(E > window_.MinimumElevation)) return;
+    if (!(E > window_.MaskAngleRadians) || !(E > window_.MinimumElevationRadians)) return;
     double rise = 0.0, set = 0.0;
     if (!Crossing(site, scan, KnownEnd{NoIndex, a.Time, a.At}, KnownEnd{NoIndex, T, top}, rise))
       return;
@@ -631,7 +634,7 @@ class Scanner {
       scan.Open = false;
       return;
     }
-    if (!(lowest < window_.MaskAngle)) return;
+    if (!(lowest < window_.MaskAngleRadians)) return;
     bottom.Elevation = lowest;
     SiteSample low;
     low.Index = NoIndex;
@@ -652,12 +655,13 @@ class Scanner {
     const std::vector<TurnBracket> turns = std::move(scan.Turns);
     scan.Turns.clear();
     // Not overlapping the window: nothing to refine.
-    if (!setUp && b->Time <= window_.WindowStart) return;
-    if (!riseUp && scan.RiseLow.Time >= window_.WindowStop) return;
+    if (!setUp && b->Time <= window_.WindowStartJulian) return;
+    if (!riseUp && scan.RiseLow.Time >= window_.WindowStopJulian) return;
 
     const double spanStart =
-        riseUp ? window_.WindowStart : -std::numeric_limits<double>::infinity();
-    const double spanStop = setUp ? window_.WindowStop : std::numeric_limits<double>::infinity();
+        riseUp ? window_.WindowStartJulian : -std::numeric_limits<double>::infinity();
+    const double spanStop =
+        setUp ? window_.WindowStopJulian : std::numeric_limits<double>::infinity();
     bool found = false;
     double bestT = 0.0, bestE = 0.0;
     Look best;
@@ -676,8 +680,8 @@ class Scanner {
       if (!Highest(site, scan, turn.Low, turn.High, T, E, at)) return;
       consider(T, E, at);
     }
-    for (const double end : {window_.WindowStart, window_.WindowStop}) {
-      if (end == window_.WindowStart ? !riseUp : !setUp) continue;
+    for (const double end : {window_.WindowStartJulian, window_.WindowStopJulian}) {
+      if (end == window_.WindowStartJulian ? !riseUp : !setUp) continue;
       CurveObjective f{*this, site};
       const Look at = f.At(end);
       if (f.Failed()) return;
@@ -688,14 +692,14 @@ class Scanner {
       // over the whole span.
       double T = 0.0, E = 0.0;
       Look at;
-      const double low = riseUp ? window_.WindowStart : scan.RiseLow.Time;
-      const double high = setUp ? window_.WindowStop : b->Time;
+      const double low = riseUp ? window_.WindowStartJulian : scan.RiseLow.Time;
+      const double high = setUp ? window_.WindowStopJulian : b->Time;
       if (!Highest(site, scan, low, high, T, E, at)) return;
       consider(T, E, at);
     }
-    if (!found || !(bestE > window_.MinimumElevation)) return;
+    if (!found || !(bestE > window_.MinimumElevationRadians)) return;
 
-    double rise = window_.WindowStart, set = window_.WindowStop;
+    double rise = window_.WindowStartJulian, set = window_.WindowStopJulian;
     if (!riseUp) {
       KnownEnd low = scan.RiseLow, high = scan.RiseHigh;
       if (!Isolate(site, low, high, true) || !Crossing(site, scan, low, high, rise)) return;
@@ -710,8 +714,8 @@ class Scanner {
   // A listed pass: its three points with the model's own positions.
   void Keep(std::size_t site, CompleteSiteScan& scan, double rise, double closest, double set,
             bool up) {
-    if (!(rise < window_.WindowStop && set > window_.WindowStart &&
-          set - rise > window_.MinimumDuration))
+    if (!(rise < window_.WindowStopJulian && set > window_.WindowStartJulian &&
+          set - rise > window_.MinimumDurationDays))
       return;
     Look atRise, atClosest, atSet;
     if (!Direct(site, scan, rise, atRise) || !Direct(site, scan, closest, atClosest) ||
@@ -846,7 +850,7 @@ void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>
   search.FastestKmPerS = bounds.FastestKmPerS + w * largest;
   search.CentralRatePerS = bounds.FastestKmPerS / bounds.SmallestKm + w;
   search.KnotDays = CompleteKnotDays(model);
-  const double mask = window.MaskAngle - PlumbMargin;
+  const double mask = window.MaskAngleRadians - PlumbMargin;
   for (std::size_t k = 0; k < sites.size(); ++k) {
     const ObserverSite& site = sites[k];
     const double siteRadius =

@@ -64,9 +64,9 @@ struct Look {
 };
 
 struct SearchWindow {
-  double WindowStart = 0.0, WindowStop = 0.0;      // Julian dates
-  double MinimumElevation = 0.0, MaskAngle = 0.0;  // radians
-  double MinimumDuration = 0.0;                    // days
+  double WindowStartJulian = 0.0, WindowStopJulian = 0.0;
+  double MinimumElevationRadians = 0.0, MaskAngleRadians = 0.0;
+  double MinimumDurationDays = 0.0;
 };
 
 inline double TransferSign(double a, double b) { return b > 0.0 ? std::fabs(a) : -std::fabs(a); }
@@ -298,19 +298,19 @@ bool SearchCandidate(Objective& f, Steps& steps, double P, const SearchWindow& w
     searchEnd = searchStart + P;
     // An interval that does not move on would be searched for ever.
     if (!(searchStart > previousStart) || !std::isfinite(searchStart)) return false;
-    if (E > window.MinimumElevation) break;
-    if (searchStart > window.WindowStop) return false;
+    if (E > window.MinimumElevationRadians) break;
+    if (searchStart > window.WindowStopJulian) return false;
   }
   found.ClosestTime = T;
   found.AtClosest = atT;
   found.RiseTime =
-      ZBrentSearch(f, steps, window.MaskAngle,
+      ZBrentSearch(f, steps, window.MaskAngleRadians,
                    static_cast<double>(static_cast<long double>(T) -
                                        HalfWidthFactor * static_cast<long double>(P)),
                    T, RootTolerance, nullptr, &atT, found.RootNotBracketed, found.AtRise);
   if (f.Failed()) return false;
   bool setNotBracketed = false;
-  found.SetTime = ZBrentSearch(f, steps, window.MaskAngle, T,
+  found.SetTime = ZBrentSearch(f, steps, window.MaskAngleRadians, T,
                                static_cast<double>(static_cast<long double>(T) +
                                                    HalfWidthFactor * static_cast<long double>(P)),
                                RootTolerance, &atT, nullptr, setNotBracketed, found.AtSet);
@@ -320,8 +320,8 @@ bool SearchCandidate(Objective& f, Steps& steps, double P, const SearchWindow& w
 // A candidate is listed when it overlaps the window and lasts long enough;
 // each test is strict.
 inline bool CandidateAccepted(const Candidate& c, const SearchWindow& window) {
-  return c.RiseTime < window.WindowStop && c.SetTime > window.WindowStart &&
-         c.SetTime - c.RiseTime > window.MinimumDuration;
+  return c.RiseTime < window.WindowStopJulian && c.SetTime > window.WindowStartJulian &&
+         c.SetTime - c.RiseTime > window.MinimumDurationDays;
 }
 
 // One candidate of a satellite's sequence, as the merge needs it.
@@ -419,9 +419,9 @@ void SearchSatellite(const Model& model, const ObserverSite& site, const SearchW
   out = SatelliteSearch{};
   if (!model.Searchable()) return;
   const double P = model.RevolutionDays();
-  double searchStart = static_cast<double>(static_cast<long double>(window.WindowStart) -
+  double searchStart = static_cast<double>(static_cast<long double>(window.WindowStartJulian) -
                                            HalfWidthFactor * static_cast<long double>(P));
-  double searchEnd = static_cast<double>(static_cast<long double>(window.WindowStart) +
+  double searchEnd = static_cast<double>(static_cast<long double>(window.WindowStartJulian) +
                                          HalfWidthFactor * static_cast<long double>(P));
   std::vector<std::string> pending;
   ModelObjective<Model> f{model, site, out, &pending};
@@ -442,7 +442,7 @@ void SearchSatellite(const Model& model, const ObserverSite& site, const SearchW
     KeepPlace(c.AtSet, kept.Places.Set);
     kept.LineNotes = c.AtRise.Notes + c.AtSet.Notes;
     kept.Messages.swap(pending);
-    if (!kept.Accepted && searchStart >= window.WindowStop) break;
+    if (!kept.Accepted && searchStart >= window.WindowStopJulian) break;
   }
   out.EndMessages.swap(pending);
 }

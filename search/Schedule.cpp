@@ -39,11 +39,11 @@ ObserverSite PrepareRequestSite(const RequestSite& site) {
 
 SearchWindow WindowOf(const ScheduleRequest& request) {
   SearchWindow window;
-  window.WindowStart = request.WindowStart;
-  window.WindowStop = request.WindowStop;
-  window.MinimumElevation = request.MinimumElevation;
-  window.MaskAngle = request.MaskAngle;
-  window.MinimumDuration = request.MinimumDuration;
+  window.WindowStartJulian = request.WindowStartJulian;
+  window.WindowStopJulian = request.WindowStopJulian;
+  window.MinimumElevationRadians = request.MinimumElevationRadians;
+  window.MaskAngleRadians = request.MaskAngleRadians;
+  window.MinimumDurationDays = request.MinimumDurationDays;
   return window;
 }
 
@@ -66,8 +66,8 @@ SkyAsk SkyOf(const ScheduleRequest& request, const RequestSite& site) {
   sky.Site.SiteLongitude = site.Longitude;
   sky.Site.SiteHeight = site.HeightKm;
   sky.Observer = PrepareRequestSite(site);
-  sky.TwilightLimit = request.TwilightLimit;
-  sky.MinimumElevation = request.MinimumElevation;
+  sky.TwilightLimit = request.TwilightLimitDegrees;
+  sky.MinimumElevation = request.MinimumElevationRadians;
   sky.StandardMagnitudes = &request.StandardMagnitudes;
   return sky;
 }

@@ -32,18 +32,18 @@ struct ScheduleRequest {
   std::vector<RequestElementSet> ElementSets;  // in file order; the search takes every one listed
   FixedText<16> StartText;                     // window texts as the report header shows them
   FixedText<16> StopText;
-  double WindowStart = 0.0;  // Julian date, UTC
-  double WindowStop = 0.0;
-  double MinimumElevation = 0.0;  // radians
-  double MaskAngle = 0.0;         // radians
-  double MinimumDuration = 0.0;   // days
+  double WindowStartJulian = 0.0;  // UTC
+  double WindowStopJulian = 0.0;
+  double MinimumElevationRadians = 0.0;
+  double MaskAngleRadians = 0.0;
+  double MinimumDurationDays = 0.0;
   bool ListElementSets = false;
   OrbitModel Model = OrbitModel::Sgp;
-  bool Visibility = false;      // compute lit flags and visible spans
-  double TwilightLimit = -6.0;  // degrees of Sun elevation
-  bool MarkVisible = false;     // the report writes "VIS" where a visible pass has no note
-  bool VisibleOnly = false;     // only the visible passes are listed
-  int Jobs = 0;                 // worker threads; 0 means every core
+  bool Visibility = false;             // compute lit flags and visible spans
+  double TwilightLimitDegrees = -6.0;  // of Sun elevation
+  bool MarkVisible = false;            // the report writes "VIS" where a visible pass has no note
+  bool VisibleOnly = false;            // only the visible passes are listed
+  int Jobs = 0;                        // worker threads; 0 means every core
   // By element set: the standard magnitude (1000 km, phase angle 90
   // degrees); not a number, or no entry, where none is known.
   std::vector<double> StandardMagnitudes;

@@ -266,8 +266,8 @@ TEST_P(NightPage, OneTimelinePerSiteWithABarPerPass) {
     ASSERT_NE(first, nullptr);
     double x = std::stod(AttributeOf(bars[0], "x")),
            width = std::stod(AttributeOf(bars[0], "width"));
-    double span = fixture.Request.WindowStop - fixture.Request.WindowStart;
-    EXPECT_NEAR(x, (first->Rise - fixture.Request.WindowStart) / span * 1000.0, 0.06);
+    double span = fixture.Request.WindowStopJulian - fixture.Request.WindowStartJulian;
+    EXPECT_NEAR(x, (first->Rise - fixture.Request.WindowStartJulian) / span * 1000.0, 0.06);
     EXPECT_NEAR(width, (first->Set - first->Rise) / span * 1000.0, 0.06);
     // Overlapping passes (the long one at Greenwich) go to other lanes.
     std::set<std::string> lanes;

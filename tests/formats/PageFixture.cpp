@@ -43,10 +43,10 @@ void SyntheticDirection(const SyntheticPass& pass, double t, double& azimuth, do
 
 PageFixture::PageFixture(double windowStart, double windowHours, double minimumElevationDeg,
                          double maskDeg, bool visibility) {
-  Request.WindowStart = windowStart;
-  Request.WindowStop = windowStart + windowHours / 24.0;
-  Request.MinimumElevation = minimumElevationDeg * DegreesToRadians;
-  Request.MaskAngle = maskDeg * DegreesToRadians;
+  Request.WindowStartJulian = windowStart;
+  Request.WindowStopJulian = windowStart + windowHours / 24.0;
+  Request.MinimumElevationRadians = minimumElevationDeg * DegreesToRadians;
+  Request.MaskAngleRadians = maskDeg * DegreesToRadians;
   Request.Visibility = visibility;
 }
 
@@ -96,7 +96,7 @@ const SyntheticPass& PageFixture::AddPass(std::size_t site, std::size_t set, dou
   p.Closest = rise + closestFraction * minutes / 1440.0;
   p.TopAzimuth = topAzimuthDeg * DegreesToRadians;
   p.TopElevation = topElevationDeg * DegreesToRadians;
-  p.Mask = Request.MaskAngle;
+  p.Mask = Request.MaskAngleRadians;
   Passes.push_back(p);
 
   ScheduleEntry entry;

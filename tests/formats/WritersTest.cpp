@@ -52,11 +52,11 @@ ScheduleRequest TwoSiteRequest() {
   odd.Numbers.EpochJulian = Dec24 - 1.25;
   request.ElementSets = {iss, odd};
 
-  request.WindowStart = Dec24;
-  request.WindowStop = Dec24 + 1.0;
-  request.MinimumElevation = Radians(10);
-  request.MaskAngle = Radians(5);
-  request.MinimumDuration = 2.0 / 1440.0;
+  request.WindowStartJulian = Dec24;
+  request.WindowStopJulian = Dec24 + 1.0;
+  request.MinimumElevationRadians = Radians(10);
+  request.MaskAngleRadians = Radians(5);
+  request.MinimumDurationDays = 2.0 / 1440.0;
   return request;
 }
 

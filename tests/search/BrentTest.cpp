@@ -187,13 +187,13 @@ TEST_F(BrentTest, CandidateSearchEndsWhenTheIntervalDoesNotMoveOn) {
   // search would stand still below the stop for ever.
   CurveObjective f{LowAndFlat};
   SearchWindow window;
-  window.WindowStart = Day0;
-  window.WindowStop = Day0 + 2.0;
-  window.MinimumElevation = 10.0 * Pi / 180.0;
+  window.WindowStartJulian = Day0;
+  window.WindowStopJulian = Day0 + 2.0;
+  window.MinimumElevationRadians = 10.0 * Pi / 180.0;
   double searchStart = Day0, searchEnd = Day0 + 1e-12;
   Candidate c;
   EXPECT_FALSE(SearchCandidate(f, steps, 1e-12, window, searchStart, searchEnd, c));
-  EXPECT_LT(searchStart, window.WindowStop);
+  EXPECT_LT(searchStart, window.WindowStopJulian);
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ struct ReferencePass {
 // around its highest sample.
 std::vector<ReferencePass> BruteForce(const Sgp4Model& model, const ObserverSite& site,
                                       const SearchWindow& window, double step) {
-  const double from = window.WindowStart - 1.0, to = window.WindowStop + 1.0;
-  auto e = [&](double t) { return ElevationAt(model, site, t) - window.MaskAngle; };
+  const double from = window.WindowStartJulian - 1.0, to = window.WindowStopJulian + 1.0;
+  auto e = [&](double t) { return ElevationAt(model, site, t) - window.MaskAngleRadians; };
   auto bisect = [&](double low, double high) {
     const bool lowAbove = e(low) > 0.0;
     for (int i = 0; i < 60 && high - low > 1e-8; ++i) {
@@ -127,7 +127,7 @@ std::vector<ReferencePass> BruteForce(const Sgp4Model& model, const ObserverSite
         a = x1;
     }
     at = 0.5 * (a + b);
-    return e(at) + window.MaskAngle;
+    return e(at) + window.MaskAngleRadians;
   };
   std::vector<ReferencePass> passes;
   const long count = static_cast<long>(std::ceil((to - from) / step));
@@ -138,8 +138,8 @@ std::vector<ReferencePass> BruteForce(const Sgp4Model& model, const ObserverSite
   auto close = [&](double set, bool setUp) {
     ReferencePass pass;
     pass.Up = riseUp || setUp;
-    pass.Rise = riseUp ? window.WindowStart : rise;
-    pass.Set = setUp ? window.WindowStop : set;
+    pass.Rise = riseUp ? window.WindowStartJulian : rise;
+    pass.Set = setUp ? window.WindowStopJulian : set;
     // The highest point within the listed span.
     double best = -10.0;
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -157,17 +157,17 @@ std::vector<ReferencePass> BruteForce(const Sgp4Model& model, const ObserverSite
         pass.HighestTime = at;
       }
     }
-    for (double end : {window.WindowStart, window.WindowStop}) {
-      if (end == window.WindowStart ? !riseUp : !setUp) continue;
-      const double value = e(end) + window.MaskAngle;
+    for (double end : {window.WindowStartJulian, window.WindowStopJulian}) {
+      if (end == window.WindowStartJulian ? !riseUp : !setUp) continue;
+      const double value = e(end) + window.MaskAngleRadians;
       if (value > best) {
         best = value;
         pass.HighestTime = end;
       }
     }
     pass.Highest = best;
-    if (pass.Highest > window.MinimumElevation && pass.Rise < window.WindowStop &&
-        pass.Set > window.WindowStart && pass.Set - pass.Rise > window.MinimumDuration)
+    if (pass.Highest > window.MinimumElevationRadians && pass.Rise < window.WindowStopJulian &&
+        pass.Set > window.WindowStartJulian && pass.Set - pass.Rise > window.MinimumDurationDays)
       passes.push_back(pass);
     times.clear();
     values.clear();
@@ -190,7 +190,7 @@ std::vector<ReferencePass> BruteForce(const Sgp4Model& model, const ObserverSite
     }
     if (open) {
       times.push_back(t);
-      values.push_back(value + window.MaskAngle);
+      values.push_back(value + window.MaskAngleRadians);
     }
     previous = t;
   }
@@ -200,11 +200,11 @@ std::vector<ReferencePass> BruteForce(const Sgp4Model& model, const ObserverSite
 
 SearchWindow WindowOn(double start, double days, double mask, double minimum) {
   SearchWindow window;
-  window.WindowStart = start;
-  window.WindowStop = start + days;
-  window.MaskAngle = DegreesToRadians(mask);
-  window.MinimumElevation = DegreesToRadians(minimum);
-  window.MinimumDuration = 0.0;
+  window.WindowStartJulian = start;
+  window.WindowStopJulian = start + days;
+  window.MaskAngleRadians = DegreesToRadians(mask);
+  window.MinimumElevationRadians = DegreesToRadians(minimum);
+  window.MinimumDurationDays = 0.0;
   return window;
 }
 
@@ -322,12 +322,12 @@ TEST_F(CompleteSearchTest, EndsBeyondADayAreTheWindowsWithTheNoteUp) {
     const ScheduledPass& pass = listed[0]->Pass;
     EXPECT_EQ(std::string(pass.Note.View()), c.RiseUp || c.SetUp ? "UP " : "   ");
     if (c.RiseUp) {
-      EXPECT_EQ(pass.Rise.Time, window.WindowStart);
+      EXPECT_EQ(pass.Rise.Time, window.WindowStartJulian);
     } else {
       EXPECT_NEAR(pass.Rise.Time, rise, Second);
     }
     if (c.SetUp) {
-      EXPECT_EQ(pass.Set.Time, window.WindowStop);
+      EXPECT_EQ(pass.Set.Time, window.WindowStopJulian);
     } else {
       EXPECT_NEAR(pass.Set.Time, set, Second);
     }
@@ -395,7 +395,7 @@ TEST_F(CompleteSearchTest, AnySlicingAndAnySetOfSitesGiveTheSamePasses) {
       CompleteSearch search;
       BeginCompleteSearch(model, sites, window, search);
       std::vector<std::size_t> before(sites.size(), 0);
-      for (double end = window.WindowStart + length;; end += length) {
+      for (double end = window.WindowStartJulian + length;; end += length) {
         CompleteSearchSlice(model, sites, window, end, search, sliced);
         // Each call returns only passes rising before its end.
         for (std::size_t s = 0; s < sites.size(); ++s) {
@@ -403,7 +403,7 @@ TEST_F(CompleteSearchTest, AnySlicingAndAnySetOfSitesGiveTheSamePasses) {
             EXPECT_LT(sliced[s].Candidates[k].Pass.Rise.Time, end);
           before[s] = sliced[s].Candidates.size();
         }
-        if (end >= window.WindowStop) break;
+        if (end >= window.WindowStopJulian) break;
       }
       for (std::size_t s = 0; s < sites.size(); ++s)
         EXPECT_TRUE(SamePasses(sliced[s], whole[s])) << "slices of " << length << ", site " << s;
@@ -429,9 +429,9 @@ TEST_F(CompleteSearchTest, SameScheduleOnAnyNumberOfWorkers) {
       o.MeanAnomalyDeg = std::fmod(o.MeanAnomalyDeg + 131.0 * copy, 360.0);
       request.ElementSets.push_back(SetOf(kind.Name, o));
     }
-  request.WindowStart = WindowStart;
-  request.WindowStop = WindowStart + 1.5;
-  request.MinimumElevation = DegreesToRadians(5.0);
+  request.WindowStartJulian = WindowStart;
+  request.WindowStopJulian = WindowStart + 1.5;
+  request.MinimumElevationRadians = DegreesToRadians(5.0);
   request.Model = OrbitModel::Sgp4;
   request.Visibility = true;
   auto same = [](const std::vector<SiteSchedule>& a, const std::vector<SiteSchedule>& b) {

@@ -62,11 +62,11 @@ class ScheduleSearchTest : public MemoryScreenTest {
                      double elevationDegrees, double maskDegrees, double durationMinutes) {
     request.StartText = start;
     request.StopText = stop;
-    request.WindowStart = WindowTextToJulian(start);
-    request.WindowStop = WindowTextToJulian(stop);
-    request.MinimumElevation = DegreesToRadians(elevationDegrees);
-    request.MaskAngle = DegreesToRadians(maskDegrees);
-    request.MinimumDuration = durationMinutes / 1440.0;
+    request.WindowStartJulian = WindowTextToJulian(start);
+    request.WindowStopJulian = WindowTextToJulian(stop);
+    request.MinimumElevationRadians = DegreesToRadians(elevationDegrees);
+    request.MaskAngleRadians = DegreesToRadians(maskDegrees);
+    request.MinimumDurationDays = durationMinutes / 1440.0;
   }
 
   // A few hundred varied near-Earth sets, every fifth one a copy of the one
@@ -152,7 +152,7 @@ TEST(OneListTest, InsertKeepsRiseOrderAndPutsTheLaterOfEqualTimesFirst) {
 
 TEST_F(ScheduleSearchTest, MergeReplaysTheOneListOrderOnRealSequences) {
   ScheduleRequest request = VariedRequest(CatalogueCapacity);
-  request.MinimumDuration = 6.0 / 1440.0;  // rejected candidates among the accepted
+  request.MinimumDurationDays = 6.0 / 1440.0;  // rejected candidates among the accepted
   WorkerPool pool(4);
   PreparedSets sets = PrepareSets(request, pool);
   for (std::size_t site = 0; site < request.Sites.size(); ++site) {
@@ -274,9 +274,9 @@ TEST_F(ScheduleSearchTest, OrbitsTheModelCannotFollowEndWithoutMadeUpPasses) {
       previousRise = pass.Rise.Time;
       EXPECT_LE(pass.Rise.Time, pass.Closest.Time);
       EXPECT_LE(pass.Closest.Time, pass.Set.Time);
-      EXPECT_LT(pass.Rise.Time, together.WindowStop);
-      EXPECT_GT(pass.Set.Time, together.WindowStart);
-      EXPECT_GT(pass.Rise.Time, together.WindowStart - 1.0);
+      EXPECT_LT(pass.Rise.Time, together.WindowStopJulian);
+      EXPECT_GT(pass.Set.Time, together.WindowStartJulian);
+      EXPECT_GT(pass.Rise.Time, together.WindowStartJulian - 1.0);
       risesOfSet[pass.ElementSet].push_back(pass.Rise.Time);
     }
     std::string report = Written(together, all);
@@ -308,11 +308,11 @@ TEST_F(ScheduleSearchTest, FullScreenSearchWritesTheBatchSchedulesLines) {
   SetSiteFromLine(Greenwich);
   Window.StartTimeText = request.StartText;
   Window.StopTimeText = request.StopText;
-  Window.WindowStart = request.WindowStart;
-  Window.WindowStop = request.WindowStop;
-  Conditions.MinimumElevation = request.MinimumElevation;
-  Conditions.MaskAngle = request.MaskAngle;
-  Conditions.MinimumDuration = request.MinimumDuration;
+  Window.WindowStart = request.WindowStartJulian;
+  Window.WindowStop = request.WindowStopJulian;
+  Conditions.MinimumElevation = request.MinimumElevationRadians;
+  Conditions.MaskAngle = request.MaskAngleRadians;
+  Conditions.MinimumDuration = request.MinimumDurationDays;
   Progress.SpinnerPhase = 2;
   std::vector<RecordedPass> recorded = ScheduledPasses();
 

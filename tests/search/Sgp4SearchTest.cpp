@@ -26,9 +26,9 @@ void Choose(ScheduleRequest& request, std::string_view start, std::string_view s
             double elevationDegrees) {
   request.StartText = start;
   request.StopText = stop;
-  request.WindowStart = WindowTextToJulian(start);
-  request.WindowStop = WindowTextToJulian(stop);
-  request.MinimumElevation = DegreesToRadians(elevationDegrees);
+  request.WindowStartJulian = WindowTextToJulian(start);
+  request.WindowStopJulian = WindowTextToJulian(stop);
+  request.MinimumElevationRadians = DegreesToRadians(elevationDegrees);
   request.Model = OrbitModel::Sgp4;
 }
 
@@ -122,8 +122,8 @@ TEST_F(Sgp4SearchTest, ModelFailureEndsTheSearchWithAWarningInParallelAsAlone) {
   // The failure lies where the search looked: from 0.55 of a period
   // before the window's start.
   for (const Seen& seen : firstRun) {
-    EXPECT_GT(seen.Warnings[0].Time, request.WindowStart - 0.55 / 16.46);
-    EXPECT_LT(seen.Warnings[0].Time, request.WindowStop);
+    EXPECT_GT(seen.Warnings[0].Time, request.WindowStartJulian - 0.55 / 16.46);
+    EXPECT_LT(seen.Warnings[0].Time, request.WindowStopJulian);
   }
 }
 

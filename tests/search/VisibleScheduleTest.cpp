@@ -31,9 +31,9 @@ ScheduleRequest SampleRequest() {
     ElementSetsFromText(ReadWholeFile(Sample / file), file, request.ElementSets);
   request.StartText = "21/0000 Dec 2026";
   request.StopText = "23/0000 Dec 2026";
-  request.WindowStart = Dec21;
-  request.WindowStop = Dec21 + 2.0;
-  request.MinimumElevation = DegreesToRadians(10.0);
+  request.WindowStartJulian = Dec21;
+  request.WindowStopJulian = Dec21 + 2.0;
+  request.MinimumElevationRadians = DegreesToRadians(10.0);
   request.Jobs = 2;
   return request;
 }
@@ -64,7 +64,7 @@ TEST(VisibleSchedule, SpansLieWithinTheirPassesOnTheSampleData) {
   ScheduleRequest request = SampleRequest();
   request.Visibility = true;
   const std::vector<SiteSchedule> schedules = SearchSchedule(request);
-  const double limit = DegreesToRadians(request.TwilightLimit);
+  const double limit = DegreesToRadians(request.TwilightLimitDegrees);
   int passes = 0, visible = 0;
   for (const SiteSchedule& schedule : schedules) {
     for (const ScheduledPass& pass : PassesOf(schedule)) {
@@ -126,9 +126,9 @@ TEST(VisibleSchedule, ASiteAtLocalNoonSeesNothing) {
   std::erase_if(request.Sites,
                 [](const RequestSite& site) { return !site.Name.View().starts_with("Siding"); });
   ASSERT_EQ(request.Sites.size(), 1u);
-  request.WindowStart = Dec21 + 1.0;
-  request.WindowStop = Dec21 + 1.0 + 4.0 * Hour;
-  request.MinimumElevation = 0.0;
+  request.WindowStartJulian = Dec21 + 1.0;
+  request.WindowStopJulian = Dec21 + 1.0 + 4.0 * Hour;
+  request.MinimumElevationRadians = 0.0;
   request.Visibility = true;
   const std::vector<ScheduledPass> passes = PassesOf(SearchSchedule(request).at(0));
   ASSERT_GT(passes.size(), 3u);
