@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ext/stdio_filebuf.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -18,12 +23,14 @@
 #include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
 #include "formats/Report.h"
+#include "formats/StreamWriters.h"
 #include "formats/TextFormat.h"
 #include "host/Descriptor.h"
 #include "host/Fetch.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
-#include "search/Track.h"
+#include "search/ScheduleStream.h"
+#include "search/WorkerPool.h"
 
 namespace {
 
@@ -51,45 +58,156 @@ void WatchEndSignals() {
   }
 }
 
-// Writes the bytes under a temporary name beside path, flushes them to the
-// disk and renames the temporary over path. 0 or the run-time error number;
-// on failure nothing is left and path is as it was.
-int WriteReplacing(const std::string& path, const std::string& bytes, std::string& reason) {
-  std::string temporary = path + ".zen-XXXXXX";
-  int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    reason = std::strerror(errno);
-    return DosErrorFromErrno(errno, true);
+// An output stream over a file descriptor, in large writes; the first
+// write that fails is kept (its errno) and the stream goes bad.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor), buffer_(1 << 20) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
   }
-  if (temporary.size() < sizeof PendingTemporary)
-    std::memcpy(PendingTemporary, temporary.c_str(), temporary.size() + 1);
-  // A file that is replaced keeps its permission bits; a new one gets the usual.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  mode_t mode = 0666 & ~mask;
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
-  ::fchmod(descriptor, mode);
-  int code = 0;
-  if (int failed = WriteFileBytes(descriptor, bytes.data(), bytes.size())) {
-    reason = std::strerror(failed);
-    code = ErrDiskWrite;
+  ~DescriptorBuffer() override = default;
+  DescriptorBuffer(const DescriptorBuffer&) = delete;
+  DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+  int Failure() const { return failure_; }
+
+ protected:
+  int overflow(int c) override {
+    if (!Drain()) return traits_type::eof();
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
   }
-  if (code == 0 && ::fsync(descriptor) != 0) {
-    reason = std::strerror(errno);
-    code = ErrDiskWrite;
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  bool Drain() {
+    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+    if (failure_ == 0 && size > 0) failure_ = WriteFileBytes(descriptor_, pbase(), size);
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return failure_ == 0;
   }
-  if (::close(descriptor) != 0 && code == 0) {
-    reason = std::strerror(errno);
-    code = ErrDiskWrite;
+  int descriptor_;
+  std::vector<char> buffer_;
+  int failure_ = 0;
+};
+
+// The output file, written under a temporary name beside path while the
+// schedule is searched, flushed to the disk and renamed over path only when
+// complete; after any failure nothing is left and path is as it was.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(const std::string& path) : path_(path), temporary_(path + ".zen-XXXXXX") {}
+  ~ReplacingFile() { Discard(); }
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // 0 or the run-time error number, with the reason.
+  int Open(std::string& reason) {
+    descriptor_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    if (descriptor_ < 0) {
+      reason = std::strerror(errno);
+      return DosErrorFromErrno(errno, true);
+    }
+    if (temporary_.size() < sizeof PendingTemporary)
+      std::memcpy(PendingTemporary, temporary_.c_str(), temporary_.size() + 1);
+    WatchEndSignals();
+    // A file that is replaced keeps its permission bits; a new one gets the usual.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_t mode = 0666 & ~mask;
+    struct stat info;
+    if (::stat(path_.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    ::fchmod(descriptor_, mode);
+    buffer_ = std::make_unique<DescriptorBuffer>(descriptor_);
+    stream_ = std::make_unique<std::ostream>(buffer_.get());
+    return 0;
   }
-  if (code == 0 && RenameFile(temporary.c_str(), path.c_str()) != 0) {
-    reason = std::strerror(errno);
-    code = DosErrorFromErrno(errno, true);
+  std::ostream& Stream() { return *stream_; }
+
+  int Commit(std::string& reason) {
+    int code = 0;
+    stream_->flush();
+    if (int failed = buffer_->Failure()) {
+      reason = std::strerror(failed);
+      code = ErrDiskWrite;
+    } else if (!*stream_) {
+      reason = "a scratch file of the page could not be read back";
+      code = ErrDiskWrite;
+    }
+    if (code == 0 && ::fsync(descriptor_) != 0) {
+      reason = std::strerror(errno);
+      code = ErrDiskWrite;
+    }
+    int closed = ::close(descriptor_);
+    descriptor_ = -1;
+    if (closed != 0 && code == 0) {
+      reason = std::strerror(errno);
+      code = ErrDiskWrite;
+    }
+    if (code == 0 && RenameFile(temporary_.c_str(), path_.c_str()) != 0) {
+      reason = std::strerror(errno);
+      code = DosErrorFromErrno(errno, true);
+    }
+    if (code == 0) {
+      PendingTemporary[0] = '\0';
+      committed_ = true;
+    }
+    return code;
   }
-  if (code != 0) ::unlink(temporary.c_str());
-  PendingTemporary[0] = '\0';
-  return code;
+
+ private:
+  void Discard() {
+    if (committed_) return;
+    if (descriptor_ >= 0) ::close(descriptor_);
+    if (buffer_) ::unlink(temporary_.c_str());
+    PendingTemporary[0] = '\0';
+  }
+  std::string path_, temporary_;
+  int descriptor_ = -1;
+  std::unique_ptr<DescriptorBuffer> buffer_;
+  std::unique_ptr<std::ostream> stream_;
+  bool committed_ = false;
+};
+
+// A scratch file of the page: unnamed, gone when closed.
+class ScratchStream : public std::iostream {
+ public:
+  explicit ScratchStream(std::FILE* file)
+      : std::iostream(nullptr), file_(file), buffer_(file, std::ios::in | std::ios::out, 1 << 16) {
+    rdbuf(&buffer_);
+  }
+  ~ScratchStream() override { std::fclose(file_); }
+  ScratchStream(const ScratchStream&) = delete;
+  ScratchStream& operator=(const ScratchStream&) = delete;
+
+ private:
+  std::FILE* file_;
+  __gnu_cxx::stdio_filebuf<char> buffer_;
+};
+
+std::unique_ptr<std::iostream> OpenScratch() {
+  std::FILE* file = std::tmpfile();
+  if (!file) throw std::runtime_error(std::string("no scratch file: ") + std::strerror(errno));
+  return std::make_unique<ScratchStream>(file);
+}
+
+std::unique_ptr<StreamWriter> WriterFor(OutputFormat format, const ScheduleRequest& request,
+                                        std::ostream& out) {
+  switch (format) {
+    case OutputFormat::Report:
+      return ReportStreamWriter(request, false, out);
+    case OutputFormat::Text:
+      return ReportStreamWriter(request, true, out);
+    case OutputFormat::Csv:
+      return CsvStreamWriter(request, out);
+    case OutputFormat::Json:
+      return JsonStreamWriter(request, out);
+    case OutputFormat::Html:
+      return HtmlStreamWriter(request, out, OpenScratch);
+  }
+  return ReportStreamWriter(request, false, out);
 }
 
 std::string EntryName(const RequestElementSet& set) {
@@ -97,43 +215,6 @@ std::string EntryName(const RequestElementSet& set) {
   std::string number = Cp437TextAsUtf8(set.Catalogue);
   std::size_t first = number.find_first_not_of(' ');
   return first == std::string::npos ? name : name + " (" + number.substr(first) + ")";
-}
-
-void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
-                   const std::vector<SiteSchedule>& schedules, std::ostream& out) {
-  switch (options.Format) {
-    case OutputFormat::Report:
-    case OutputFormat::Text: {
-      ReportDates dates;
-      for (const SiteSchedule& schedule : schedules) {
-        if (options.Format == OutputFormat::Report) {
-          WriteReportPage(request, schedule, dates, out);
-        } else {
-          std::ostringstream page;
-          WriteReportPage(request, schedule, dates, page);
-          WriteTextFromReport(page.str(), out);
-        }
-      }
-      break;
-    }
-    case OutputFormat::Csv:
-      WriteCsv(request, schedules, out);
-      break;
-    case OutputFormat::Json:
-      WriteJson(request, schedules, out);
-      break;
-    case OutputFormat::Html: {
-      TrackHandle track = PrepareTrack(request);
-      WriteHtmlPage(
-          request, schedules,
-          [&track](std::size_t set, std::size_t site, double julianDate, double& azimuth,
-                   double& elevation) {
-            return TrackLook(*track, set, site, julianDate, azimuth, elevation);
-          },
-          out);
-      break;
-    }
-  }
 }
 
 }  // namespace
@@ -238,44 +319,69 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   request.TwilightLimit = options.TwilightDegrees;
   request.Jobs = options.Jobs;
 
-  std::vector<SiteSchedule> schedules;
+  std::unique_ptr<ReplacingFile> file;
+  if (!options.OutputFile.empty()) {
+    file = std::make_unique<ReplacingFile>(options.OutputFile);
+    std::string reason;
+    if (int code = file->Open(reason))
+      return fail(code, "cannot write " + options.OutputFile + ": " + reason);
+  }
+  std::ostream& out = file ? file->Stream() : output;
+
+  // The schedule is written as it is searched; what goes to standard error
+  // waits for the end, in the order it always had: the model's failures,
+  // then the search's messages.
+  const bool tables = options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;
+  std::vector<SearchWarning> firstFailure(request.ElementSets.size());
+  std::vector<bool> failed(request.ElementSets.size(), false);
+  std::vector<std::string> messages;
+  ScheduleStreamTotals totals;
   try {
-    schedules = SearchSchedule(request);
+    std::unique_ptr<StreamWriter> writer = WriterFor(options.Format, request, out);
+    ScheduleStreamCalls calls = writer->Calls();
+    auto writerEnds = calls.SiteEnds;
+    calls.SiteEnds = [&](std::size_t site, const std::vector<SearchWarning>& warnings) {
+      // One line for each entry the model failed on, at the earliest time
+      // any site's search met the failure.
+      for (const SearchWarning& warning : warnings) {
+        std::size_t k = warning.ElementSet;
+        if (!failed.at(k) || warning.Time < firstFailure[k].Time) firstFailure[k] = warning;
+        failed[k] = true;
+      }
+      writerEnds(site, warnings);
+    };
+    if (tables) {
+      // The report lines carry the search's messages; the tables have no place for them.
+      calls.Message = [&](std::size_t, const std::string& text) { messages.push_back(text); };
+    }
+    WorkerPool pool(ResolveJobs(request.Jobs));
+    writer->Begin();
+    totals = StreamSchedule(request, pool, calls);
+    writer->End();
   } catch (const std::logic_error& error) {
     return fail(ExitInternal, error.what());
+  } catch (const std::runtime_error& error) {
+    return fail(ErrDiskWrite, error.what());
   }
 
-  // One line for each entry the model failed on, at the earliest time any
-  // site's search met the failure.
-  std::vector<const SearchWarning*> firstFailure(request.ElementSets.size(), nullptr);
-  for (const SiteSchedule& schedule : schedules)
-    for (const SearchWarning& warning : schedule.Warnings) {
-      const SearchWarning*& first = firstFailure.at(warning.ElementSet);
-      if (!first || warning.Time < first->Time) first = &warning;
-    }
-  for (const SearchWarning* warning : firstFailure)
-    if (warning)
-      errors << "zenplan: warning: " << EntryName(request.ElementSets.at(warning->ElementSet))
-             << ": " << warning->Reason << " at " << IsoTimeText(warning->Time)
+  for (std::size_t k = 0; k < failed.size(); ++k)
+    if (failed[k])
+      errors << "zenplan: warning: " << EntryName(request.ElementSets.at(k)) << ": "
+             << firstFailure[k].Reason << " at " << IsoTimeText(firstFailure[k].Time)
              << "; its search ended there\n";
-  for (const SiteSchedule& schedule : schedules) {
-    // The report lines carry the search's messages; the tables have no place for them.
-    if (options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json)
-      for (const ScheduleEntry& entry : schedule.Entries)
-        if (entry.IsMessage) errors << "zenplan: " << entry.Message << '\n';
-  }
+  for (const std::string& text : messages) errors << "zenplan: " << text << '\n';
+  // For the whole-run benchmarks (scripts/bench-run.sh).
+  if (const char* wanted = std::getenv("ZEN_RUN_TOTALS"); wanted && *wanted)
+    errors << "zenplan: totals: " << totals.Evaluations << " evaluations, " << totals.Passes
+           << " passes\n";
 
-  if (options.OutputFile.empty()) {
-    WriteSchedule(options, request, schedules, output);
+  if (!file) {
     output.flush();
     if (!output) return fail(ErrDiskWrite, "cannot write the standard output");
     return 0;
   }
-  std::ostringstream text;
-  WriteSchedule(options, request, schedules, text);
-  WatchEndSignals();
   std::string reason;
-  int code = WriteReplacing(options.OutputFile, text.str(), reason);
+  int code = file->Commit(reason);
   if (code != 0) return fail(code, "cannot write " + options.OutputFile + ": " + reason);
   return 0;
 }

@@ -8,9 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <istream>
+#include <memory>
 #include <ostream>
+#include <string>
 
 #include "base/Cp437.h"
+#include "formats/StreamWriters.h"
 #include "model/TimeCalendar.h"
 
 namespace {
@@ -270,9 +274,11 @@ constexpr std::string_view SortScriptHash = "sha256-MC3wIYZg/yP6olZ/IYzmw39l1uOr
 
 class PageText {
  public:
-  explicit PageText(std::ostream& out) : out_(out) {
+  explicit PageText(std::ostream& out) : out_(&out) {
     text_.reserve(FlushBytes + (FlushBytes >> 2));
   }
+  // A piece of the page kept in memory (Text()), never flushed.
+  PageText() = default;
   ~PageText() { Flush(); }
   PageText(const PageText&) = delete;
   PageText& operator=(const PageText&) = delete;
@@ -299,12 +305,21 @@ class PageText {
     if (text_.size() >= FlushBytes) Flush();
   }
   void Flush() {
-    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    if (!out_) return;
+    out_->write(text_.data(), static_cast<std::streamsize>(text_.size()));
     text_.clear();
+  }
+  // A pass's number in its site's table, or the place where it will go.
+  void Number(std::size_t number, FormattedPass* marks) {
+    if (marks)
+      marks->Marks[marks->MarkCount < 4 ? marks->MarkCount++ : 3] =
+          static_cast<std::uint32_t>(text_.size());
+    else
+      Integer(static_cast<long long>(number));
   }
 
  private:
-  std::ostream& out_;
+  std::ostream* out_ = nullptr;
   std::string text_;
 };
 
@@ -575,41 +590,47 @@ std::size_t Utf8Length(std::string_view escaped) {
   return n;
 }
 
-void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
-                   const SiteTexts& site, const std::vector<SetTexts>& sets) {
-  const double start = request.WindowStart, stop = request.WindowStop;
-  const double span = stop - start;
-  if (!(span > 0.0) || !std::isfinite(span)) return;
-  auto x = [&](double t) { return std::clamp((t - start) / span, 0.0, 1.0) * TimelineWidth; };
+// The timeline's x of a time: the window over 1000 units; false when the
+// window has no length to draw.
+struct TimelineScale {
+  double Start = 0.0, Span = 0.0;
+  bool Usable = false;
+  double X(double t) const { return std::clamp((t - Start) / Span, 0.0, 1.0) * TimelineWidth; }
+};
 
-  // Lanes, first fit in rise order: a bar and its label keep clear of the
-  // ones before them in the same lane.
-  struct Bar {
-    const ScheduledPass* Pass;
-    std::size_t Number;  // the pass's number in the site's table (1-based)
-    std::size_t Lane;
-  };
-  std::vector<Bar> bars;
-  std::vector<double> laneEnds;
-  std::size_t number = 0;
-  for (const ScheduleEntry& entry : schedule.Entries) {
-    if (entry.IsMessage) continue;
-    ++number;
-    const ScheduledPass& pass = entry.Pass;
-    double left = x(pass.Rise.Time), right = std::max(x(pass.Set.Time), left + 1.0);
+TimelineScale ScaleOf(const ScheduleRequest& request) {
+  TimelineScale scale;
+  scale.Start = request.WindowStart;
+  scale.Span = request.WindowStop - request.WindowStart;
+  scale.Usable = scale.Span > 0.0 && std::isfinite(scale.Span);
+  return scale;
+}
+
+// Lanes, first fit in rise order: a bar and its label keep clear of the
+// ones before them in the same lane.
+struct TimelineLanes {
+  std::vector<double> Ends;
+  std::size_t Place(const TimelineScale& scale, const ScheduledPass& pass, const SetTexts& set) {
+    double left = scale.X(pass.Rise.Time), right = std::max(scale.X(pass.Set.Time), left + 1.0);
     double labelRight =
-        left + LabelUnitsPerChar *
-                   static_cast<double>(Utf8Length(TextsOf(sets, pass.ElementSet).ShortName));
+        left + LabelUnitsPerChar * static_cast<double>(Utf8Length(set.ShortName));
     double end = std::max(right, labelRight) + 3.0;
     std::size_t lane = 0;
-    while (lane < laneEnds.size() && laneEnds[lane] > left) ++lane;
-    if (lane == laneEnds.size()) laneEnds.push_back(0.0);
-    laneEnds[lane] = end;
-    bars.push_back({&pass, number, lane});
+    while (lane < Ends.size() && Ends[lane] > left) ++lane;
+    if (lane == Ends.size()) Ends.push_back(0.0);
+    Ends[lane] = end;
+    return lane;
   }
-  double height = TimelineAxis +
-                  LaneHeight * static_cast<double>(std::max<std::size_t>(laneEnds.size(), 1)) + 2.0;
+  double Height() const {
+    return TimelineAxis + LaneHeight * static_cast<double>(std::max<std::size_t>(Ends.size(), 1)) +
+           2.0;
+  }
+};
 
+void WriteTimelineHead(PageText& page, const ScheduleRequest& request, const TimelineScale& scale,
+                       double height) {
+  const double start = request.WindowStart, stop = request.WindowStop;
+  const double span = scale.Span;
   page << "<svg class=\"timeline\" viewBox=\"0 0 1000 ";
   page.Tenths(height);
   page << "\" role=\"img\" aria-label=\"Timeline of the passes, UTC\">\n";
@@ -620,7 +641,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
   double dayStart = std::floor(start - 0.5) + 0.5;  // 0h UTC of the first day
   double first = dayStart + std::ceil((start - dayStart) / stepDays - 1e-9) * stepDays;
   for (double t = first; t <= stop + 1e-9; t += stepDays) {
-    double at = x(t);
+    double at = scale.X(t);
     UtcSecond u = ToUtcSecond(t);
     page << "<line class=\"hour\" x1=\"";
     page.Tenths(at);
@@ -640,39 +661,64 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     page.Tenths(at + 1.5);
     page << "\" y=\"10\">" << label << "</text>\n";
   }
+}
 
-  const bool visibility = request.Visibility;
-  for (const Bar& bar : bars) {
-    const ScheduledPass& pass = *bar.Pass;
-    double top = TimelineAxis + LaneHeight * static_cast<double>(bar.Lane);
-    double left = x(pass.Rise.Time), width = std::max(x(pass.Set.Time) - left, 1.0);
-    page << "<a href=\"#s";
-    page.Integer(static_cast<long long>(site.Index));
-    page << "p";
-    page.Integer(static_cast<long long>(bar.Number));
-    page << "\"><rect class=\"bar\" x=\"";
-    page.Tenths(left);
+void WriteTimelineBar(PageText& page, const ScheduleRequest& request, const TimelineScale& scale,
+                      const ScheduledPass& pass, std::size_t number, std::size_t lane,
+                      const SiteTexts& site, const SetTexts& set) {
+  double top = TimelineAxis + LaneHeight * static_cast<double>(lane);
+  double left = scale.X(pass.Rise.Time), width = std::max(scale.X(pass.Set.Time) - left, 1.0);
+  page << "<a href=\"#s";
+  page.Integer(static_cast<long long>(site.Index));
+  page << "p";
+  page.Integer(static_cast<long long>(number));
+  page << "\"><rect class=\"bar\" x=\"";
+  page.Tenths(left);
+  page << "\" y=\"";
+  page.Tenths(top + 11.5);
+  page << "\" width=\"";
+  page.Tenths(width);
+  page << "\"/>";
+  if (request.Visibility && pass.Visibility.Visible) {
+    double visLeft = scale.X(pass.Visibility.VisibleStart);
+    double visWidth = std::max(scale.X(pass.Visibility.VisibleEnd) - visLeft, 1.0);
+    page << "<rect class=\"vis\" x=\"";
+    page.Tenths(visLeft);
     page << "\" y=\"";
-    page.Tenths(top + 11.5);
+    page.Tenths(top + 10.5);
     page << "\" width=\"";
-    page.Tenths(width);
+    page.Tenths(visWidth);
     page << "\"/>";
-    if (visibility && pass.Visibility.Visible) {
-      double visLeft = x(pass.Visibility.VisibleStart);
-      double visWidth = std::max(x(pass.Visibility.VisibleEnd) - visLeft, 1.0);
-      page << "<rect class=\"vis\" x=\"";
-      page.Tenths(visLeft);
-      page << "\" y=\"";
-      page.Tenths(top + 10.5);
-      page << "\" width=\"";
-      page.Tenths(visWidth);
-      page << "\"/>";
-    }
-    page << "<text class=\"sl\" x=\"";
-    page.Tenths(left);
-    page << "\" y=\"";
-    page.Tenths(top + 9.5);
-    page << "\">" << TextsOf(sets, pass.ElementSet).ShortName << "</text></a>\n";
+  }
+  page << "<text class=\"sl\" x=\"";
+  page.Tenths(left);
+  page << "\" y=\"";
+  page.Tenths(top + 9.5);
+  page << "\">" << set.ShortName << "</text></a>\n";
+}
+
+void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
+                   const SiteTexts& site, const std::vector<SetTexts>& sets) {
+  const TimelineScale scale = ScaleOf(request);
+  if (!scale.Usable) return;
+  struct Bar {
+    const ScheduledPass* Pass;
+    std::size_t Number;  // the pass's number in the site's table (1-based)
+    std::size_t Lane;
+  };
+  std::vector<Bar> bars;
+  TimelineLanes lanes;
+  std::size_t number = 0;
+  for (const ScheduleEntry& entry : schedule.Entries) {
+    if (entry.IsMessage) continue;
+    ++number;
+    bars.push_back(
+        {&entry.Pass, number, lanes.Place(scale, entry.Pass, TextsOf(sets, entry.Pass.ElementSet))});
+  }
+  WriteTimelineHead(page, request, scale, lanes.Height());
+  for (const Bar& bar : bars) {
+    WriteTimelineBar(page, request, scale, *bar.Pass, bar.Number, bar.Lane, site,
+                     TextsOf(sets, bar.Pass->ElementSet));
     page.MaybeFlush();
   }
   page << "</svg>\n";
@@ -687,7 +733,8 @@ void WriteDataAttributes(PageText& page, const SiteTexts& site, const SetTexts& 
 }
 
 void WritePassRow(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
-                  std::size_t number, const SiteTexts& site, const SetTexts& set) {
+                  std::size_t number, const SiteTexts& site, const SetTexts& set,
+                  FormattedPass* marks = nullptr) {
   std::string riseText = IsoSecondText(pass.Rise.Time);
   const bool visible = request.Visibility && pass.Visibility.Visible;
   page << "<tr class=\"pass\"";
@@ -696,7 +743,7 @@ void WritePassRow(PageText& page, const ScheduleRequest& request, const Schedule
   page << "><td><a href=\"#s";
   page.Integer(static_cast<long long>(site.Index));
   page << "p";
-  page.Integer(static_cast<long long>(number));
+  page.Number(number, marks);
   // A cell ends where the next begins (the HTML rule for table cells): only
   // the row's last one is closed, which keeps thousands of rows shorter.
   page << "\">" << set.Name << "</a><td>" << set.Catalogue;
@@ -734,14 +781,15 @@ void WritePointLabel(PageText& page, const SkyXY& at, const std::string& text) {
 
 void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
                   std::size_t number, const SiteTexts& site, const SetTexts& set,
-                  const SiteSchedule& schedule, const TrackSource& source) {
+                  std::size_t siteIndex, const TrackSource& source,
+                  FormattedPass* numberMarks = nullptr) {
   const bool visible = request.Visibility && pass.Visibility.Visible;
-  std::vector<TrackPoint> track = TrackOf(pass, schedule.Site, visible, source);
+  std::vector<TrackPoint> track = TrackOf(pass, siteIndex, visible, source);
 
   page << "<figure id=\"s";
   page.Integer(static_cast<long long>(site.Index));
   page << "p";
-  page.Integer(static_cast<long long>(number));
+  page.Number(number, numberMarks);
   page << "\"><svg class=\"sky\"";
   WriteDataAttributes(page, site, set, IsoSecondText(pass.Rise.Time));
   // The rings, the mask and the compass letters are the same in every plot:
@@ -770,7 +818,7 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
     WritePointLabel(page, at, ClockText(mark.Point->Time));
   }
   page << "</svg><figcaption>";
-  page.Integer(static_cast<long long>(number));
+  page.Number(number, numberMarks);
   page << ". " << set.Name << " (" << set.Catalogue << "), highest ";
   WriteDegreesSign(page, pass.Closest.Elevation);
   if (visible)
@@ -779,17 +827,19 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
   page << "</figcaption></figure>\n";
 }
 
-void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
-               const std::vector<SetTexts>& sets, const TrackSource& source) {
+SiteTexts SiteTextsOf(const ScheduleRequest& request, std::size_t siteIndex) {
   SiteTexts site;
-  site.Index = schedule.Site + 1;
+  site.Index = siteIndex + 1;
+  site.Name = siteIndex < request.Sites.size()
+                  ? HtmlEscape(Cp437TextUtf8(Trimmed(request.Sites[siteIndex].Name.View())))
+                  : "?";
+  return site;
+}
+
+void WriteSiteHead(PageText& page, const ScheduleRequest& request, std::size_t siteIndex,
+                   const SiteTexts& site, std::size_t passCount) {
   const RequestSite* requestSite =
-      schedule.Site < request.Sites.size() ? &request.Sites[schedule.Site] : nullptr;
-  site.Name = requestSite ? HtmlEscape(Cp437TextUtf8(Trimmed(requestSite->Name.View()))) : "?";
-
-  std::size_t passCount = 0;
-  for (const ScheduleEntry& entry : schedule.Entries) passCount += entry.IsMessage ? 0 : 1;
-
+      siteIndex < request.Sites.size() ? &request.Sites[siteIndex] : nullptr;
   page << "<section class=\"site\" id=\"site";
   page.Integer(static_cast<long long>(site.Index));
   page << "\">\n<h2>" << site.Name << "</h2>\n<p class=\"position\">";
@@ -809,53 +859,255 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
   }
   page.Integer(static_cast<long long>(passCount));
   page << (passCount == 1 ? " pass" : " passes") << "</p>\n";
+}
 
-  WriteTimeline(page, request, schedule, site, sets);
+void WriteTableHead(PageText& page, const ScheduleRequest& request) {
+  page << "<div class=\"scroll\"><table "
+          "class=\"passes\"><thead><tr><th>Satellite</th><th>Catalogue</th>"
+          "<th>Rise (UTC)</th><th>Az</th><th>El</th><th>Closest (UTC)</th><th>Az</th><th>El</th>"
+          "<th>Set (UTC)</th><th>Az</th><th>El</th><th>Note</th>";
+  if (request.Visibility) page << "<th>Lit</th><th>Sun</th><th>Visible (UTC)</th>";
+  page << "</tr></thead><tbody>\n";
+}
 
-  if (passCount == 0 && schedule.Entries.empty()) {
-    page << "<p>No passes in the window.</p>\n";
-  } else {
-    page << "<div class=\"scroll\"><table "
-            "class=\"passes\"><thead><tr><th>Satellite</th><th>Catalogue</th>"
-            "<th>Rise (UTC)</th><th>Az</th><th>El</th><th>Closest (UTC)</th><th>Az</th><th>El</th>"
-            "<th>Set (UTC)</th><th>Az</th><th>El</th><th>Note</th>";
-    if (request.Visibility) page << "<th>Lit</th><th>Sun</th><th>Visible (UTC)</th>";
-    page << "</tr></thead><tbody>\n";
-    std::size_t number = 0;
-    for (const ScheduleEntry& entry : schedule.Entries) {
-      if (entry.IsMessage) {
-        page << "<tr class=\"message\"><td colspan=\"" << (request.Visibility ? "15" : "12")
-             << "\">";
-        page.Escaped(Cp437TextUtf8(Trimmed(entry.Message)));
-        page << "</td></tr>\n";
-        continue;
-      }
-      WritePassRow(page, request, entry.Pass, ++number, site, TextsOf(sets, entry.Pass.ElementSet));
-      page.MaybeFlush();
-    }
-    page << "</tbody></table></div>\n";
-  }
+void WriteMessageRow(PageText& page, const ScheduleRequest& request, const std::string& message) {
+  page << "<tr class=\"message\"><td colspan=\"" << (request.Visibility ? "15" : "12") << "\">";
+  page.Escaped(Cp437TextUtf8(Trimmed(message)));
+  page << "</td></tr>\n";
+}
 
-  for (const SearchWarning& warning : schedule.Warnings) {
+constexpr std::string_view TableTail = "</tbody></table></div>\n";
+constexpr std::string_view NoPasses = "<p>No passes in the window.</p>\n";
+constexpr std::string_view SkiesHead = "<div class=\"skies\">\n";
+constexpr std::string_view SkiesTail = "</div>\n";
+constexpr std::string_view SiteTail = "</section>\n";
+
+void WriteWarnings(PageText& page, const std::vector<SearchWarning>& warnings,
+                   const std::vector<SetTexts>& sets) {
+  for (const SearchWarning& warning : warnings) {
     page << "<p class=\"legend\">The model ended the search of "
          << TextsOf(sets, warning.ElementSet).Name << " at " << IsoSecondText(warning.Time) << ": ";
     page.Escaped(Cp437TextUtf8(Trimmed(warning.Reason)));
     page << "</p>\n";
   }
+}
+
+void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
+               const std::vector<SetTexts>& sets, const TrackSource& source) {
+  const SiteTexts site = SiteTextsOf(request, schedule.Site);
+  std::size_t passCount = 0;
+  for (const ScheduleEntry& entry : schedule.Entries) passCount += entry.IsMessage ? 0 : 1;
+  WriteSiteHead(page, request, schedule.Site, site, passCount);
+  WriteTimeline(page, request, schedule, site, sets);
+
+  if (passCount == 0 && schedule.Entries.empty()) {
+    page << NoPasses;
+  } else {
+    WriteTableHead(page, request);
+    std::size_t number = 0;
+    for (const ScheduleEntry& entry : schedule.Entries) {
+      if (entry.IsMessage) {
+        WriteMessageRow(page, request, entry.Message);
+        continue;
+      }
+      WritePassRow(page, request, entry.Pass, ++number, site, TextsOf(sets, entry.Pass.ElementSet));
+      page.MaybeFlush();
+    }
+    page << TableTail;
+  }
+  WriteWarnings(page, schedule.Warnings, sets);
 
   if (passCount > 0) {
-    page << "<div class=\"skies\">\n";
+    page << SkiesHead;
     std::size_t number = 0;
     for (const ScheduleEntry& entry : schedule.Entries) {
       if (entry.IsMessage) continue;
       WriteSkyPlot(page, request, entry.Pass, ++number, site, TextsOf(sets, entry.Pass.ElementSet),
-                   schedule, source);
+                   schedule.Site, source);
       page.MaybeFlush();
     }
-    page << "</div>\n";
+    page << SkiesTail;
   }
-  page << "</section>\n";
+  page << SiteTail;
 }
+
+void WritePageHead(PageText& page, const ScheduleRequest& request, std::size_t passCount) {
+  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+          "style-src 'unsafe-inline'; script-src '"
+       << SortScriptHash << "'; base-uri 'none'; form-action 'none'\">\n"
+       << "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Pass schedule "
+       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 "
+       << IsoSecondText(request.WindowStop) << "</title>\n<style>" << PageStyle
+       << "</style>\n</head>\n<body>\n";
+  WriteHeading(page, request, passCount);
+  WriteSkyFrame(page, request);
+}
+
+void WritePageTail(PageText& page) {
+  page << "<script>" << SortScript << "</script>\n</body>\n</html>\n";
+}
+
+// The page while it is searched. The heading counts every pass and a site's
+// timeline is as high as its lanes, so the parts wait in scratch files (the
+// timeline bars, the table rows, the sky plots, each site's after the one
+// before) until the totals are known; the page is then written in its order.
+class HtmlStream : public StreamWriter {
+ public:
+  HtmlStream(const ScheduleRequest& request, std::ostream& out, const ScratchFile& scratch)
+      : request_(request), out_(out), sets_(ElementSetTexts(request)), scale_(ScaleOf(request)) {
+    for (std::size_t k = 0; k < request.Sites.size(); ++k)
+      sites_.push_back(SiteTextsOf(request, k));
+    for (auto& part : parts_) part = scratch();
+  }
+
+  void Format(std::size_t site, const ScheduledPass& pass, const LookAtTime& look,
+              FormattedPass& out) const override {
+    PageText page;
+    const SetTexts& set = TextsOf(sets_, pass.ElementSet);
+    WritePassRow(page, request_, pass, 0, sites_.at(site), set, &out);
+    out.Split = page.Text().size();
+    const TrackSource source = [&look](std::size_t, std::size_t, double julianDate,
+                                       double& azimuth, double& elevation) {
+      return look(julianDate, azimuth, elevation);
+    };
+    WriteSkyPlot(page, request_, pass, 0, sites_.at(site), set, site, source, &out);
+    out.Bytes = std::move(page.Text());
+  }
+
+  void SiteBegins(std::size_t) override {
+    current_ = SitePart{};
+    lanes_ = TimelineLanes{};
+  }
+
+  void Pass(std::size_t site, const ScheduledPass& pass, const FormattedPass& bytes) override {
+    const std::size_t number = ++current_.Passes;
+    ++current_.Entries;
+    if (scale_.Usable) {
+      const SetTexts& set = TextsOf(sets_, pass.ElementSet);
+      PageText bar;
+      WriteTimelineBar(bar, request_, scale_, pass, number, lanes_.Place(scale_, pass, set),
+                       sites_.at(site), set);
+      Put(Bars, bar.Text());
+    }
+    // The number goes where the worker left its marks: one in the row, two
+    // in the plot.
+    const std::string digits = std::to_string(number);
+    std::size_t from = 0;
+    for (int m = 0; m < bytes.MarkCount; ++m) {
+      const std::size_t at = bytes.Marks[m];
+      const Part part = at <= bytes.Split ? Rows : Plots;
+      if (from < bytes.Split && at > bytes.Split) {
+        Put(Rows, std::string_view(bytes.Bytes).substr(from, bytes.Split - from));
+        from = bytes.Split;
+      }
+      Put(part, std::string_view(bytes.Bytes).substr(from, at - from));
+      Put(part, digits);
+      from = at;
+    }
+    if (from < bytes.Split) {
+      Put(Rows, std::string_view(bytes.Bytes).substr(from, bytes.Split - from));
+      from = bytes.Split;
+    }
+    Put(Plots, std::string_view(bytes.Bytes).substr(from));
+  }
+
+  void Message(std::size_t, const std::string& text) override {
+    ++current_.Entries;
+    PageText row;
+    WriteMessageRow(row, request_, text);
+    Put(Rows, row.Text());
+  }
+
+  void SiteEnds(std::size_t, const std::vector<SearchWarning>& warnings) override {
+    PageText text;
+    WriteWarnings(text, warnings, sets_);
+    current_.Warnings = std::move(text.Text());
+    current_.Height = lanes_.Height();
+    done_.push_back(std::move(current_));
+  }
+
+  void End() override {
+    std::size_t passCount = 0;
+    for (const SitePart& site : done_) passCount += site.Passes;
+    for (auto& part : parts_) {
+      part->flush();
+      part->seekg(0);
+    }
+    PageText page(out_);
+    WritePageHead(page, request_, passCount);
+    for (std::size_t k = 0; k < done_.size(); ++k) {
+      const SitePart& site = done_[k];
+      WriteSiteHead(page, request_, k, sites_.at(k), site.Passes);
+      if (scale_.Usable) {
+        WriteTimelineHead(page, request_, scale_, site.Height);
+        Copy(page, Bars, site.Bytes[Bars]);
+        page << "</svg>\n";
+      }
+      if (site.Entries == 0) {
+        page << NoPasses;
+      } else {
+        WriteTableHead(page, request_);
+        Copy(page, Rows, site.Bytes[Rows]);
+        page << TableTail;
+      }
+      page << site.Warnings;
+      if (site.Passes > 0) {
+        page << SkiesHead;
+        Copy(page, Plots, site.Bytes[Plots]);
+        page << SkiesTail;
+      }
+      page << SiteTail;
+    }
+    WritePageTail(page);
+  }
+
+ private:
+  enum Part { Bars, Rows, Plots };
+  struct SitePart {
+    std::size_t Passes = 0, Entries = 0;
+    double Height = 0.0;
+    std::size_t Bytes[3] = {0, 0, 0};
+    std::string Warnings;
+  };
+
+  void Put(Part part, std::string_view bytes) {
+    parts_[part]->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    current_.Bytes[part] += bytes.size();
+  }
+
+  // The next `count` bytes of a part onto the page.
+  void Copy(PageText& page, Part part, std::size_t count) {
+    std::string& text = page.Text();
+    while (count > 0) {
+      const std::size_t piece = std::min<std::size_t>(count, FlushBytes);
+      const std::size_t at = text.size();
+      text.resize(at + piece);
+      parts_[part]->read(text.data() + at, static_cast<std::streamsize>(piece));
+      const auto got = static_cast<std::size_t>(std::max<std::streamsize>(parts_[part]->gcount(), 0));
+      text.resize(at + got);
+      page.MaybeFlush();
+      if (got < piece) {
+        // A scratch file that gives back less than was written has failed;
+        // the output stream is marked so that the run reports it.
+        out_.setstate(std::ios::badbit);
+        return;
+      }
+      count -= piece;
+    }
+  }
+
+  const ScheduleRequest& request_;
+  std::ostream& out_;
+  std::vector<SetTexts> sets_;
+  std::vector<SiteTexts> sites_;
+  const TimelineScale scale_;
+  std::unique_ptr<std::iostream> parts_[3];
+  SitePart current_;
+  TimelineLanes lanes_;
+  std::vector<SitePart> done_;
+};
 
 }  // namespace
 
@@ -921,18 +1173,12 @@ void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedul
   for (const SiteSchedule& schedule : schedules) {
     for (const ScheduleEntry& entry : schedule.Entries) passCount += entry.IsMessage ? 0 : 1;
   }
-
-  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-          "style-src 'unsafe-inline'; script-src '"
-       << SortScriptHash << "'; base-uri 'none'; form-action 'none'\">\n"
-       << "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Pass schedule "
-       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 "
-       << IsoSecondText(request.WindowStop) << "</title>\n<style>" << PageStyle
-       << "</style>\n</head>\n<body>\n";
-  WriteHeading(page, request, passCount);
-  WriteSkyFrame(page, request);
+  WritePageHead(page, request, passCount);
   for (const SiteSchedule& schedule : schedules) WriteSite(page, request, schedule, sets, track);
-  page << "<script>" << SortScript << "</script>\n</body>\n</html>\n";
+  WritePageTail(page);
+}
+
+std::unique_ptr<StreamWriter> HtmlStreamWriter(const ScheduleRequest& request, std::ostream& out,
+                                               const ScratchFile& scratch) {
+  return std::make_unique<HtmlStream>(request, out, scratch);
 }

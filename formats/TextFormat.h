@@ -2,6 +2,9 @@
 // The report for reading in a terminal or a pipe: the same lines in UTF-8,
 // LF line ends, and a blank line where the report has a form feed.
 #include <ostream>
+#include <string>
 #include <string_view>
 
 void WriteTextFromReport(std::string_view reportBytes, std::ostream& out);
+// The same conversion of a piece of the report, appended to text.
+void AppendTextFromReport(std::string_view reportBytes, std::string& text);
