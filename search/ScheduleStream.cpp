@@ -33,11 +33,12 @@ struct SatelliteStream {
   double AheadRise = 0.0;
 };
 
+// A queued pass: its key and satellite; the pass itself waits in the
+// satellite's own slot, so the heap moves only these few words.
 struct Pending {
   double RiseTime;
   std::uint64_t Sequence;
   std::size_t ElementSet;
-  StreamItem Item;
 };
 
 // The queue's top is the smallest rise time, and of equal ones the latest
@@ -222,7 +223,8 @@ class Streamer {
       if (item.End) return;
       if (item.Accepted) {
         const double rise = item.Pass.Rise.Time;
-        queue_.push_back(Pending{rise, sequence_++, k, std::move(item)});
+        queued_[k] = std::move(item);
+        queue_.push_back(Pending{rise, sequence_++, k});
         std::push_heap(queue_.begin(), queue_.end(), LaterOut{});
         return;
       }
@@ -239,20 +241,21 @@ class Streamer {
       queue_.clear();
       sequence_ = 0;
       cursors_.assign(request_.ElementSets.size(), Cursor{});
+      queued_.resize(request_.ElementSets.size());
       // First scan: the first listed pass of every satellite.
       for (std::size_t k = 0; k < request_.ElementSets.size(); ++k) PushNext(batch, site, k);
     }
     const double end = SliceEnd(slice);
     while (!queue_.empty() && queue_.front().RiseTime < end) {
       std::pop_heap(queue_.begin(), queue_.end(), LaterOut{});
-      Pending next = std::move(queue_.back());
+      const Pending next = queue_.back();
       queue_.pop_back();
+      const StreamItem& item = queued_[next.ElementSet];
       if (calls_.Message)
-        for (int n = 0; n < next.Item.LineNotes; ++n)
-          calls_.Message(site, std::string(PowerMessageText));
-      if (next.Item.Listed) {
+        for (int n = 0; n < item.LineNotes; ++n) calls_.Message(site, std::string(PowerMessageText));
+      if (item.Listed) {
         ++totals_.Passes;
-        if (calls_.Pass) calls_.Pass(site, next.Item.Pass, next.Item.Bytes);
+        if (calls_.Pass) calls_.Pass(site, item.Pass, item.Bytes);
       }
       PushNext(batch, site, next.ElementSet);
     }
@@ -285,6 +288,7 @@ class Streamer {
   std::vector<Pending> queue_;  // a heap on LaterOut
   std::uint64_t sequence_ = 0;
   std::vector<Cursor> cursors_;
+  std::vector<StreamItem> queued_;  // each satellite's queued pass
   std::atomic<std::uint64_t> iterations_{0};
   ScheduleStreamTotals totals_;
 };
