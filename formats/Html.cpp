@@ -357,13 +357,9 @@ std::vector<TrackStop> PlanTrack(const ScheduledPass& pass, bool withVisibleSpan
     return stops;
   }
 
-  double seconds = (set - rise) * SecondsPerDay;
-  // Steps of at most the wanted length (a thousandth of a second of
-  // rounding in the pass's length does not add a point).
-  double wanted = std::ceil(seconds / TrackStepSeconds - 1e-4) + 1.0;
-  int evenCount = static_cast<int>(
-      std::min<double>(wanted, static_cast<double>(TrackMaximumPoints - inner.size())));
-  evenCount = std::max(evenCount, TrackMinimumPoints);
+  // The even points the track starts from; more go in where the track
+  // bends (RefineTrack).
+  const int evenCount = TrackMinimumPoints;
   // An even point within a millisecond of an exact one gives way to it; any
   // further one stays, so that no step grows.
   const double nearDays = 0.001 / SecondsPerDay;
@@ -389,6 +385,37 @@ struct TrackPoint {
   SkyXY At;
 };
 
+// The distance of p from the chord a-b, in the plot's units (degrees).
+double ChordDistance(const SkyXY& a, const SkyXY& b, const SkyXY& p) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double length = std::hypot(dx, dy);
+  if (!(length > 1e-9)) return std::hypot(p.X - a.X, p.Y - a.Y);
+  return std::fabs(dx * (p.Y - a.Y) - dy * (p.X - a.X)) / length;
+}
+
+// Points put in between two neighbours of a track, depth first, wherever the
+// true track at the middle of a step lies farther than the tolerance from
+// the straight line the plot draws there. A step of a second or less is not
+// cut again; nor is any once the track has its most points.
+void RefineTrack(std::size_t elementSet, std::size_t site, const TrackSource& source,
+                 const TrackPoint& a, const TrackPoint& b, int depth, std::size_t& count,
+                 std::vector<TrackPoint>& out) {
+  const double middle = 0.5 * (a.Time + b.Time);
+  if (depth > 20 || (b.Time - a.Time) * SecondsPerDay <= TrackShortestStepSeconds ||
+      count >= static_cast<std::size_t>(TrackMaximumPoints))
+    return;
+  double azimuth, elevation;
+  if (!source(elementSet, site, middle, azimuth, elevation) || !std::isfinite(azimuth) ||
+      !std::isfinite(elevation))
+    return;
+  const TrackPoint m{middle, SkyPoint(azimuth, elevation)};
+  if (ChordDistance(a.At, b.At, m.At) <= TrackRefineDegrees) return;
+  ++count;
+  RefineTrack(elementSet, site, source, a, m, depth + 1, count, out);
+  out.push_back(m);
+  RefineTrack(elementSet, site, source, m, b, depth + 1, count, out);
+}
+
 std::vector<TrackPoint> TrackOf(const ScheduledPass& pass, std::size_t site, bool withVisibleSpan,
                                 const TrackSource& source) {
   std::vector<TrackPoint> points;
@@ -409,7 +436,16 @@ std::vector<TrackPoint> TrackOf(const ScheduledPass& pass, std::size_t site, boo
     if (!std::isfinite(azimuth) || !std::isfinite(elevation)) continue;
     points.push_back({stop.Time, SkyPoint(azimuth, elevation)});
   }
-  return points;
+  if (!source || points.size() < 2) return points;
+  std::vector<TrackPoint> refined;
+  refined.reserve(points.size() * 2);
+  std::size_t count = points.size();
+  refined.push_back(points.front());
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    RefineTrack(pass.ElementSet, site, source, points[k - 1], points[k], 0, count, refined);
+    refined.push_back(points[k]);
+  }
+  return refined;
 }
 
 void AppendPoints(std::string& out, const std::vector<TrackPoint>& points, double from, double to) {
