@@ -5,6 +5,7 @@
 #include "formats/Html.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -119,8 +120,8 @@ void AppendTenths(std::string& out, double value) {
     tenths = -tenths;
   }
   char digits[24];
-  int n = std::snprintf(digits, sizeof digits, "%lld", tenths / 10);
-  out.append(digits, static_cast<std::size_t>(n));
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, tenths / 10);
+  if (error == std::errc()) out.append(digits, end);
   if (tenths % 10 != 0) {
     out.push_back('.');
     out.push_back(static_cast<char>('0' + tenths % 10));
@@ -137,8 +138,14 @@ void AppendShortTenths(std::string& out, double value) {
 
 void AppendInteger(std::string& out, long long value) {
   char digits[24];
-  int n = std::snprintf(digits, sizeof digits, "%lld", value);
-  out.append(digits, static_cast<std::size_t>(n));
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  if (error == std::errc()) out.append(digits, end);
+}
+
+// Two digits of a clock or a date.
+void PutTwo(char*& p, int value) {
+  *p++ = static_cast<char>('0' + value / 10 % 10);
+  *p++ = static_cast<char>('0' + value % 10);
 }
 
 // Whole degrees as the report rounds them: nearest, ties to even, an azimuth
@@ -196,8 +203,13 @@ std::string ClockText(double julianDate) {
   UtcSecond u = ToUtcSecond(julianDate);
   if (!u.Valid) return "\xE2\x80\x93";
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", u.Hour, u.Minute, u.Second);
-  return text;
+  char* p = text;
+  PutTwo(p, u.Hour);
+  *p++ = ':';
+  PutTwo(p, u.Minute);
+  *p++ = ':';
+  PutTwo(p, u.Second);
+  return std::string(text, static_cast<std::size_t>(p - text));
 }
 
 double EpochOf(const RequestElementSet& set) {
@@ -1196,9 +1208,26 @@ std::string IsoSecondText(double julianDate) {
   UtcSecond u = ToUtcSecond(julianDate);
   if (!u.Valid) return "\xE2\x80\x93";
   char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", u.Year, u.Month, u.Day,
-                u.Hour, u.Minute, u.Second);
-  return text;
+  if (u.Year < 0 || u.Year > 9999) {
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", u.Year, u.Month, u.Day,
+                  u.Hour, u.Minute, u.Second);
+    return text;
+  }
+  char* p = text;
+  PutTwo(p, static_cast<int>(u.Year / 100));
+  PutTwo(p, static_cast<int>(u.Year % 100));
+  *p++ = '-';
+  PutTwo(p, u.Month);
+  *p++ = '-';
+  PutTwo(p, u.Day);
+  *p++ = 'T';
+  PutTwo(p, u.Hour);
+  *p++ = ':';
+  PutTwo(p, u.Minute);
+  *p++ = ':';
+  PutTwo(p, u.Second);
+  *p++ = 'Z';
+  return std::string(text, static_cast<std::size_t>(p - text));
 }
 
 void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,

@@ -1,5 +1,6 @@
 #include "formats/PassFields.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -178,11 +179,37 @@ std::string IsoTimeText(double julianDate) {
   int month, day;
   CivilFromDays(days, year, month, day);
   char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
-                static_cast<long long>(year), month, day, static_cast<int>(inDay / 3600000),
-                static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
-                static_cast<int>(inDay % 1000));
-  return text;
+  if (year < 0 || year > 9999) {
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                  static_cast<long long>(year), month, day, static_cast<int>(inDay / 3600000),
+                  static_cast<int>(inDay / 60000 % 60), static_cast<int>(inDay / 1000 % 60),
+                  static_cast<int>(inDay % 1000));
+    return text;
+  }
+  // The usual years by hand: every row has three of these.
+  char* p = text;
+  auto put = [&p](std::int64_t value, int width) {
+    for (int k = width - 1; k >= 0; --k) {
+      p[k] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    p += width;
+  };
+  put(year, 4);
+  *p++ = '-';
+  put(month, 2);
+  *p++ = '-';
+  put(day, 2);
+  *p++ = 'T';
+  put(inDay / 3600000, 2);
+  *p++ = ':';
+  put(inDay / 60000 % 60, 2);
+  *p++ = ':';
+  put(inDay / 1000 % 60, 2);
+  *p++ = '.';
+  put(inDay % 1000, 3);
+  *p++ = 'Z';
+  return std::string(text, static_cast<std::size_t>(p - text));
 }
 
 double DegreesTwoDecimals(double radians, bool azimuth) {
@@ -193,9 +220,12 @@ double DegreesTwoDecimals(double radians, bool azimuth) {
 
 std::string FixedDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string result = text;
+  // The same digits as "%.*f": both round the exact binary value.
+  char text[400];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                    decimals);
+  if (error != std::errc()) return {};
+  std::string result(text, end);
   // A value that rounds to zero from below is written as zero.
   if (result[0] == '-' && result.find_first_not_of("-0.") == std::string::npos) result.erase(0, 1);
   return result;

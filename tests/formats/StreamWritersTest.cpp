@@ -14,6 +14,7 @@
 #include "formats/CsvFormat.h"
 #include "formats/Html.h"
 #include "formats/JsonFormat.h"
+#include "formats/PassFields.h"
 #include "formats/Report.h"
 #include "formats/StreamWriters.h"
 #include "formats/TextFormat.h"
@@ -313,6 +314,53 @@ TEST(HtmlTrack, StaysWithinATenthOfADegreeOfTheTrueTrackWithFewPoints) {
   EXPECT_LE(worst, TrackToleranceDegrees + 0.0708) << "over " << plots << " plots";
   // Fewer points than one every ten seconds.
   EXPECT_LT(static_cast<double>(points), passSeconds / 10.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RowNumbers, FixedDecimalsSpellsWhatPrintfSpells) {
+  // Halves that are exact in binary (0.125, 2.5), ones that are not (0.005,
+  // 1.005), values that round to zero from below, large and tiny ones.
+  std::vector<double> values = {0.0,    -0.0,    0.125,  2.5,     0.005,  1.005,   -0.004,
+                                -0.0049, 359.995, 1e15,  -1e-300, 123.456, 89.99499, -179.995};
+  unsigned state = 7;
+  for (int k = 0; k < 2000; ++k) {
+    state = state * 1103515245u + 12345u;
+    values.push_back((static_cast<double>(state >> 4) / 268435456.0 - 0.5) * 720.0);
+  }
+  for (double value : values)
+    for (int decimals : {2, 3}) {
+      char text[512];
+      std::snprintf(text, sizeof text, "%.*f", decimals, value);
+      std::string expected = text;
+      if (expected[0] == '-' && expected.find_first_not_of("-0.") == std::string::npos)
+        expected.erase(0, 1);
+      EXPECT_EQ(FixedDecimals(value, decimals), expected) << value;
+    }
+}
+
+TEST(RowNumbers, IsoTimeTextSpellsWhatPrintfSpells) {
+  unsigned state = 11;
+  for (int k = 0; k < 2000; ++k) {
+    state = state * 1103515245u + 12345u;
+    // From 1900 to 2200, to the millisecond and between.
+    const double julian = 2415020.5 + static_cast<double>(state >> 2) / 1073741824.0 * 109572.0;
+    std::int64_t ms = 0;
+    ASSERT_TRUE(JulianToUnixMilliseconds(julian, ms));
+    const std::int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+    const std::int64_t inDay = ms - days * 86400000;
+    // The calendar of the date alone, through the same text at midnight.
+    const std::string date = IsoTimeText(2440587.5 + static_cast<double>(days)).substr(0, 10);
+    char text[64];
+    std::snprintf(text, sizeof text, "%sT%02d:%02d:%02d.%03dZ", date.c_str(),
+                  static_cast<int>(inDay / 3600000), static_cast<int>(inDay / 60000 % 60),
+                  static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+    EXPECT_EQ(IsoTimeText(julian), text) << julian;
+  }
+  EXPECT_EQ(IsoTimeText(2461398.5), "2026-12-24T00:00:00.000Z");
+  EXPECT_EQ(IsoTimeText(std::nan("")), "");
 }
 
 }  // namespace
