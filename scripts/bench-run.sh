@@ -12,9 +12,10 @@
 # sets). Maximum resident memory comes from /usr/bin/time -v. The
 # evaluations per pass come from the run itself (ZEN_RUN_TOTALS=1 has
 # zenplan name its evaluation and pass counts on standard error); the floor
-# ratio is the run's time over those evaluations at the cost of one SGP4
-# evaluation (zen_bench's BM_PropagateSGP4 when it is built beside
-# zenplan, else ZEN_EVALUATION_NS).
+# ratio is the run's time on all its workers over those evaluations at the
+# cost of one elevation evaluation, the floor of the search benchmarks
+# (zen_bench's BM_ElevationAt/0 when it is built beside zenplan, else
+# ZEN_EVALUATION_NS in nanoseconds).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 zenplan=${1:-$here/build/zenplan}
@@ -29,8 +30,8 @@ trap 'rm -rf "$work"' EXIT
 evaluation_ns=${ZEN_EVALUATION_NS:-}
 bench=$(dirname "$zenplan")/zen_bench
 if [ -z "$evaluation_ns" ] && [ -x "$bench" ]; then
-  evaluation_ns=$("$bench" --benchmark_filter='BM_PropagateSGP4/0$' --benchmark_format=csv 2>/dev/null |
-    awk -F, '/BM_PropagateSGP4/ {print $4}')
+  evaluation_ns=$("$bench" --benchmark_filter='BM_ElevationAt/0$' --benchmark_format=csv 2>/dev/null |
+    awk -F, '/BM_ElevationAt/ {print $4}')
 fi
 evaluation_ns=${evaluation_ns:-0}
 

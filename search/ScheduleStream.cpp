@@ -97,10 +97,19 @@ class Streamer {
     if (calls_.Idle)
       idle = [this] { calls_.Idle(iterations_.load(std::memory_order_relaxed)); };
     StartBatch(0);
-    for (std::size_t batch = 0; batch < batches; ++batch) {
-      pool_.Wait(idle);
-      if (batch + 1 < batches) StartBatch(batch + 1);
-      Merge(batch);
+    try {
+      for (std::size_t batch = 0; batch < batches; ++batch) {
+        pool_.Wait(idle);
+        if (batch + 1 < batches) StartBatch(batch + 1);
+        Merge(batch);
+      }
+    } catch (...) {
+      // The batch started ahead works on this object: it ends first.
+      try {
+        pool_.Wait();
+      } catch (...) {
+      }
+      throw;
     }
     return totals_;
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,22 @@ TEST(ScheduleStream, ARequestWithoutSetsOrSitesWritesItsEmptyPages) {
   EXPECT_EQ(StreamedEntries(request, 2, 0.0), (std::vector<std::string>{"site 0", "site 1"}));
   request.Sites.clear();
   EXPECT_TRUE(StreamedEntries(request, 2, 0.0).empty());
+}
+
+TEST(ScheduleStream, AWriterThatFailsEndsTheStreamWithItsError) {
+  // The workers are a slice ahead when the writer fails: they finish before
+  // the stream is gone, and the pool serves the next request.
+  const ScheduleRequest request = MixedRequest(OrbitModel::Sgp, Variant::Plain);
+  WorkerPool pool(4);
+  ScheduleStreamCalls calls;
+  int written = 0;
+  calls.Pass = [&](std::size_t, const ScheduledPass&, const FormattedPass&) {
+    if (++written == 50) throw std::runtime_error("disk full");
+  };
+  EXPECT_THROW(StreamSchedule(request, pool, calls, 0.1), std::runtime_error);
+  EXPECT_EQ(written, 50);
+  calls.Pass = {};
+  EXPECT_GT(StreamSchedule(request, pool, calls, 0.1).Passes, 100u);
 }
 
 // The bytes of the writers over whole sites, as the batch run once wrote them.
