@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ext/stdio_filebuf.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 

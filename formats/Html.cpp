@@ -660,8 +660,7 @@ struct TimelineLanes {
   std::vector<double> Ends;
   std::size_t Place(const TimelineScale& scale, const ScheduledPass& pass, const SetTexts& set) {
     double left = scale.X(pass.Rise.Time), right = std::max(scale.X(pass.Set.Time), left + 1.0);
-    double labelRight =
-        left + LabelUnitsPerChar * static_cast<double>(Utf8Length(set.ShortName));
+    double labelRight = left + LabelUnitsPerChar * static_cast<double>(Utf8Length(set.ShortName));
     double end = std::max(right, labelRight) + 3.0;
     std::size_t lane = 0;
     while (lane < Ends.size() && Ends[lane] > left) ++lane;
@@ -760,8 +759,8 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
   for (const ScheduleEntry& entry : schedule.Entries) {
     if (entry.IsMessage) continue;
     ++number;
-    bars.push_back(
-        {&entry.Pass, number, lanes.Place(scale, entry.Pass, TextsOf(sets, entry.Pass.ElementSet))});
+    bars.push_back({&entry.Pass, number,
+                    lanes.Place(scale, entry.Pass, TextsOf(sets, entry.Pass.ElementSet))});
   }
   WriteTimelineHead(page, request, scale, lanes.Height());
   for (const Bar& bar : bars) {
@@ -1016,8 +1015,8 @@ class HtmlStream : public StreamWriter {
     const SetTexts& set = TextsOf(sets_, pass.ElementSet);
     WritePassRow(page, request_, pass, 0, sites_.at(site), set, &out);
     out.Split = page.Text().size();
-    const TrackSource source = [&look](std::size_t, std::size_t, double julianDate,
-                                       double& azimuth, double& elevation) {
+    const TrackSource source = [&look](std::size_t, std::size_t, double julianDate, double& azimuth,
+                                       double& elevation) {
       return look(julianDate, azimuth, elevation);
     };
     WriteSkyPlot(page, request_, pass, 0, sites_.at(site), set, site, source, &out);
@@ -1133,7 +1132,8 @@ class HtmlStream : public StreamWriter {
       const std::size_t at = text.size();
       text.resize(at + piece);
       parts_[part]->read(text.data() + at, static_cast<std::streamsize>(piece));
-      const auto got = static_cast<std::size_t>(std::max<std::streamsize>(parts_[part]->gcount(), 0));
+      const auto got =
+          static_cast<std::size_t>(std::max<std::streamsize>(parts_[part]->gcount(), 0));
       text.resize(at + got);
       page.MaybeFlush();
       if (got < piece) {

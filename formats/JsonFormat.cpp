@@ -46,8 +46,7 @@ ordered_json PassJson(const ScheduleRequest& request, const ScheduledPass& sched
   return pass;
 }
 
-ordered_json SiteJson(const ScheduleRequest& request, std::size_t siteIndex,
-                      ordered_json passes) {
+ordered_json SiteJson(const ScheduleRequest& request, std::size_t siteIndex, ordered_json passes) {
   const RequestSite& site = request.Sites.at(siteIndex);
   // East positive from -180 to 180, as most tools take it.
   double longitude = RadiansToDegrees(site.Longitude);

@@ -222,8 +222,8 @@ std::string FixedDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return {};
   // The same digits as "%.*f": both round the exact binary value.
   char text[400];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                                    decimals);
+  auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
   if (error != std::errc()) return {};
   std::string result(text, end);
   // A value that rounds to zero from below is written as zero.

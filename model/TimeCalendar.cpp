@@ -106,8 +106,8 @@ FixedText<11> CalendarDateText(double julianDate) {
     PutDigits(p, yearNumber, 4, ' ');
     length = static_cast<int>(p - text);
   } else {
-    length = std::snprintf(text, sizeof text, "%2ld %.3s %4ld", dayNumber, monthText.data(),
-                           yearNumber);
+    length =
+        std::snprintf(text, sizeof text, "%2ld %.3s %4ld", dayNumber, monthText.data(), yearNumber);
   }
   FixedText<11> result(std::string_view(text, length > 0 ? static_cast<std::size_t>(length) : 0));
   if (result.Size() > 0 && result[0] == ' ') result[0] = '0';

@@ -94,8 +94,7 @@ class Streamer {
       return totals_;
     }
     std::function<void()> idle;
-    if (calls_.Idle)
-      idle = [this] { calls_.Idle(iterations_.load(std::memory_order_relaxed)); };
+    if (calls_.Idle) idle = [this] { calls_.Idle(iterations_.load(std::memory_order_relaxed)); };
     StartBatch(0);
     try {
       for (std::size_t batch = 0; batch < batches; ++batch) {
@@ -205,8 +204,8 @@ class Streamer {
       int notes = 0;
       std::string failure;
       if (!orbit.Position(julianDate, position, notes, failure)) return false;
-      SiteAt at =
-          ObserverPositionAt(observer, orbit.EpochJulian(), orbit.EpochGreenwichAngle(), julianDate);
+      SiteAt at = ObserverPositionAt(observer, orbit.EpochJulian(), orbit.EpochGreenwichAngle(),
+                                     julianDate);
       LookComponents c = LookFrom(observer, at, position);
       azimuth = AzimuthFrom(c.South, c.East);
       elevation = c.Elevation;
@@ -261,7 +260,8 @@ class Streamer {
       queue_.pop_back();
       const StreamItem& item = queued_[next.ElementSet];
       if (calls_.Message)
-        for (int n = 0; n < item.LineNotes; ++n) calls_.Message(site, std::string(PowerMessageText));
+        for (int n = 0; n < item.LineNotes; ++n)
+          calls_.Message(site, std::string(PowerMessageText));
       if (item.Listed) {
         ++totals_.Passes;
         if (calls_.Pass) calls_.Pass(site, item.Pass, item.Bytes);
@@ -292,9 +292,9 @@ class Streamer {
   std::size_t slices_ = 1;
   double slice_ = 1.0;
   std::vector<Model> prepared_;
-  std::vector<SatelliteStream<Model>> states_[2];  // by site, alternately
+  std::vector<SatelliteStream<Model>> states_[2];    // by site, alternately
   std::vector<std::vector<StreamItem>> buffers_[2];  // by batch, alternately
-  std::vector<Pending> queue_;  // a heap on LaterOut
+  std::vector<Pending> queue_;                       // a heap on LaterOut
   std::uint64_t sequence_ = 0;
   std::vector<Cursor> cursors_;
   std::vector<StreamItem> queued_;  // each satellite's queued pass

@@ -43,8 +43,7 @@ struct ScheduleStreamCalls {
       Format;
   // On the calling thread, in schedule order.
   std::function<void(std::size_t site)> SiteBegins;
-  std::function<void(std::size_t site, const ScheduledPass& pass, const FormattedPass& bytes)>
-      Pass;
+  std::function<void(std::size_t site, const ScheduledPass& pass, const FormattedPass& bytes)> Pass;
   std::function<void(std::size_t site, const std::string& message)> Message;
   std::function<void(std::size_t site, const std::vector<SearchWarning>& warnings)> SiteEnds;
   // Now and then while the workers run (the spinner); iterations done so far.

@@ -56,7 +56,7 @@ class WorkerPool {
   std::condition_variable start_, finished_;
   std::shared_ptr<Batch> batch_;
   std::shared_ptr<Batch> started_;  // Start's batch until Wait
-  std::size_t generation_ = 0;  // batches started
+  std::size_t generation_ = 0;      // batches started
   bool stopping_ = false;
 };
 

@@ -57,9 +57,12 @@ ScheduleRequest MixedRequest(OrbitModel model, Variant variant) {
     const char* Name;
     OrbitElements Orbit;
   } odd[] = {
-      {"GEO", DraglessOrbit(1.00273, 0.0002, 0.05)},   {"MOLNIYA", DraglessOrbit(2.006, 0.72, 63.4)},
-      {"DECAYED", DraglessOrbit(17.5, 0.0001, 51.6)},  {"INSIDE", DraglessOrbit(14.0, 0.9999999, 51.6)},
-      {"NAVIGATION", DraglessOrbit(2.0057, 0.005, 55.0)}, {"SLOW", DraglessOrbit(0.049, 0.0001, 10.0)},
+      {"GEO", DraglessOrbit(1.00273, 0.0002, 0.05)},
+      {"MOLNIYA", DraglessOrbit(2.006, 0.72, 63.4)},
+      {"DECAYED", DraglessOrbit(17.5, 0.0001, 51.6)},
+      {"INSIDE", DraglessOrbit(14.0, 0.9999999, 51.6)},
+      {"NAVIGATION", DraglessOrbit(2.0057, 0.005, 55.0)},
+      {"SLOW", DraglessOrbit(0.049, 0.0001, 10.0)},
   };
   int number = 31001;
   for (const auto& c : odd) {
@@ -151,9 +154,9 @@ TEST(ScheduleStream, SameEntriesInTheSamePlacesForAnyWorkersAndSlices) {
       // the chosen one and one longer than the window.
       for (double slice : {0.014, 0.3, 0.0, 10.0})
         for (int jobs : {1, 2, 8, 15}) {
-          SCOPED_TRACE(::testing::Message() << "model " << static_cast<int>(model) << " variant "
-                                            << static_cast<int>(variant) << " slice " << slice
-                                            << " jobs " << jobs);
+          SCOPED_TRACE(::testing::Message()
+                       << "model " << static_cast<int>(model) << " variant "
+                       << static_cast<int>(variant) << " slice " << slice << " jobs " << jobs);
           EXPECT_EQ(StreamedEntries(request, jobs, slice), whole);
         }
     }
@@ -340,7 +343,7 @@ namespace {
 TEST(RowNumbers, FixedDecimalsSpellsWhatPrintfSpells) {
   // Halves that are exact in binary (0.125, 2.5), ones that are not (0.005,
   // 1.005), values that round to zero from below, large and tiny ones.
-  std::vector<double> values = {0.0,    -0.0,    0.125,  2.5,     0.005,  1.005,   -0.004,
+  std::vector<double> values = {0.0,     -0.0,    0.125, 2.5,     0.005,   1.005,    -0.004,
                                 -0.0049, 359.995, 1e15,  -1e-300, 123.456, 89.99499, -179.995};
   unsigned state = 7;
   for (int k = 0; k < 2000; ++k) {
