@@ -264,6 +264,8 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
 
   // Every source is read (or fetched) before anything is searched or
   // written, so a failed fetch leaves --output as it was.
+  // One pool for the whole run: it reads the catalogue, then searches.
+  WorkerPool pool(ResolveJobs(options.Jobs));
   std::vector<RequestElementSet> all;
   bool anyOmm = false;
   for (const std::string& source : options.ElementFiles) {
@@ -283,7 +285,7 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     } else if (!ReadInputFile(source, bytes, fileError)) {
       return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
     }
-    ElementSourceRead read = ElementSetsFromSource(bytes, source, all);
+    ElementSourceRead read = ElementSetsFromSource(bytes, source, all, &pool);
     anyOmm = anyOmm || read.FromOmm;
     for (const std::string& error : read.Errors)
       errors << "zenplan: warning: " << error << "; left out\n";
@@ -353,7 +355,6 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
       // The report lines carry the search's messages; the tables have no place for them.
       calls.Message = [&](std::size_t, const std::string& text) { messages.push_back(text); };
     }
-    WorkerPool pool(ResolveJobs(request.Jobs));
     writer->Begin();
     totals = StreamSchedule(request, pool, calls);
     writer->End();

@@ -169,14 +169,17 @@ bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, Site
 }
 
 void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
-                         std::vector<RequestElementSet>& sets) {
+                         std::vector<RequestElementSet>& sets, WorkerPool* pool) {
   std::vector<std::string_view> lines = TextLines(bytes);
   // Entries end with the one that holds the last line that is not blank.
   std::size_t used = lines.size();
   while (used > 0 && IsBlank(lines[used - 1])) --used;
-  for (std::size_t first = 0; first < used; first += 3) {
-    auto lineAt = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string_view(); };
-    RequestElementSet set;
+  const std::size_t before = sets.size(), entries = (used + 2) / 3;
+  sets.resize(before + entries);
+  auto lineAt = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string_view(); };
+  auto read = [&](std::size_t entry) {
+    const std::size_t first = 3 * entry;
+    RequestElementSet& set = sets[before + entry];
     std::string_view name = lineAt(first);
     set.ReportName = name;
     // Padded to its 11 columns, as the catalogue pads it, so the report's
@@ -191,12 +194,17 @@ void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
     // Lines that do not read as numbers leave the set without an epoch.
     if (!MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers))
       set.Numbers.EpochJulian = std::nan("");
-    sets.push_back(std::move(set));
+  };
+  // A whole catalogue is read on every core; a few entries are not worth it.
+  if (pool && entries >= 1000) {
+    pool->Run(entries, read);
+  } else {
+    for (std::size_t entry = 0; entry < entries; ++entry) read(entry);
   }
 }
 
 ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::string& sourceName,
-                                        std::vector<RequestElementSet>& sets) {
+                                        std::vector<RequestElementSet>& sets, WorkerPool* pool) {
   ElementSourceRead read;
   ElementTextKind kind = RecogniseElementText(bytes);
   if (kind == ElementTextKind::OmmCsv || kind == ElementTextKind::OmmXml ||
@@ -210,7 +218,7 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
     return read;
   }
   std::size_t before = sets.size();
-  ElementSetsFromText(bytes, sourceName, sets);
+  ElementSetsFromText(bytes, sourceName, sets, pool);
   read.Added = sets.size() - before;
   // Entries by position, as the catalogue reads them, unless that puts an
   // element line out of its place while pairs of lines read cleanly: sets
