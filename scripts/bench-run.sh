@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-run figures: the zenplan process timed from start to exit, CSV
-# written, on one worker and on every core, over catalogues of 1,000,
+# written (microseconds per satellite-day: the run's time over sets times
+# days, all its sites included), on one worker and on every core, over catalogues of 1,000,
 # 12,000 and 30,000 sets, 1, 3 and 30 sites and 1, 7 and 30 days (one
 # dimension varied at a time around 12,000 sets, 3 sites, 1 day).
 #
@@ -72,6 +73,6 @@ for c in "${cases[@]}"; do
         epp = p > 0 && e > 0 ? e / p : 0
         floor = e > 0 && ns > 0 ? t * 1e9 * w / (e * ns) : 0
         printf "%d\t%d\t%d\t%d\t%.2f\t%.1f\t%.2f\t%.0f\t%s\t%d\t%.0f\t%.2f\n", s, n, d, w, t,
-          t * 1e6 / (s * n * d), one / t, kb / 1024, b, p, epp, floor }' >>"$out"
+          t * 1e6 / (s * d), one / t, kb / 1024, b, p, epp, floor }' >>"$out"
   done
 done
