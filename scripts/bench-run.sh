@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Whole-run figures: the zenplan process timed from start to exit, CSV
-# written (microseconds per satellite-day: the run's time over sets times
-# days, all its sites included), on one worker and on every core, over catalogues of 1,000,
+# written, on one worker and on every core, over catalogues of 1,000,
 # 12,000 and 30,000 sets, 1, 3 and 30 sites and 1, 7 and 30 days (one
 # dimension varied at a time around 12,000 sets, 3 sites, 1 day).
+# Microseconds per satellite-day: the run's time over sets times days, all
+# of its sites included.
 #
 #   scripts/bench-run.sh [ZENPLAN] [OUT.tsv]
 #
