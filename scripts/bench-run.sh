@@ -62,7 +62,7 @@ for c in "${cases[@]}"; do
       cpu=$(awk -F': ' '/User time|System time/ {s += $2} END {print s}' "$work/time")
       if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN {exit !(a < b)}'; then
         best=$wall
-        busy=$(awk -v c="$cpu" -v w="$wall" 'BEGIN {printf "%.1f", w > 0 ? c / w : 0}')
+        busy=$(awk -v c="$cpu" -v w="$wall" 'BEGIN {printf "%.1f", (w > 0 ? c / w : 0)}')
       fi
       [ "$kb" -gt "$rss" ] && rss=$kb
     done
