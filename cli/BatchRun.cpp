@@ -1,31 +1,21 @@
 #include "cli/BatchRun.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ext/stdio_filebuf.h>
+#include <istream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
+#include <streambuf>
+#include <vector>
 
+#include "base/TextLines.h"
 #include "cli/InputFiles.h"
 #include "cli/WindowTimes.h"
 #include "elements/Omm.h"
-#include "formats/CsvFormat.h"
-#include "formats/Html.h"
-#include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
-#include "formats/Report.h"
 #include "formats/StreamWriters.h"
-#include "formats/TextFormat.h"
-#include "host/Descriptor.h"
 #include "host/Fetch.h"
+#include "host/Files.h"
+#include "host/Signals.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
 #include "search/ScheduleStream.h"
@@ -38,36 +28,24 @@ constexpr int ExitUnreadableSite = ErrInvalidNumeric;
 constexpr int ExitServiceUnavailable = 69;  // EX_UNAVAILABLE: an element service failed
 constexpr int ExitInternal = 70;            // EX_SOFTWARE: a model this build lacks
 
-// The output's temporary while it is written, for the signal handler: a
-// plain array, since the handler may read it at any moment.
-char PendingTemporary[4096];
-
-void RemovePendingAndEnd(int signalNumber) {
-  if (PendingTemporary[0] != '\0') ::unlink(PendingTemporary);
-  ::signal(signalNumber, SIG_DFL);
-  ::raise(signalNumber);
+std::string EntryName(const RequestElementSet& set) {
+  std::string name = ElementSetName(set);
+  std::string number = Cp437TextAsUtf8(set.Catalogue);
+  std::size_t first = number.find_first_not_of(' ');
+  return first == std::string::npos ? name : name + " (" + number.substr(first) + ")";
 }
 
-void WatchEndSignals() {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    struct sigaction action {};
-    action.sa_handler = RemovePendingAndEnd;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signalNumber, &action, nullptr);
-  }
-}
-
-// An output stream over a file descriptor, in large writes; the first
-// write that fails is kept (its errno) and the stream goes bad.
-class DescriptorBuffer : public std::streambuf {
+// An output stream in large writes through a host replacement (or the
+// given stream); the first write that fails is kept and the stream goes bad.
+class ReplacementBuffer : public std::streambuf {
  public:
-  explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor), buffer_(1 << 20) {
+  explicit ReplacementBuffer(HostReplacement& file) : file_(file), buffer_(1 << 20) {
     setp(buffer_.data(), buffer_.data() + buffer_.size());
   }
-  ~DescriptorBuffer() override = default;
-  DescriptorBuffer(const DescriptorBuffer&) = delete;
-  DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
-  int Failure() const { return failure_; }
+  int Failure(std::string& reason) const {
+    reason = reason_;
+    return failure_;
+  }
 
  protected:
   int overflow(int c) override {
@@ -82,114 +60,23 @@ class DescriptorBuffer : public std::streambuf {
 
  private:
   bool Drain() {
-    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
-    if (failure_ == 0 && size > 0) failure_ = WriteFileBytes(descriptor_, pbase(), size);
+    const auto size = static_cast<std::size_t>(pptr() - pbase());
+    if (failure_ == 0 && size > 0)
+      failure_ = file_.Append(std::string_view(pbase(), size), reason_);
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     return failure_ == 0;
   }
-  int descriptor_;
+  HostReplacement& file_;
   std::vector<char> buffer_;
   int failure_ = 0;
-};
-
-// The output file, written under a temporary name beside path while the
-// schedule is searched, flushed to the disk and renamed over path only when
-// complete; after any failure nothing is left and path is as it was.
-class ReplacingFile {
- public:
-  explicit ReplacingFile(const std::string& path) : path_(path), temporary_(path + ".zen-XXXXXX") {}
-  ~ReplacingFile() { Discard(); }
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-  // 0 or the run-time error number, with the reason.
-  int Open(std::string& reason) {
-    descriptor_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-    if (descriptor_ < 0) {
-      reason = std::strerror(errno);
-      return DosErrorFromErrno(errno, true);
-    }
-    if (temporary_.size() < sizeof PendingTemporary)
-      std::memcpy(PendingTemporary, temporary_.c_str(), temporary_.size() + 1);
-    WatchEndSignals();
-    // A file that is replaced keeps its permission bits; a new one gets the usual.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_t mode = 0666 & ~mask;
-    struct stat info;
-    if (::stat(path_.c_str(), &info) == 0) mode = info.st_mode & 07777;
-    ::fchmod(descriptor_, mode);
-    buffer_ = std::make_unique<DescriptorBuffer>(descriptor_);
-    stream_ = std::make_unique<std::ostream>(buffer_.get());
-    return 0;
-  }
-  std::ostream& Stream() { return *stream_; }
-
-  int Commit(std::string& reason) {
-    int code = 0;
-    stream_->flush();
-    if (int failed = buffer_->Failure()) {
-      reason = std::strerror(failed);
-      code = ErrDiskWrite;
-    } else if (!*stream_) {
-      reason = "a scratch file of the page could not be read back";
-      code = ErrDiskWrite;
-    }
-    if (code == 0 && ::fsync(descriptor_) != 0) {
-      reason = std::strerror(errno);
-      code = ErrDiskWrite;
-    }
-    int closed = ::close(descriptor_);
-    descriptor_ = -1;
-    if (closed != 0 && code == 0) {
-      reason = std::strerror(errno);
-      code = ErrDiskWrite;
-    }
-    if (code == 0 && RenameFile(temporary_.c_str(), path_.c_str()) != 0) {
-      reason = std::strerror(errno);
-      code = DosErrorFromErrno(errno, true);
-    }
-    if (code == 0) {
-      PendingTemporary[0] = '\0';
-      committed_ = true;
-    }
-    return code;
-  }
-
- private:
-  void Discard() {
-    if (committed_) return;
-    if (descriptor_ >= 0) ::close(descriptor_);
-    if (buffer_) ::unlink(temporary_.c_str());
-    PendingTemporary[0] = '\0';
-  }
-  std::string path_, temporary_;
-  int descriptor_ = -1;
-  std::unique_ptr<DescriptorBuffer> buffer_;
-  std::unique_ptr<std::ostream> stream_;
-  bool committed_ = false;
-};
-
-// A scratch file of the page: unnamed, gone when closed.
-class ScratchStream : public std::iostream {
- public:
-  explicit ScratchStream(std::FILE* file)
-      : std::iostream(nullptr), file_(file), buffer_(file, std::ios::in | std::ios::out, 1 << 16) {
-    rdbuf(&buffer_);
-  }
-  ~ScratchStream() override { std::fclose(file_); }
-  ScratchStream(const ScratchStream&) = delete;
-  ScratchStream& operator=(const ScratchStream&) = delete;
-
- private:
-  std::FILE* file_;
-  __gnu_cxx::stdio_filebuf<char> buffer_;
+  std::string reason_;
 };
 
 std::unique_ptr<std::iostream> OpenScratch() {
-  std::FILE* file = std::tmpfile();
-  if (!file) throw std::runtime_error(std::string("no scratch file: ") + std::strerror(errno));
-  return std::make_unique<ScratchStream>(file);
+  std::string reason;
+  std::unique_ptr<std::iostream> file = OpenScratchFile(reason);
+  if (!file) throw std::runtime_error("cannot make a scratch file for the page: " + reason);
+  return file;
 }
 
 std::unique_ptr<StreamWriter> WriterFor(OutputFormat format, const ScheduleRequest& request,
@@ -209,13 +96,6 @@ std::unique_ptr<StreamWriter> WriterFor(OutputFormat format, const ScheduleReque
   return ReportStreamWriter(request, false, out);
 }
 
-std::string EntryName(const RequestElementSet& set) {
-  std::string name = ElementSetName(set);
-  std::string number = Cp437TextAsUtf8(set.Catalogue);
-  std::size_t first = number.find_first_not_of(' ');
-  return first == std::string::npos ? name : name + " (" + number.substr(first) + ")";
-}
-
 }  // namespace
 
 int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output,
@@ -228,6 +108,10 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     errors << UsageErrorLine(line) << '\n';
     return ExitUsage;
   };
+
+  // An end signal takes the unfinished temporaries (the output's, a cache
+  // entry's) with it.
+  WatchEndSignals();
 
   // The window first: a wrong value is told before any file is read.
   WindowTime start, stop;
@@ -268,19 +152,28 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   WorkerPool pool(ResolveJobs(options.Jobs));
   std::vector<RequestElementSet> all;
   bool anyOmm = false;
-  for (const std::string& source : options.ElementFiles) {
-    if (IsFetchUrl(source)) {
+  for (const std::string& given : options.ElementFiles) {
+    // A URL is named everywhere (messages, the page, the tables) without its
+    // password and with its control characters escaped.
+    const bool url = IsFetchUrl(given);
+    const std::string source = url ? UrlForDisplay(given) : given;
+    if (url) {
       FetchOptions fetch = DefaultFetchOptions();
       fetch.CacheDirectory = options.CacheDirectory;
       fetch.Refresh = options.Refresh;
       // A body is used (and cached) only when it holds element sets: a
       // sign-in page or an error text served with 200 is a failed fetch.
-      fetch.Accept = ElementTextUsable;
-      FetchResult fetched = FetchUrl(source, fetch);
+      // A body cut short by a closed connection would lose its last sets.
+      fetch.Accept = [](std::string_view body, std::string& reason) {
+        return ElementTextUsable(body, reason) && ElementTextComplete(body, reason);
+      };
+      FetchResult fetched = FetchUrl(given, fetch);
       if (!fetched.Ok)
-        return fail(ExitServiceUnavailable, "cannot fetch " + source + ": " + fetched.Reason);
+        return fail(ExitServiceUnavailable,
+                    "cannot fetch " + source + ": " + ControlsEscaped(fetched.Reason));
       if (!fetched.Warning.empty())
-        errors << "zenplan: warning: " << source << ": " << fetched.Warning << '\n';
+        errors << "zenplan: warning: " << source << ": " << ControlsEscaped(fetched.Warning)
+               << '\n';
       bytes = std::move(fetched.Body);
     } else if (!ReadInputFile(source, bytes, fileError)) {
       return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
@@ -320,14 +213,19 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   request.TwilightLimit = options.TwilightDegrees;
   request.Jobs = options.Jobs;
 
-  std::unique_ptr<ReplacingFile> file;
+  // With --output the schedule goes to a temporary beside the file as it is
+  // searched, renamed into place only when complete.
+  HostReplacement file;
+  std::unique_ptr<ReplacementBuffer> buffer;
+  std::unique_ptr<std::ostream> fileStream;
   if (!options.OutputFile.empty()) {
-    file = std::make_unique<ReplacingFile>(options.OutputFile);
     std::string reason;
-    if (int code = file->Open(reason))
+    if (int code = file.Begin(options.OutputFile, ReplaceStyle::UserOutput, reason))
       return fail(code, "cannot write " + options.OutputFile + ": " + reason);
+    buffer = std::make_unique<ReplacementBuffer>(file);
+    fileStream = std::make_unique<std::ostream>(buffer.get());
   }
-  std::ostream& out = file ? file->Stream() : output;
+  std::ostream& out = fileStream ? *fileStream : output;
 
   // The schedule is written as it is searched; what goes to standard error
   // waits for the end, in the order it always had: the model's failures,
@@ -345,16 +243,15 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
       // One line for each entry the model failed on, at the earliest time
       // any site's search met the failure.
       for (const SearchWarning& warning : warnings) {
-        std::size_t k = warning.ElementSet;
+        const std::size_t k = warning.ElementSet;
         if (!failed.at(k) || warning.Time < firstFailure[k].Time) firstFailure[k] = warning;
         failed[k] = true;
       }
       writerEnds(site, warnings);
     };
-    if (tables) {
-      // The report lines carry the search's messages; the tables have no place for them.
+    // The report lines carry the search's messages; the tables have no place for them.
+    if (tables)
       calls.Message = [&](std::size_t, const std::string& text) { messages.push_back(text); };
-    }
     writer->Begin();
     totals = StreamSchedule(request, pool, calls);
     writer->End();
@@ -375,13 +272,19 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     errors << "zenplan: totals: " << totals.Evaluations << " evaluations, " << totals.Passes
            << " passes\n";
 
-  if (!file) {
+  if (!fileStream) {
     output.flush();
     if (!output) return fail(ErrDiskWrite, "cannot write the standard output");
     return 0;
   }
   std::string reason;
-  int code = file->Commit(reason);
+  fileStream->flush();
+  int code = buffer->Failure(reason);
+  if (code == 0 && !*fileStream) {
+    reason = "a scratch file of the page could not be read back";
+    code = ErrDiskWrite;
+  }
+  if (code == 0) code = file.Finish(reason);
   if (code != 0) return fail(code, "cannot write " + options.OutputFile + ": " + reason);
   return 0;
 }

@@ -2,19 +2,13 @@
 // (never over an existing one), and a failure takes back what was written.
 #include "cli/Init.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
-#include "host/Descriptor.h"
 #include "host/Files.h"
 #include "host/Host.h"
 #include "host/SelfPath.h"
@@ -27,18 +21,6 @@ struct PlannedFile {
   fs::path Target;
   std::string Bytes;
 };
-
-std::string ReadBytes(const fs::path& path, int& code) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    code = DosErrorFromErrno(errno ? errno : ENOENT, false);
-    return {};
-  }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) code = ErrDiskRead;
-  return bytes.str();
-}
 
 // Blanks the value of one configuration line, keeping its comment where it
 // stands: a value ends at the first blank, so a line that begins with a
@@ -86,26 +68,6 @@ std::string ShellWord(const std::string& text) {
 
 int Fail(std::ostream& err, const fs::path& file, const std::string& reason, int code) {
   err << "zenplan: --init: " << file.string() << ": " << reason << "\n";
-  return code;
-}
-
-// Writes a file that must not exist yet. Returns 0 or the DOS code.
-int WriteNewFile(const fs::path& target, const std::string& bytes, int& savedErrno) {
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    savedErrno = errno;
-    return DosErrorFromErrno(errno, true);
-  }
-  int code = 0;
-  if (int failed = WriteFileBytes(fd, bytes.data(), bytes.size())) {
-    savedErrno = failed;
-    code = DosErrorFromErrno(failed, true);
-  }
-  if (::close(fd) != 0 && code == 0) {
-    savedErrno = errno;
-    code = DosErrorFromErrno(errno, true);
-  }
-  if (code != 0) ::unlink(target.c_str());
   return code;
 }
 
@@ -157,9 +119,9 @@ int InitDirectoryFrom(const std::string& sampleDir, const std::string& dir, std:
 
   std::vector<PlannedFile> planned;
   for (const auto& name : names) {
-    int code = 0;
-    std::string bytes = ReadBytes(fs::path(sampleDir) / name, code);
-    if (code != 0) return Fail(err, fs::path(sampleDir) / name, std::strerror(errno), code);
+    std::string bytes, reason;
+    if (int code = ReadHostFile((fs::path(sampleDir) / name).string(), bytes, reason))
+      return Fail(err, fs::path(sampleDir) / name, reason, code);
     if (SameFileName(name, "ZENPLAN.CFG"))
       bytes = WithBlankLines(bytes, {4, 5});
     else if (SameFileName(name, "ZENRENEW.CFG"))
@@ -187,9 +149,9 @@ int InitDirectoryFrom(const std::string& sampleDir, const std::string& dir, std:
   std::vector<fs::path> written;
   for (const auto& file : planned) {
     int savedErrno = 0;
-    int code = WriteNewFile(file.Target, file.Bytes, savedErrno);
+    int code = WriteNewHostFile(file.Target.string(), file.Bytes, savedErrno);
     if (code != 0) {
-      for (const auto& done : written) fs::remove(done, ec);
+      for (const auto& done : written) RemoveHostFile(done.string());
       std::string reason = savedErrno == EEXIST ? std::string("exists; nothing was written")
                                                 : std::string(std::strerror(savedErrno));
       return Fail(err, file.Target, reason, code);

@@ -1,16 +1,11 @@
 #include "cli/InputFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "elements/ElementFormat.h"
 #include "elements/ElementNumbers.h"
 #include "elements/Omm.h"
+#include "host/Files.h"
 #include "host/Host.h"
 #include "model/Numeric.h"
 #include "model/SiteLine.h"
@@ -88,52 +83,8 @@ std::int64_t ItemNumber(std::string_view item) {
 }  // namespace
 
 bool ReadInputFile(const std::string& path, std::string& bytes, FileError& error) {
-  bytes.clear();
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    error.Code = DosErrorFromErrno(errno, false);
-    error.Reason = std::strerror(errno);
-    return false;
-  }
-  struct stat info;
-  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(descriptor);
-    error.Code = ErrAccessDenied;
-    error.Reason = std::strerror(EISDIR);
-    return false;
-  }
-  char block[65536];
-  for (;;) {
-    ssize_t n = ::read(descriptor, block, sizeof block);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error.Code = ErrDiskRead;
-      error.Reason = std::strerror(errno);
-      ::close(descriptor);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
-  ::close(descriptor);
-  return true;
-}
-
-std::vector<std::string_view> TextLines(std::string_view bytes) {
-  std::size_t end = bytes.find('\x1A');
-  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
-  std::vector<std::string_view> lines;
-  std::size_t from = 0;
-  while (from < bytes.size()) {
-    std::size_t at = bytes.find_first_of("\r\n", from);
-    if (at == std::string_view::npos) {
-      lines.push_back(bytes.substr(from));
-      break;
-    }
-    lines.push_back(bytes.substr(from, at - from));
-    from = at + ((bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') ? 2 : 1);
-  }
-  return lines;
+  error.Code = ReadHostFile(path, bytes, error.Reason);
+  return error.Code == 0;
 }
 
 bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, SiteLineError& error) {
@@ -177,10 +128,12 @@ void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
   const std::size_t before = sets.size(), entries = (used + 2) / 3;
   sets.resize(before + entries);
   auto lineAt = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string_view(); };
-  auto read = [&](std::size_t entry) {
+  auto readEntry = [&](std::size_t entry) {
     const std::size_t first = 3 * entry;
     RequestElementSet& set = sets[before + entry];
-    std::string_view name = lineAt(first);
+    // A control character in a name would act on the terminal wherever the
+    // name is printed; it reads as a blank, as in OMM names.
+    std::string name = ControlsBlanked(lineAt(first));
     set.ReportName = name;
     // Padded to its 11 columns, as the catalogue pads it, so the report's
     // columns stay in place for names written without trailing blanks.
@@ -197,9 +150,9 @@ void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
   };
   // A whole catalogue is read on every core; a few entries are not worth it.
   if (pool && entries >= 1000) {
-    pool->Run(entries, read);
+    pool->Run(entries, readEntry);
   } else {
-    for (std::size_t entry = 0; entry < entries; ++entry) read(entry);
+    for (std::size_t entry = 0; entry < entries; ++entry) readEntry(entry);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/TextLines.h"
 #include "search/Schedule.h"
 #include "search/WorkerPool.h"
 
@@ -14,11 +15,9 @@ struct FileError {
   std::string Reason;  // as the system words it
 };
 
-// The whole file; false with the error when it cannot be opened or read.
+// The whole file (a FIFO or standard input too), at most the input size
+// limit; false with the error when it cannot be opened or read, or is larger.
 bool ReadInputFile(const std::string& path, std::string& bytes, FileError& error);
-// Lines as the programs read text files: CR LF, CR or LF ends a line, a
-// Ctrl-Z ends the data; no empty last line after a final line end.
-std::vector<std::string_view> TextLines(std::string_view bytes);
 
 struct SiteLineError {
   int LineNumber = 0;      // 1-based; 0: the file holds no site line at all

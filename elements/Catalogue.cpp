@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/TextLines.h"
 #include "console/FilePicker.h"
 #include "elements/CatalogueState.h"
 #include "elements/ElementFormat.h"
@@ -93,6 +94,9 @@ void ReadCatalogueEntries(TextFile& file) {
   while (!TextEof(file) && Catalogue.CatalogueCount < CatalogueCapacity) {
     int i = ++Catalogue.CatalogueCount;
     bool nameBlank = ReadLineNotingBlank(file, Catalogue.EntryName[i]);
+    // A control character in a name (ESC, BEL) would act on the terminal
+    // on every screen and in every report that shows it: it reads as a blank.
+    Catalogue.EntryName[i].Assign(ControlsBlanked(Catalogue.EntryName[i].View()));
     // Name lines often come without their trailing blanks; the columns of
     // the selection screen and the report rest on all 11.
     while (Catalogue.EntryName[i].Size() < NameText11::Capacity) Catalogue.EntryName[i].Append(' ');

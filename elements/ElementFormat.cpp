@@ -2,7 +2,9 @@
 #include "elements/ElementFormat.h"
 
 #include <ctime>
+#include <vector>
 
+#include "base/TextLines.h"
 #include "host/Host.h"
 
 const std::int16_t DaysPerMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -104,3 +106,16 @@ bool ElementChecksumsOk(ElementLineText& line1, const ElementLineText& line2) {
 std::string_view SatelliteNumberText(const ElementLineText& line1) { return line1.Columns(3, 5); }
 std::string_view EpochText(const ElementLineText& line1) { return line1.Columns(19, 14); }
 std::string_view ElementSetNumberText(const ElementLineText& line1) { return line1.Columns(66, 3); }
+
+bool TwoLineTextComplete(std::string_view bytes) {
+  std::vector<std::string_view> lines = TextLines(bytes);
+  auto blank = [](std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+  };
+  while (!lines.empty() && blank(lines.back())) lines.pop_back();
+  if (lines.size() < 2) return false;
+  auto whole = [](std::string_view line, std::string_view start) {
+    return line.substr(0, 2) == start && line.find_last_not_of(" \t") + 1 >= 69;
+  };
+  return whole(lines[lines.size() - 2], "1 ") && whole(lines.back(), "2 ");
+}

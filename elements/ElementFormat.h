@@ -34,6 +34,11 @@ int EpochAgeColour(const ElementLineText& line1);  // sets TodayDates.EpochAgeDa
 // May turn a "+" in column 60 of line1 into a blank (see the checksum rule).
 bool ElementChecksumsOk(ElementLineText& line1, const ElementLineText& line2);
 
+// Whether two-line text ends with a whole entry: its last lines that are not
+// blank a line 1 and a line 2 of all 69 columns. A text cut short (a fetch
+// ended by a closed connection) does not.
+bool TwoLineTextComplete(std::string_view bytes);
+
 // Column texts of line 1, shorter when the line is.
 std::string_view SatelliteNumberText(const ElementLineText& line1);   // columns 3-7
 std::string_view EpochText(const ElementLineText& line1);             // columns 19-32

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "base/TextLines.h"
+#include "elements/ElementFormat.h"
 #include "elements/TwoLineText.h"
 #include "model/TimeCalendar.h"
 
@@ -474,7 +476,9 @@ ElementTextKind RecogniseElementText(std::string_view bytes) {
 std::string DescribeReadError(const ElementReadError& error, std::string_view sourceName) {
   std::string out(sourceName);
   if (error.Line > 0) out += ": line " + std::to_string(error.Line);
-  return out + ": " + error.Object + ": " + error.Reason;
+  // The reason may quote a value from the file: shown with its control
+  // characters escaped, the message is one line that does nothing to a terminal.
+  return ControlsEscaped(out + ": " + error.Object + ": " + error.Reason);
 }
 
 ElementReadResult ReadElementText(std::string_view bytes, std::string_view sourceName) {
@@ -687,6 +691,55 @@ bool ElementTextUsable(std::string_view bytes, std::string& reason) {
   if (!read.Errors.empty())
     reason += ": " + read.Errors.front().Object + ": " + read.Errors.front().Reason;
   return false;
+}
+
+namespace {
+
+// The fields of one CSV row, quotes counted (a quoted field may hold commas
+// and line ends); -1 when a quote is left open.
+int CsvFieldCount(std::string_view row) {
+  int fields = 1;
+  bool quoted = false;
+  for (char c : row) {
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == ',' && !quoted)
+      ++fields;
+  }
+  return quoted ? -1 : fields;
+}
+
+bool CsvComplete(std::string_view bytes) {
+  std::vector<std::string_view> lines = TextLines(bytes);
+  while (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
+  if (lines.empty()) return true;
+  if (CsvFieldCount(bytes) < 0) return false;  // a quote left open anywhere
+  return CsvFieldCount(lines.back()) == CsvFieldCount(lines.front());
+}
+
+}  // namespace
+
+bool ElementTextComplete(std::string_view bytes, std::string& reason) {
+  bool complete = true;
+  switch (RecogniseElementText(bytes)) {
+    case ElementTextKind::TwoLine:
+      complete = TwoLineTextComplete(bytes);
+      break;
+    case ElementTextKind::OmmCsv:
+      complete = CsvComplete(bytes);
+      break;
+    case ElementTextKind::OmmXml:
+      complete =
+          pugi::xml_document().load_buffer(bytes.data(), bytes.size()).status == pugi::status_ok;
+      break;
+    case ElementTextKind::OmmJson:
+      complete = nlohmann::json::accept(bytes);
+      break;
+    case ElementTextKind::Unknown:
+      break;
+  }
+  if (!complete) reason = "the last entry is cut short";
+  return complete;
 }
 
 // ---- Two-line columns from numbers ----

@@ -64,6 +64,12 @@ ElementReadResult ReadOmmJson(std::string_view bytes, std::string_view sourceNam
 // ("neither element sets nor OMM", or the first object's error).
 bool ElementTextUsable(std::string_view bytes, std::string& reason);
 
+// Whether a fetched text ends where its format ends: the last two-line
+// entry with both its lines whole (69 columns), an XML or JSON document
+// closed, the last CSV row with every field of the header. A body cut short
+// by a closed connection fails it (reason: "the last entry is cut short").
+bool ElementTextComplete(std::string_view bytes, std::string& reason);
+
 // The two element lines of a set given as numbers. designator is the
 // international designator of columns 10-17 ("98067A"), blank when empty;
 // epochYear (1957-2056) and epochDay (day of year, 1.0 = 1 January 0 h) give

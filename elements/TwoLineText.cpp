@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TextLines.h"
 #include "elements/ElementFormat.h"
 #include "elements/ElementNumbers.h"
 #include "model/TimeCalendar.h"
@@ -18,18 +19,9 @@ struct TextLine {
 };
 
 std::vector<TextLine> SplitLines(std::string_view bytes) {
-  std::size_t ctrlZ = bytes.find('\x1A');
-  if (ctrlZ != std::string_view::npos) bytes = bytes.substr(0, ctrlZ);
   std::vector<TextLine> lines;
-  std::size_t pos = 0;
   int number = 0;
-  while (pos < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    lines.push_back(TextLine{bytes.substr(pos, end - pos), ++number});
-    pos = end + 1;
-    if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
-  }
+  for (std::string_view text : TextLines(bytes)) lines.push_back(TextLine{text, ++number});
   return lines;
 }
 
@@ -71,12 +63,15 @@ ElementReadResult ReadTwoLineText(std::string_view bytes, std::string_view sourc
     }
     if (!IsLine1(line.Text)) continue;
 
-    std::string_view nameLine;
+    std::string nameLine;
     int firstLine = line.Number;
     if (i > 0 && !IsBlank(lines[i - 1].Text) && !IsLine1(lines[i - 1].Text) &&
         !IsLine2(lines[i - 1].Text)) {
-      nameLine = lines[i - 1].Text;
-      if (nameLine.substr(0, 2) == "0 ") nameLine.remove_prefix(2);
+      std::string_view text = lines[i - 1].Text;
+      if (text.substr(0, 2) == "0 ") text.remove_prefix(2);
+      // Control characters would act on the terminal wherever the name is
+      // printed; they read as blanks, as in OMM names.
+      nameLine = ControlsBlanked(text);
       firstLine = lines[i - 1].Number;
     }
     std::string catalogue(Columns(line.Text, 3, 5));

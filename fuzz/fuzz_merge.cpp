@@ -3,13 +3,16 @@
 //   old file bytes, "\n#MASTER#\n", master file bytes, "\n#KEYS#\n", keys
 // (keys starting with "+" are followed by enough "N" and Enter for every
 // question, so the merge runs to its end).
-// Checked on every input: the backup is the old file byte for byte; every
+// Checked on every input: the backup is the old file byte for byte when the
+// file changed, and there is none when it would come back as it was; every
 // old entry (blank lines after the last one are padding) is in the output, in the backup's order,
 // unless it was answered Yes to a delete question; nothing else is in it (no master entry is added:
 // each entry is an old one, or its name line with a master entry's element lines); the master file
-// is untouched; a run cut off while a key was wanted leaves the element file as it was.
+// is untouched; a run cut off while a key was wanted leaves the element file as it was, and no
+// backup. Master entries the walk passes by are found by satellite number.
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "elements/ElementFormat.h"
@@ -89,6 +92,20 @@ Expected Predict(const std::string& keys, std::int16_t headerLines) {
     if (text.find_first_not_of(' ') != std::string_view::npos) linesWithEntries = line;
   }
   CloseText(old);
+  // The master's entries by number, the first of each, read as the walk reads them.
+  std::map<std::string, std::pair<ElementLineText, ElementLineText>> byNumber;
+  OpenText(master, "MASTERCOPY.DAT");
+  for (int i = 0; i < headerLines; ++i) SkipLine(master);
+  while (!TextEof(master)) {
+    ElementLineText first, second;
+    SkipLine(master);
+    ReadLine(master, first);
+    ReadLine(master, second);
+    std::string number(SatelliteNumberText(first));
+    if (number.find_first_not_of(' ') != std::string::npos)
+      byNumber.try_emplace(number, first, second);
+  }
+  CloseText(master);
   OpenText(old, "OLDCOPY.DAT");
   OpenText(master, "MASTERCOPY.DAT");
   for (int i = 0; i < headerLines; ++i) SkipLine(master);
@@ -116,6 +133,26 @@ Expected Predict(const std::string& keys, std::int16_t headerLines) {
       if (SatelliteNumberText(masterLine1) >= number || TextEof(master)) break;
     }
     bool yes = false;
+    // Found by number when the walk missed it; the walk then goes on from
+    // the entry it holds.
+    ElementLineText walked1 = masterLine1, walked2 = masterLine2;
+    bool indexed = false;
+    if (SatelliteNumberText(masterLine1) != number &&
+        number.find_first_not_of(' ') != std::string_view::npos) {
+      auto found = byNumber.find(std::string(number));
+      if (found != byNumber.end()) {
+        masterLine1 = found->second.first;
+        masterLine2 = found->second.second;
+        expected.MasterLines.push_back(Entry{"", masterLine1.Str(), masterLine2.Str()});
+        indexed = true;
+      }
+    }
+    auto restoreWalk = [&] {
+      if (!indexed) return;
+      masterLine1 = walked1;
+      masterLine2 = walked2;
+      hold = true;
+    };
     if (SatelliteNumberText(masterLine1) != number) {
       if (!ask(yes)) {
         expected.Completed = false;
@@ -135,13 +172,14 @@ Expected Predict(const std::string& keys, std::int16_t headerLines) {
         expected.Completed = false;
         break;
       }
+      restoreWalk();
       continue;
     }
     // The checksum test may have blanked column 60: that form is written.
     expected.MasterLines.push_back(Entry{"", masterLine1.Str(), masterLine2.Str()});
-    switch (DecideFoundEntry(EpochText(line1), ElementSetNumberText(line1), EpochText(masterLine1),
-                             ElementSetNumberText(masterLine1), SatelliteNumberText(masterLine1),
-                             "99999")) {
+    switch (DecideFoundEntry(EpochText(line1), ElementSetNumberColumns(line1),
+                             EpochText(masterLine1), ElementSetNumberColumns(masterLine1),
+                             SatelliteNumberText(masterLine1), "99999")) {
       case FoundEntryAction::WriteUpdated:
         keep(masterLine1, masterLine2);
         break;
@@ -170,6 +208,7 @@ Expected Predict(const std::string& keys, std::int16_t headerLines) {
         break;
     }
     if (!expected.Completed) break;
+    restoreWalk();
   }
   CloseText(old);
   CloseText(master);
@@ -245,8 +284,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!fuzzsupport::ReadFileBytes("OLD.BAK", backup), "backup made of a refused file");
     return 0;
   }
-  FUZZ_CHECK(fuzzsupport::ReadFileBytes("OLD.BAK", backup), "no backup");
-  FUZZ_CHECK(backup == oldBytes, "backup differs from the old file");
   FUZZ_CHECK(fuzzsupport::ReadFileBytes("MASTER.TXT", masterAfter) && masterAfter == masterBytes,
              "master file changed");
   FUZZ_CHECK(fuzzsupport::ReadFileBytes("OLD.TLE", rewritten), "element file gone");
@@ -255,7 +292,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(code == 1 && LastEndMessage() == "Input ended while a key was wanted",
                "merge did not stop where the keys ran out");
     FUZZ_CHECK(rewritten == oldBytes, "element file changed by a run cut off");
+    FUZZ_CHECK(!fuzzsupport::ReadFileBytes("OLD.BAK", backup), "backup made by a run cut off");
     return 0;
+  }
+  std::string expectedBytes;
+  for (const Entry& e : expected.Output)
+    expectedBytes += e.Name + "\r\n" + e.Line1 + "\r\n" + e.Line2 + "\r\n";
+  if (expectedBytes == oldBytes) {
+    FUZZ_CHECK(!fuzzsupport::ReadFileBytes("OLD.BAK", backup), "backup made of an unchanged file");
+  } else {
+    FUZZ_CHECK(fuzzsupport::ReadFileBytes("OLD.BAK", backup), "no backup");
+    FUZZ_CHECK(backup == oldBytes, "backup differs from the old file");
   }
   FUZZ_CHECK(code == -1, "merge ended the program");
   FUZZ_CHECK(fuzzsupport::CountEntriesStartingWith("OLD.TLE.") == 0 &&

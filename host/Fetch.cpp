@@ -2,8 +2,6 @@
 #include "host/Fetch.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -11,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
-#include "host/Descriptor.h"
+#include "base/TextLines.h"
+#include "host/Files.h"
 
 namespace {
 
@@ -52,11 +50,16 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+// The URL as the cache file holds it: never a password. The file's name,
+// from the whole URL, still keeps the entries of two sign-ins apart.
+std::string StoredUrl(const std::string& url) { return UrlForDisplay(url); }
+
 CacheEntry ReadCache(const std::filesystem::path& file, const std::string& url) {
   CacheEntry entry;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return entry;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Another user who can write the folder could plant a FIFO or a link
+  // there: only a regular file of the user's own is read.
+  std::string data;
+  if (!ReadOwnRegularFile(file.string(), data)) return entry;
   std::size_t headerEnd = data.find("\n\n");
   if (headerEnd == std::string::npos) return entry;
   std::istringstream header(data.substr(0, headerEnd));
@@ -83,40 +86,44 @@ CacheEntry ReadCache(const std::filesystem::path& file, const std::string& url) 
   }
   // A file cut short (a full disk before the rename was impossible, but a
   // hand-edited one is not) is no cached copy.
-  if (cachedUrl != url || !lengthSeen || data.size() - (headerEnd + 2) != length) return entry;
+  if (cachedUrl != StoredUrl(url) || !lengthSeen || data.size() - (headerEnd + 2) != length)
+    return entry;
   entry.Body = data.substr(headerEnd + 2);
   entry.Present = true;
   return entry;
+}
+
+// "" when the cache directory may be used (or is not there yet), else why
+// not; with create it is made when missing, for a body to be written.
+std::string CacheDirectoryProblem(const std::string& directory, bool create) {
+  std::error_code ec;
+  if (!std::filesystem::exists(directory, ec)) {
+    if (!create) return {};
+    // Made for the user alone, whatever the umask would allow others.
+    std::filesystem::create_directories(directory, ec);
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all, ec);
+  }
+  return PrivateDirectoryProblem(directory);
 }
 
 // Written under a temporary name, flushed, then renamed: a reader sees the
 // old file or the new one, never a part.
 bool WriteCache(const std::filesystem::path& file, const std::string& url, const CacheEntry& entry,
                 std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  if (std::string problem = CacheDirectoryProblem(file.parent_path().string(), true);
+      !problem.empty()) {
+    error = "cache " + file.parent_path().string() + " not used (" + problem + ")";
+    return false;
+  }
   std::string data(CacheMagic);
-  data += "\nurl " + OneLine(url) + "\netag " + OneLine(entry.ETag) + "\nlast-modified " +
+  data += "\nurl " + StoredUrl(url) + "\netag " + OneLine(entry.ETag) + "\nlast-modified " +
           OneLine(entry.LastModified) + "\nfetched " + std::to_string(entry.FetchedSeconds) +
           "\nlength " + std::to_string(entry.Body.size()) + "\n\n";
   data += entry.Body;
-  std::string temporary = file.string() + ".tmp" + std::to_string(getpid());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot write the cache " + file.parent_path().string() + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = WriteFileBytes(fd, data.data(), data.size()) == 0;
-  int savedErrno = errno;
-  if (ok && fsync(fd) != 0) ok = false, savedErrno = errno;
-  if (close(fd) != 0 && ok) ok = false, savedErrno = errno;
-  if (ok && RenameFile(temporary.c_str(), file.c_str()) != 0) ok = false, savedErrno = errno;
-  if (!ok) {
-    unlink(temporary.c_str());
-    error =
-        "cannot write the cache " + file.parent_path().string() + ": " + std::strerror(savedErrno);
-  }
-  return ok;
+  std::string reason;
+  if (ReplaceHostFile(file.string(), data, ReplaceStyle::Private, reason) == 0) return true;
+  error = "cannot write the cache " + file.parent_path().string() + ": " + reason;
+  return false;
 }
 
 // ---- The transfer ----
@@ -233,6 +240,16 @@ std::int64_t NowSeconds(const FetchOptions& options) {
       .count();
 }
 
+bool StartsCaseAside(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
 long MillisecondsFromEnvironment(const char* name, long fallback) {
   const char* text = std::getenv(name);
   if (!text || !*text) return fallback;
@@ -264,16 +281,25 @@ std::string DefaultCacheDirectory() {
 }
 
 bool IsFetchUrl(std::string_view text) {
-  auto startsAside = [&](std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char c = text[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
+  return StartsCaseAside(text, "http://") || StartsCaseAside(text, "https://");
+}
+
+std::string UrlForDisplay(std::string_view url) {
+  std::string shown(url);
+  // The user information ends at the last "@" before the path; a password
+  // follows the first ":" in it.
+  std::size_t scheme = shown.find("://");
+  if (scheme != std::string::npos) {
+    std::size_t start = scheme + 3;
+    std::size_t end = shown.find_first_of("/?#", start);
+    if (end == std::string::npos) end = shown.size();
+    std::size_t at = shown.rfind('@', end - 1);
+    if (at != std::string::npos && at >= start) {
+      std::size_t colon = shown.find(':', start);
+      if (colon != std::string::npos && colon < at) shown.replace(colon + 1, at - colon - 1, "***");
     }
-    return true;
-  };
-  return startsAside("http://") || startsAside("https://");
+  }
+  return ControlsEscaped(shown);
 }
 
 std::string AgeText(std::int64_t seconds) {
@@ -295,9 +321,22 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) {
   std::string directory =
       options.CacheDirectory.empty() ? DefaultCacheDirectory() : options.CacheDirectory;
   bool caching = options.UseCache && !directory.empty();
+  if (caching) {
+    // A folder others may write is a folder where they plant entries.
+    std::string problem = CacheDirectoryProblem(directory, false);
+    if (!problem.empty()) {
+      caching = false;
+      result.Warning = "cache " + directory + " not used (" + problem + "); fetched without it";
+    }
+  }
   std::filesystem::path cacheFile =
       caching ? std::filesystem::path(directory) / CacheFileName(url) : "";
   CacheEntry cached = caching ? ReadCache(cacheFile, url) : CacheEntry{};
+  // A cached body is checked exactly as a fresh one: what fails is dropped
+  // and fetched again.
+  std::string refusedCached;
+  if (cached.Present && options.Accept && !options.Accept(cached.Body, refusedCached))
+    cached = CacheEntry{};
   std::int64_t age = now - cached.FetchedSeconds;
 
   if (cached.Present && !options.Refresh && age >= 0 && age < options.FreshSeconds) {
@@ -337,7 +376,9 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) {
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect may go from http to https, never from https back to http.
+  const bool secure = StartsCaseAside(url, "https://");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -363,6 +404,8 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) {
   result.Status = status;
   std::string reason =
       code == CURLE_OK ? std::string() : FailureReason(code, curl, transfer, detail, options);
+  if (secure && code == CURLE_UNSUPPORTED_PROTOCOL)
+    reason = "a redirect away from https is not followed";
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   if (code != CURLE_OK) return fail(reason);

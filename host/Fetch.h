@@ -3,13 +3,15 @@
 // cache that keeps element services from being asked too often.
 //
 // The transfer: certificates always verified, at most 5 redirects, http and
-// https only (also for redirects), the usual proxy variables (http_proxy,
-// https_proxy, no_proxy) as libcurl reads them. Only status 200 (and 304 to
-// a conditional request) counts as an answer.
+// https only (also for redirects, and a redirect never leaves https), the usual proxy variables
+// (http_proxy, https_proxy, no_proxy) as libcurl reads them. Only status 200 (and 304 to a
+// conditional request) counts as an answer.
 //
 // The cache: one file per URL in the cache directory, holding the body with
 // its ETag, Last-Modified and the time of the last fetch, written whole
-// (temporary file, then rename). Within FreshSeconds of the last fetch the
+// (temporary file, then rename). A directory that is not the user's own, or
+// that others may write, is not used (a warning says so); an entry that is
+// not a regular file of the user's is never read. Within FreshSeconds of the last fetch the
 // cached body is used without a request, unless Refresh is set. A later
 // fetch is conditional (If-None-Match / If-Modified-Since); 304 means the
 // cached copy. When a fetch fails and a cached copy exists, that copy is
@@ -24,18 +26,21 @@
 #include <string>
 #include <string_view>
 
+#include "host/Files.h"
+
 struct FetchOptions {
   std::string CacheDirectory;  // empty: DefaultCacheDirectory()
   bool UseCache = true;        // false: neither read nor write the cache
   bool Refresh = false;        // ask the server even within FreshSeconds
   long ConnectTimeoutMs = 10000;
-  long TransferTimeoutMs = 120000;  // the whole transfer
-  std::size_t MaximumBytes = 64u * 1024u * 1024u;
+  long TransferTimeoutMs = 120000;            // the whole transfer
+  std::size_t MaximumBytes = InputSizeLimit;  // the limit of every input
   std::int64_t FreshSeconds = 2 * 3600;
   std::int64_t NowSeconds = 0;  // seconds since 1970 (UTC); 0: the system clock
   std::string CaFile;           // extra trust anchors (tests); empty: the system's
-  // The caller's check of a 200 body (for element text: ElementTextUsable).
-  // A body it refuses is a failed fetch and is never cached.
+  // The caller's check of a body (for element text: ElementTextUsable),
+  // fresh or cached alike. A fresh body it refuses is a failed fetch and is
+  // never cached; a cached one it refuses is dropped and fetched again.
   std::function<bool(std::string_view body, std::string& reason)> Accept;
 };
 
@@ -60,6 +65,10 @@ std::string DefaultCacheDirectory();
 bool IsFetchUrl(std::string_view text);
 
 FetchResult FetchUrl(const std::string& url, const FetchOptions& options);
+
+// A URL as it may be shown or stored: a password in it as "***"
+// ("http://user:***@host/..."), control characters escaped ("\x1b").
+std::string UrlForDisplay(std::string_view url);
 
 // "2 hours 5 minutes", "40 minutes", "3 days 1 hour": an age for a warning.
 std::string AgeText(std::int64_t seconds);

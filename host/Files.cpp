@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
+#include <istream>
+#include <memory>
 
 #include "host/Descriptor.h"
 #include "host/Host.h"
@@ -190,10 +193,29 @@ void ForgetTemporary(const std::string& name) {
 // bits when the target exists (else the usual ones for a new file).
 int MakeTemporaryBeside(const std::string& hostTarget, std::string& temporaryName,
                         mode_t fallbackMode) {
-  temporaryName = hostTarget + ".zen-XXXXXX";
-  int descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
+  int descriptor = -1;
+  for (int attempt = 0; descriptor < 0 && attempt < 3; ++attempt) {
+    temporaryName = hostTarget + ".zen-XXXXXX";
+    descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+      temporaryName.clear();
+      return -1;
+    }
+    // Locked until it is renamed into place, so that another run's clearing
+    // of leftovers tells a live temporary from a dead one's (a file system
+    // without locks just goes without). One cleared in the moment before
+    // the lock is made again.
+    bool taken = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat held, named;
+    if (taken || ::fstat(descriptor, &held) != 0 || ::lstat(temporaryName.c_str(), &named) != 0 ||
+        held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+      ::close(descriptor);
+      descriptor = -1;
+    }
+  }
   if (descriptor < 0) {
     temporaryName.clear();
+    errno = EEXIST;
     return -1;
   }
   RememberTemporary(temporaryName);
@@ -247,6 +269,11 @@ int PeekByte(TextFile& file) {
       while (n < 0 && errno == EINTR);
     }
     if (n < 0) FailRead(file);
+    if (!file.Memory) {
+      file.BytesRead += static_cast<std::size_t>(n);
+      if (file.BytesRead > InputSizeLimit)
+        RunTimeError(ErrNotEnoughMemory, file.DisplayName, "larger than " + InputSizeLimitText());
+    }
     file.BufferStart = 0;
     file.BufferEnd = static_cast<std::size_t>(n);
     if (n == 0) {
@@ -306,6 +333,7 @@ void ResetForOpen(TextFile& file, std::string_view dosPath) {
   file.SawCtrlZ = false;
   file.BufferStart = file.BufferEnd = 0;
   file.AtFileEnd = false;
+  file.BytesRead = 0;
   file.Memory = nullptr;
   file.MemoryOffset = 0;
   file.Pending.clear();
@@ -337,6 +365,85 @@ int OpenForReading(TextFile& file, std::string_view dosPath) {
   return 0;
 }
 
+// Reads a descriptor to its end, at most InputSizeLimit bytes: 0, or the
+// DOS code with reason in words. What was read of a refused input is let go.
+int ReadDescriptorToEnd(int descriptor, std::string& bytes, std::string& reason) {
+  char block[65536];
+  for (;;) {
+    ssize_t n = ::read(descriptor, block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      return ErrDiskRead;
+    }
+    if (n == 0) return 0;
+    if (static_cast<std::size_t>(n) > InputSizeLimit - bytes.size()) {
+      std::string().swap(bytes);
+      reason = "larger than " + InputSizeLimitText();
+      return ErrNotEnoughMemory;
+    }
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+}
+
+bool OwnedByUser(const struct stat& info) { return info.st_uid == ::geteuid(); }
+
+// Removes the user's own leftovers of hostTarget's temporaries
+// (NAME.zen-XXXXXX, regular files): a run ended by force cannot remove its
+// own, so the next one to the same name does.
+void RemoveOwnLeftoversOf(const std::string& hostTarget) {
+  std::string directory = ParentOf(hostTarget);
+  std::size_t slash = hostTarget.rfind('/');
+  std::string name = slash == std::string::npos ? hostTarget : hostTarget.substr(slash + 1);
+  std::vector<std::string> entries;
+  int error = 0;
+  if (!ListDirectory(directory, entries, error)) return;
+  const std::string prefix = name + ".zen-";
+  for (const std::string& entry : entries) {
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(entry.begin() + static_cast<long>(prefix.size()), entry.end(),
+                     [](char c) { return IsAlphanumeric(c); }))
+      continue;
+    std::string full = Join(directory, entry);
+    bool registered = false;
+    for (auto& slot : UnfinishedTemporaries) registered = registered || (slot[0] && full == slot);
+    if (registered) continue;
+    // Only the user's own regular file, and only one no run still writes
+    // (a live writer holds its lock; a killed one's went with it).
+    int descriptor = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    struct stat info;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && OwnedByUser(info) &&
+        ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(full.c_str());
+    ::close(descriptor);
+  }
+}
+
+// Writes every byte and syncs: 0 or the DOS code.
+int WriteAndSync(int descriptor, std::string_view bytes, bool sync, std::string& reason) {
+  int code = 0;
+  if (int failed = WriteFileBytes(descriptor, bytes.data(), bytes.size())) {
+    reason = std::strerror(failed);
+    code = ErrDiskWrite;
+  }
+  // A device or a pipe has nothing to sync; a file must be on the disk
+  // before it is renamed into place.
+  if (code == 0 && sync && ::fsync(descriptor) != 0) {
+    reason = std::strerror(errno);
+    code = ErrDiskWrite;
+  }
+  return code;
+}
+
+// Closes a descriptor written to: a failure is a disk write error.
+int CloseWritten(int descriptor, int code, std::string& reason) {
+  if (::close(descriptor) != 0 && code == 0) {
+    reason = std::strerror(errno);
+    code = ErrDiskWrite;
+  }
+  return code;
+}
 }  // namespace
 
 void RemoveUnfinishedTemporaries() {
@@ -431,15 +538,214 @@ int CopyFileBytes(std::string_view fromDosPath, std::string_view toDosPath) {
   }
   ::close(input);
   if (code == 0 && ::fsync(output) != 0) code = ErrDiskWrite;
-  if (::close(output) != 0 && code == 0) code = ErrDiskWrite;
+  // Renamed while still open and locked (see MakeTemporaryBeside).
   if (code == 0 && RenameFile(temporary.c_str(), target.c_str()) != 0)
     code = DosErrorFromErrno(errno, true);
   if (code != 0) ::unlink(temporary.c_str());
+  if (::close(output) != 0 && code == 0) code = ErrDiskWrite;
   ForgetTemporary(temporary);
   if (code != 0) return code;
   FsyncDirectoryOf(target);
   return 0;
 }
+
+std::string InputSizeLimitText() {
+  return std::to_string(InputSizeLimit / (1024u * 1024u)) + " MB";
+}
+
+int ReadHostFile(const std::string& hostPath, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return DosErrorFromErrno(errno, false);
+  }
+  struct stat info;
+  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    reason = std::strerror(EISDIR);
+    return ErrAccessDenied;
+  }
+  int code = ReadDescriptorToEnd(descriptor, bytes, reason);
+  ::close(descriptor);
+  return code;
+}
+
+bool ReadOwnRegularFile(const std::string& hostPath, std::string& bytes) {
+  bytes.clear();
+  // No link followed and no wait on a FIFO: what stands there is looked at
+  // before a byte is read.
+  int descriptor = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  struct stat info;
+  std::string reason;
+  bool ok = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && OwnedByUser(info) &&
+            static_cast<std::uint64_t>(info.st_size) <= InputSizeLimit &&
+            ReadDescriptorToEnd(descriptor, bytes, reason) == 0;
+  ::close(descriptor);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+std::string PrivateDirectoryProblem(const std::string& hostDirectory) {
+  struct stat info;
+  if (::stat(hostDirectory.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return "not a directory";
+  if (!OwnedByUser(info)) return "not the user's own";
+  if (info.st_mode & (S_IWGRP | S_IWOTH)) return "others may write it";
+  return {};
+}
+
+HostReplacement::~HostReplacement() { Abandon(); }
+
+void HostReplacement::Abandon() {
+  if (descriptor_ < 0) return;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  ::close(descriptor_);
+  descriptor_ = -1;
+  if (!temporary_.empty()) ForgetTemporary(temporary_);
+  temporary_.clear();
+}
+
+int HostReplacement::Begin(const std::string& hostPath, ReplaceStyle style, std::string& reason) {
+  Abandon();
+  code_ = 0;
+  target_ = hostPath;
+  mode_t mode = style == ReplaceStyle::Private ? 0600 : NewFileMode();
+  if (style == ReplaceStyle::UserOutput) {
+    target_ = ReplaceTarget(hostPath);
+    struct stat info;
+    if (::stat(target_.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return code_ = ErrAccessDenied;
+      }
+      if (!S_ISREG(info.st_mode)) {
+        // A device, FIFO or socket cannot be replaced; it is what the user
+        // wants written.
+        descriptor_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (descriptor_ < 0) {
+          reason = std::strerror(errno);
+          return code_ = DosErrorFromErrno(errno, true);
+        }
+        return 0;
+      }
+      mode = info.st_mode & 07777;
+    }
+  }
+  RemoveOwnLeftoversOf(target_);
+  descriptor_ = MakeTemporaryBeside(target_, temporary_, mode);
+  if (descriptor_ < 0) {
+    reason = std::strerror(errno);
+    temporary_.clear();
+    return code_ = OpenErrorCode(errno, target_, true);
+  }
+  if (style == ReplaceStyle::Private) ::fchmod(descriptor_, 0600);
+  return 0;
+}
+
+int HostReplacement::Append(std::string_view bytes, std::string& reason) {
+  if (code_ != 0) return code_;
+  if (descriptor_ < 0) {
+    reason = std::strerror(EBADF);
+    return code_ = ErrDiskWrite;
+  }
+  code_ = WriteAndSync(descriptor_, bytes, false, reason);
+  return code_;
+}
+
+int HostReplacement::Finish(std::string& reason) {
+  if (descriptor_ < 0) {
+    if (code_ == 0) {
+      reason = std::strerror(EBADF);
+      code_ = ErrDiskWrite;
+    }
+    return code_;
+  }
+  int code = code_;
+  if (temporary_.empty()) {
+    // Written directly: nothing to sync or rename.
+    code = CloseWritten(descriptor_, code, reason);
+    descriptor_ = -1;
+    return code_ = code;
+  }
+  if (code == 0) code = WriteAndSync(descriptor_, {}, true, reason);
+  // Renamed while still open and locked: no clearing of leftovers can take it first.
+  if (code == 0 && RenameFile(temporary_.c_str(), target_.c_str()) != 0) {
+    reason = std::strerror(errno);
+    code = DosErrorFromErrno(errno, true);
+  }
+  if (code != 0) ::unlink(temporary_.c_str());
+  code = CloseWritten(descriptor_, code, reason);
+  descriptor_ = -1;
+  ForgetTemporary(temporary_);
+  temporary_.clear();
+  if (code == 0) FsyncDirectoryOf(target_);
+  return code_ = code;
+}
+
+int ReplaceHostFile(const std::string& hostPath, std::string_view bytes, ReplaceStyle style,
+                    std::string& reason) {
+  HostReplacement replacement;
+  if (int code = replacement.Begin(hostPath, style, reason)) return code;
+  if (int code = replacement.Append(bytes, reason)) return code;
+  return replacement.Finish(reason);
+}
+
+namespace {
+
+// A scratch file's stream: its buffer over the unnamed file, closed with it.
+class ScratchStream : public std::iostream {
+ public:
+  explicit ScratchStream(std::FILE* file)
+      : std::iostream(nullptr), file_(file), buffer_(file, std::ios::in | std::ios::out, 1 << 16) {
+    rdbuf(&buffer_);
+  }
+  ~ScratchStream() override {
+    buffer_.close();
+    std::fclose(file_);
+  }
+  ScratchStream(const ScratchStream&) = delete;
+  ScratchStream& operator=(const ScratchStream&) = delete;
+
+ private:
+  std::FILE* file_;
+  __gnu_cxx::stdio_filebuf<char> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<std::iostream> OpenScratchFile(std::string& reason) {
+  // tmpfile: unnamed in the system's temporary directory, gone when closed
+  // or when the program ends in any way.
+  std::FILE* file = std::tmpfile();
+  if (!file) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<ScratchStream>(file);
+}
+
+int WriteNewHostFile(const std::string& hostPath, std::string_view bytes, int& errnoValue) {
+  int descriptor = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    errnoValue = errno;
+    return DosErrorFromErrno(errno, true);
+  }
+  int code = 0;
+  if (int failed = WriteFileBytes(descriptor, bytes.data(), bytes.size())) {
+    errnoValue = failed;
+    code = DosErrorFromErrno(failed, true);
+  }
+  if (::close(descriptor) != 0 && code == 0) {
+    errnoValue = errno;
+    code = DosErrorFromErrno(errno, true);
+  }
+  if (code != 0) ::unlink(hostPath.c_str());
+  return code;
+}
+
+void RemoveHostFile(const std::string& hostPath) { ::unlink(hostPath.c_str()); }
 
 FileIdentity IdentityOf(std::string_view dosPath) {
   FileIdentity identity;
@@ -460,24 +766,16 @@ int ReadFileBytes(std::string_view dosPath, std::string& bytes) {
   std::string host = HostPath(dosPath);
   int descriptor = -1;
   if (int code = OpenHostForReading(host, descriptor)) return code;
-  char block[65536];
-  for (;;) {
-    ssize_t n = ::read(descriptor, block, sizeof block);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(descriptor);
-      return ErrDiskRead;
-    }
-    if (n == 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
+  std::string reason;
+  int code = ReadDescriptorToEnd(descriptor, bytes, reason);
   ::close(descriptor);
-  return 0;
+  return code;
 }
 
 bool MayReplaceFile(std::string_view dosPath) {
   std::string target = ReplaceTarget(HostPath(dosPath, true));
-  if (Exists(target) && !MayWrite(target)) return false;
+  // A directory under the name is never replaced by a file.
+  if (Exists(target) && (!MayWrite(target) || IsDirectory(target))) return false;
   return MayWrite(ParentOf(target));
 }
 
@@ -563,6 +861,7 @@ void CreateTextReplacing(TextFile& file, std::string_view dosPath) {
   ResetForOpen(file, dosPath);
   std::string host = ReplaceTarget(HostPath(dosPath, true));
   if (IsDirectory(host)) RunTimeError(ErrAccessDenied, dosPath);
+  RemoveOwnLeftoversOf(host);
   std::string temporary;
   int descriptor = MakeTemporaryBeside(host, temporary, NewFileMode());
   if (descriptor < 0) RunTimeError(OpenErrorCode(errno, host, true), dosPath);
@@ -656,20 +955,35 @@ void CloseText(TextFile& file) {
   FlushPending(file);
   bool replacing = !file.TemporaryName.empty();
   bool failed = replacing && ::fsync(file.Descriptor) != 0;
+  if (replacing) {
+    // Renamed while still open and locked (see MakeTemporaryBeside).
+    if (!failed && RenameFile(file.TemporaryName.c_str(), file.HostName.c_str()) != 0)
+      failed = true;
+    if (failed) ::unlink(file.TemporaryName.c_str());
+  }
   if (::close(file.Descriptor) != 0) failed = true;
   file.Descriptor = -1;
   file.Mode = FileMode::Closed;
   if (replacing) {
-    if (!failed && RenameFile(file.TemporaryName.c_str(), file.HostName.c_str()) != 0)
-      failed = true;
-    if (failed)
-      ::unlink(file.TemporaryName.c_str());
-    else
-      FsyncDirectoryOf(file.HostName);
+    if (!failed) FsyncDirectoryOf(file.HostName);
     ForgetTemporary(file.TemporaryName);
     file.TemporaryName.clear();
   }
   if (failed) RunTimeError(ErrDiskWrite, file.DisplayName);
+}
+
+void AbandonText(TextFile& file) {
+  if (file.Mode != FileMode::Writing || file.TemporaryName.empty()) {
+    CloseText(file);
+    return;
+  }
+  ::close(file.Descriptor);
+  ::unlink(file.TemporaryName.c_str());
+  ForgetTemporary(file.TemporaryName);
+  file.TemporaryName.clear();
+  file.Pending.clear();
+  file.Descriptor = -1;
+  file.Mode = FileMode::Closed;
 }
 
 void CreateTextKeepingOld(TextFile& file, std::string_view dosPath) {

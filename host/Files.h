@@ -5,6 +5,8 @@
 // is matched to the one directory entry equal to it letter case aside.
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,12 +43,87 @@ struct FileIdentity {
 FileIdentity IdentityOf(std::string_view dosPath);
 bool SameFile(const FileIdentity& a, const FileIdentity& b);  // both known and equal
 
-// The whole content of a file. Returns 0 or the DOS code of the failure.
+// The whole content of a file, at most InputSizeLimit bytes. Returns 0 or
+// the DOS code of the failure (ErrNotEnoughMemory: larger than the limit).
 int ReadFileBytes(std::string_view dosPath, std::string& bytes);
 
+// Every input is read up to this size (files, FIFOs, standard input and
+// fetched bodies alike) and refused past it, so that no input, however
+// large or endless, can use up the memory of a run.
+inline constexpr std::size_t InputSizeLimit = 64u * 1024u * 1024u;
+// "64 MB": the limit as messages name it.
+std::string InputSizeLimitText();
+
+// The whole content of a file at a host path (a FIFO or a device as well),
+// at most InputSizeLimit bytes. Returns 0, or the DOS code of the failure
+// with reason in words (ErrNotEnoughMemory: larger than the limit).
+int ReadHostFile(const std::string& hostPath, std::string& bytes, std::string& reason);
+
+// As ReadHostFile for a file kept for the user alone (a cache entry): read
+// only when it is a regular file owned by the user, never through a link,
+// never waiting on a FIFO. False, unread, otherwise.
+bool ReadOwnRegularFile(const std::string& hostPath, std::string& bytes);
+
+// Why a directory may not hold the user's private files: "" when it is
+// the user's own and no one else may write it (links followed).
+std::string PrivateDirectoryProblem(const std::string& hostDirectory);
+
+// Writes a file that must not exist yet (O_EXCL, no link followed):
+// 0, or the DOS code with errnoValue set (EEXIST: something stands there).
+// A failed write leaves nothing behind.
+int WriteNewHostFile(const std::string& hostPath, std::string_view bytes, int& errnoValue);
+// Removes a file written earlier in the run (a set-up taken back).
+void RemoveHostFile(const std::string& hostPath);
+
+// How a file is replaced by ReplaceHostFile.
+enum class ReplaceStyle : std::uint8_t {
+  // An output the user named: a device, FIFO or socket is opened and written
+  // directly; a link is written at its target; a regular file (or a new
+  // name) is written under a temporary beside it and renamed over it when
+  // complete, keeping its permission bits.
+  UserOutput,
+  // A file of the program's own (a cache entry): always a temporary and a
+  // rename over the name itself, whatever stands there; made for the user alone.
+  Private,
+};
+// Writes bytes to hostPath as style says. Temporaries are made with
+// mkstemp (NAME.zen-XXXXXX), registered so that an end signal removes them,
+// and leftovers of that pattern which belong to the user are removed first.
+// Returns 0, or the DOS code of the failure with reason in words; on
+// failure a replaced file is as it was and no temporary is left.
+int ReplaceHostFile(const std::string& hostPath, std::string_view bytes, ReplaceStyle style,
+                    std::string& reason);
+
+// ReplaceHostFile in steps, for an output written while it is made: Begin
+// opens what ReplaceHostFile would write to (the device itself, or a
+// registered temporary beside the file), Append writes, Finish syncs,
+// renames and closes. Each returns 0 or the DOS code (the first failure
+// stays); destroyed before Finish, it takes its temporary back.
+class HostReplacement {
+ public:
+  HostReplacement() = default;
+  ~HostReplacement();
+  HostReplacement(const HostReplacement&) = delete;
+  HostReplacement& operator=(const HostReplacement&) = delete;
+  int Begin(const std::string& hostPath, ReplaceStyle style, std::string& reason);
+  int Append(std::string_view bytes, std::string& reason);
+  int Finish(std::string& reason);
+
+ private:
+  void Abandon();
+  std::string target_, temporary_;
+  int descriptor_ = -1;
+  int code_ = 0;
+};
+
+// A scratch file for the run's own use, written and read back: unnamed, so
+// it is gone when closed or when the program ends in any way. Null, with
+// the reason, when none can be made.
+std::unique_ptr<std::iostream> OpenScratchFile(std::string& reason);
+
 // Whether the user may replace the file: write access to it and to the
-// directory that holds it, links followed. A missing file counts by its
-// directory alone.
+// directory that holds it, links followed, and no directory under the name.
+// A missing file counts by its directory alone.
 bool MayReplaceFile(std::string_view dosPath);
 
 // An exclusive lock on a directory, held until released or the process
@@ -63,7 +140,8 @@ int RemoveLeftoverTemporaries(std::string_view dosDirectory,
 
 enum class FileMode : std::uint8_t { Closed, Reading, Writing };
 
-// A text file. Reading: a line ends at CR LF, CR or LF; Ctrl-Z ends the file.
+// A text file. Reading: a line ends at CR LF, CR or LF; Ctrl-Z ends the file;
+// a file larger than InputSizeLimit is run-time error 8 when the limit is met.
 // Writing: every line ends with CR LF. Failures of reads and writes go to the
 // run-time error report (RunTimeError), naming DisplayName.
 struct TextFile {
@@ -76,7 +154,8 @@ struct TextFile {
   // Read buffer.
   unsigned char Buffer[4096];
   std::size_t BufferStart = 0, BufferEnd = 0;
-  bool AtFileEnd = false;  // no more bytes from the descriptor
+  bool AtFileEnd = false;     // no more bytes from the descriptor
+  std::size_t BytesRead = 0;  // from the descriptor, held to InputSizeLimit
   // Reading from bytes in memory instead of a descriptor (held by the caller).
   const std::string* Memory = nullptr;
   std::size_t MemoryOffset = 0;
@@ -93,6 +172,9 @@ void OpenTextFromMemory(TextFile& file, const std::string& bytes, std::string_vi
 void OpenText(TextFile& file, std::string_view dosPath);
 // Creates (empties) for writing; a failure is a run-time error.
 void CreateText(TextFile& file, std::string_view dosPath);
+// Closes a file being written with CreateTextReplacing without putting it in
+// place: the temporary goes and the old file stays as it was.
+void AbandonText(TextFile& file);
 // Creates for writing under a temporary name beside dosPath; CloseText
 // renames it over dosPath once everything is written and flushed, so the
 // old file stays whole until the new one is complete. A link is rewritten

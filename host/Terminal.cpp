@@ -21,6 +21,7 @@
 #include "host/Descriptor.h"
 #include "host/Files.h"
 #include "host/KeyDecoder.h"
+#include "host/Signals.h"
 
 using namespace hostimpl;
 
@@ -62,25 +63,6 @@ volatile sig_atomic_t SpinnerColumn = 0;
 // face, even before the spinner has said so.
 volatile sig_atomic_t LastChangeLine = 0, LastChangeFrom = 0, LastChangeTo = 0;
 int WakeRead = -1, WakeWrite = -1;  // a handler's wake-up for a wait on keys
-
-// Every signal whose default action ends the program (the faults excepted,
-// which the runtime reports), so that none leaves the terminal raw.
-constexpr int FixedEndSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE,
-                                   SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
-                                   SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
-
-template <typename Each>
-void ForEachEndSignal(Each each) {
-  for (int s : FixedEndSignals) each(s);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
-}
-
-sigset_t EndSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  ForEachEndSignal([&](int s) { sigaddset(&set, s); });
-  return set;
-}
 
 long long NowMs() {
   timespec now{};
@@ -200,12 +182,9 @@ void RestoreTerminalNow() {
   Owned = 0;
 }
 
-void OnEndSignal(int signalNumber) {
-  RemoveUnfinishedTemporaries();
+// The end handler's step for the terminal: it is given back as it was.
+void RestoreTerminalIfOwned() {
   if (Owned) RestoreTerminalNow();
-  // End as the signal would have ended the program.
-  ::signal(signalNumber, SIG_DFL);
-  ::raise(signalNumber);
 }
 
 void Wake() {
@@ -277,18 +256,8 @@ void DrainWakePipe() {
 }
 
 void InstallHandlers() {
-  struct sigaction action {};
-  action.sa_mask = EndSignalSet();
-  action.sa_handler = OnEndSignal;
-  ForEachEndSignal([&](int s) {
-    // Only signals left at their default: one ignored by whoever started
-    // the program (nohup) stays ignored, and one a runtime took (a
-    // profiler's timer) stays its own. Ours from an earlier start is renewed.
-    struct sigaction before {};
-    if (::sigaction(s, nullptr, &before) != 0) return;
-    if (before.sa_handler != SIG_DFL && before.sa_handler != OnEndSignal) return;
-    ::sigaction(s, &action, nullptr);
-  });
+  SetEndSignalHook(RestoreTerminalIfOwned);
+  WatchEndSignals();
   struct sigaction other {};
   sigemptyset(&other.sa_mask);
   other.sa_handler = OnStop;

@@ -5,6 +5,8 @@
 #   scheduler, cli, updater
 # The allowed folders of each folder are listed below; since every list
 # names only lower floors, no cycle between folders can pass.
+# It also fails on a call of the system's file or signal functions outside
+# host/ (the one floor for files, temporaries and signals).
 # Run: cmake -DSOURCE_DIR=<tree> -P scripts/CheckIncludes.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not given")
@@ -51,7 +53,31 @@ foreach(folder IN LISTS folders)
   endforeach()
 endforeach()
 
+# Files and signals are the host's: above it no source calls the system's
+# file or signal functions itself (tests and tools may).
+set(raw_call "(^|[^A-Za-z0-9_.>])(::)?(open|openat|creat|write|pwrite|read|close|rename|renameat|unlink|unlinkat|fopen|freopen|mkstemp|mkostemp|fsync|fchmod|ftruncate|sigaction|signal|raise)[ \t]*\\(")
+set(raw_stream "std::(i|o)?fstream|std::filesystem::(remove|rename)|fs::(remove|rename)[ \t]*\\(")
+foreach(folder IN LISTS folders)
+  if(folder STREQUAL "host")
+    continue()
+  endif()
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" calls REGEX "${raw_call}|${raw_stream}")
+    foreach(line IN LISTS calls)
+      string(REGEX REPLACE "//.*$" "" code "${line}")  # a comment may name a call
+      if(NOT code MATCHES "${raw_call}|${raw_stream}")
+        continue()
+      endif()
+      string(STRIP "${line}" line)
+      file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+      message(SEND_ERROR "${shown}: '${line}': files and signals go through host/")
+      math(EXPR faults "${faults} + 1")
+    endforeach()
+  endforeach()
+endforeach()
+
 if(faults GREATER 0)
-  message(FATAL_ERROR "${faults} include(s) against the layers")
+  message(FATAL_ERROR "${faults} include(s) or call(s) against the layers")
 endif()
-message(STATUS "includes follow the layers")
+message(STATUS "includes follow the layers; files and signals go through host/")

@@ -13,6 +13,10 @@ is stopped or its lifetime ends (it never outlives a test run by long).
   /short           Content-Length 1000, 100 bytes sent, then the connection closes
   /silent          reads the request and never answers (until the lifetime ends)
   /redirect/N      302 to /redirect/N-1, and /redirect/0 to /elements (N+1 hops)
+  /cut             200 closed by the server with no Content-Length: two sets, the
+                   last line 1 cut at column 35
+  /goto/PORT/PATH  302 to http://127.0.0.1:PORT/PATH (another server, another scheme)
+  /gotos/PORT/PATH 302 to https://127.0.0.1:PORT/PATH
   /count/PATH      the number of requests PATH has had, as text
   /file            with --file PATH: 200 with that file's bytes, ETag "f1" (304 to If-None-Match "f1")
 
@@ -111,6 +115,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(ELEMENTS[:100])
             self.wfile.flush()
             self.close_connection = True
+        elif path == "/cut":
+            # HTTP/1.0 style: the close ends the body, so nothing tells the
+            # client that it is short.
+            body = ELEMENTS + ELEMENTS.replace(b"ISS (ZARYA)", b"ISS AGAIN")[:len(b"ISS AGAIN\r\n") + 35]
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+            self.wfile.flush()
+            self.close_connection = True
+        elif path.startswith("/goto/") or path.startswith("/gotos/"):
+            scheme, _, target = path[1:].partition("/")
+            port, _, rest = target.partition("/")
+            self.send_response(302)
+            self.send_header("Location", "%s://127.0.0.1:%s/%s"
+                             % ("https" if scheme == "gotos" else "http", port, rest))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif path == "/silent":
             stopping.wait()
             self.close_connection = True

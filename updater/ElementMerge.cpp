@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/TextLines.h"
 #include "console/ConsoleHelpers.h"
 #include "elements/ElementFormat.h"
 #include "host/Files.h"
@@ -19,6 +20,10 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
 // The newer catalogue numbers past 99999: a letter, then four digits.
 bool IsLetterAndDigitsNumber(std::string_view number) {
   if (number.size() != 5 || !IsLetter(number[0])) return false;
@@ -27,14 +32,33 @@ bool IsLetterAndDigitsNumber(std::string_view number) {
   return true;
 }
 
-// The master file from its start, past its header lines.
-void RewindMasterFile() {
-  OpenTextFromMemory(MasterFile, MasterBytes, MasterDisplayName);
-  for (std::int16_t i = 0; i < MasterHeaderLines; ++i) SkipLine(MasterFile);
+// The master's entries by satellite number, read once with the master:
+// element services publish their lists in their own order, not ascending,
+// and an entry the walk passed by is still found here. The first entry of a
+// number counts, as the walk would meet it first.
+void IndexMasterEntries() {
+  if (MasterEntries.Filled) return;
+  MasterEntries.Filled = true;
+  TextFile master;
+  OpenTextFromMemory(master, MasterBytes, MasterDisplayName);
+  for (std::int16_t i = 0; i < MasterHeaderLines; ++i) SkipLine(master);
+  // Read as the walk reads it: a name line passed over, then the two lines.
+  while (!TextEof(master)) {
+    ElementLineText line1, line2;
+    SkipLine(master);
+    ReadLine(master, line1);
+    ReadLine(master, line2);
+    std::string number(SatelliteNumberText(line1));
+    if (!IsBlank(number)) MasterEntries.Entries.try_emplace(std::move(number), line1, line2);
+  }
+  CloseText(master);
 }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
+// The master file from its start, past its header lines.
+void RewindMasterFile() {
+  IndexMasterEntries();
+  OpenTextFromMemory(MasterFile, MasterBytes, MasterDisplayName);
+  for (std::int16_t i = 0; i < MasterHeaderLines; ++i) SkipLine(MasterFile);
 }
 
 bool EndsWithCaseAside(std::string_view text, std::string_view end) {
@@ -54,17 +78,8 @@ std::int32_t EntryLinesOf(std::string_view bytes) {
       return -1;
     bytes = bytes.substr(0, ctrlZ);
   }
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = bytes.size();
-    lines.push_back(bytes.substr(at, end - at));
-    at = end;
-    // A line ends at CR LF, CR or LF, as the text files read it.
-    if (at < bytes.size() && bytes[at] == '\r') ++at;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
-  }
+  // Lines as the text files read them.
+  std::vector<std::string_view> lines = TextLines(bytes);
   std::size_t filled = lines.size();
   while (filled > 0 && IsBlank(lines[filled - 1])) --filled;
   if (filled % 3 != 0) return -1;
@@ -79,10 +94,11 @@ bool InElementSetForm(std::string_view bytes) { return EntryLinesOf(bytes) >= 0;
 
 namespace {
 
-// Copies the element file to its backup. Nothing goes on unless a complete
-// copy of the file as it is now stands under the backup name: a backup
-// left over from an earlier run must never become the source.
-bool MakeBackup(std::string_view path, const std::string& backupPath) {
+// Whether the element file may be backed up to backupPath. Nothing goes on
+// unless a complete copy of the file as it is now can stand under the
+// backup name: a backup left over from an earlier run must never become
+// the source.
+bool BackupAllowed(std::string_view path, const std::string& backupPath) {
   // The file read back and rewritten is base + ".TLE"; a path naming
   // anything else would have another file rewritten than the one backed up.
   if (!EndsWithCaseAside(path, ".TLE")) return false;
@@ -99,16 +115,32 @@ bool MakeBackup(std::string_view path, const std::string& backupPath) {
     if (made == hostBackup) return false;
   // The rename would replace a file the user may not write.
   if (!MayReplaceFile(path) || !MayReplaceFile(backupPath)) return false;
-  if (CopyFileBytes(path, backupPath) != 0) return false;
+  // Taken for this run, whether or not the file then needs its backup.
   ElementMerge.BackupsMade.push_back(hostBackup);
   return true;
 }
+
+// Copies the element file to its backup; true only when the backup holds
+// exactly the bytes the merge was made from.
+bool MakeBackup(std::string_view path, const std::string& backupPath, const std::string& merged) {
+  if (CopyFileBytes(path, backupPath) != 0) return false;
+  std::string copy;
+  return ReadFileBytes(backupPath, copy) == 0 && copy == merged;
+}
+
+// The new contents of the element file as the merge writes them, so that a
+// file that would come back byte for byte as it was is left alone.
+std::string NewFileBytes;
 
 bool Writing() { return ElementMerge.UpdatedFile.Mode == FileMode::Writing; }
 
 void WriteEntry(const NameText25& nameLine, const ElementLineText& line1,
                 const ElementLineText& line2) {
   if (!Writing()) return;  // a dry run
+  for (std::string_view line : {nameLine.View(), line1.View(), line2.View()}) {
+    NewFileBytes.append(line);
+    NewFileBytes.append("\r\n");
+  }
   WriteFileLine(ElementMerge.UpdatedFile, nameLine);
   WriteFileLine(ElementMerge.UpdatedFile, line1);
   WriteFileLine(ElementMerge.UpdatedFile, line2);
@@ -181,9 +213,9 @@ EntryReport MergeFoundEntry(std::string_view autoUpdateLimit, MergeFrontEnd& fro
     return report;
   }
 
-  switch (DecideFoundEntry(EpochText(old.ElementLine1), ElementSetNumberText(old.ElementLine1),
+  switch (DecideFoundEntry(EpochText(old.ElementLine1), ElementSetNumberColumns(old.ElementLine1),
                            EpochText(master.ElementLine1),
-                           ElementSetNumberText(master.ElementLine1),
+                           ElementSetNumberColumns(master.ElementLine1),
                            SatelliteNumberText(master.ElementLine1), autoUpdateLimit)) {
     case FoundEntryAction::WriteUpdated:
       frontEnd.WritingUpdated();
@@ -219,6 +251,22 @@ void MergeNextEntry(std::string_view autoUpdateLimit, MergeFrontEnd& frontEnd) {
   std::string_view oldNumber = SatelliteNumberText(ElementMerge.OldEntry.ElementLine1);
   ScanMasterFile(oldNumber, frontEnd);
   bool found = SatelliteNumberText(ElementMerge.MasterEntry.ElementLine1) == oldNumber;
+  if (!found) {
+    // The walk missed it (a master or file out of order): an entry the
+    // master holds is taken from it all the same, never offered for
+    // deletion; the walk goes on from the entry it holds.
+    auto held = MasterEntries.Entries.find(std::string(oldNumber));
+    if (held != MasterEntries.Entries.end() && !IsBlank(oldNumber)) {
+      MasterElementEntry walked = ElementMerge.MasterEntry;
+      ElementMerge.MasterEntry.ElementLine1 = held->second.first;
+      ElementMerge.MasterEntry.ElementLine2 = held->second.second;
+      EntryReport report = MergeFoundEntry(autoUpdateLimit, frontEnd);
+      frontEnd.EntryDone(ElementMerge.OldEntry, &ElementMerge.MasterEntry, report);
+      ElementMerge.MasterEntry = walked;
+      ElementMerge.HoldMasterEntry = true;
+      return;
+    }
+  }
   EntryReport report =
       found ? MergeFoundEntry(autoUpdateLimit, frontEnd) : MergeMissingEntry(frontEnd);
   frontEnd.EntryDone(ElementMerge.OldEntry, found ? &ElementMerge.MasterEntry : nullptr, report);
@@ -245,7 +293,9 @@ class ScreenMergeFrontEnd final : public MergeFrontEnd {
   void EntryRead(const ElementSet& old) override {
     ClearScreen();
     TextColour(White);
-    WriteLine(old.NameLine);
+    // Shown with blanks for control characters (a BEL would ring); the
+    // file's bytes stay as they are.
+    WriteLine(ControlsBlanked(old.NameLine.View()));
     TextColour(EpochAgeColour(old.ElementLine1));
     WriteLine(old.ElementLine1);
     WriteLine(old.ElementLine2);
@@ -337,22 +387,15 @@ bool UseMasterBytes(std::string bytes, std::string_view displayName, const FileI
     return false;
   }
   MasterHeaderLines = static_cast<std::int16_t>(count >= 2 ? count - 2 : 0);
+  MasterEntries = MasterEntryIndex{};
   return true;
 }
 
 bool MasterHoldsElementSets(std::string_view bytes, std::string& reason) {
   // Read as the master's walk reads it: a Ctrl-Z ends the text.
-  bytes = bytes.substr(0, bytes.find('\x1A'));
   std::string_view previous;
   bool pairs = false;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(at, end - at);
-    at = end;
-    if (at < bytes.size() && bytes[at] == '\r') ++at;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
+  for (std::string_view line : TextLines(bytes)) {
     if (previous.substr(0, 2) == "1 " && line.substr(0, 2) == "2 " && previous.size() >= 7 &&
         line.size() >= 7 && previous.substr(2, 5) == line.substr(2, 5)) {
       pairs = true;
@@ -403,16 +446,46 @@ int CompareEpochs(std::string_view first, std::string_view second) {
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
+std::string_view ElementSetNumberColumns(const ElementLineText& line1) {
+  return line1.Columns(65, 4);
+}
+
+std::string ElementSetNumberShown(const ElementLineText& line1) {
+  std::string_view columns = ElementSetNumberColumns(line1);
+  std::size_t first = columns.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(columns.substr(first));
+}
+
+int CompareElementSetNumbers(std::string_view first, std::string_view second) {
+  // Right-aligned numbers of up to four digits: 1000 after 999 is newer,
+  // though " 999" and "0999" are one number. Texts that are not numbers
+  // compare as text.
+  auto number = [](std::string_view text, long& value) {
+    std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string_view::npos) return false;
+    value = 0;
+    for (; at < text.size(); ++at) {
+      if (!IsDigit(text[at])) return false;
+      value = value * 10 + (text[at] - '0');
+    }
+    return true;
+  };
+  long a = 0, b = 0;
+  if (number(first, a) && number(second, b)) return a < b ? -1 : a > b ? 1 : 0;
+  int order = first.compare(second);
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
 FoundEntryAction DecideFoundEntry(std::string_view oldEpoch, std::string_view oldElementSetNumber,
                                   std::string_view masterEpoch,
                                   std::string_view masterElementSetNumber,
                                   std::string_view masterSatelliteNumber,
                                   std::string_view autoUpdateLimit) {
-  if (CompareEpochs(masterEpoch, oldEpoch) >= 0 && masterElementSetNumber > oldElementSetNumber &&
+  int sets = CompareElementSetNumbers(masterElementSetNumber, oldElementSetNumber);
+  if (CompareEpochs(masterEpoch, oldEpoch) >= 0 && sets > 0 &&
       SortsBelowAutoUpdateLimit(masterSatelliteNumber, autoUpdateLimit))
     return FoundEntryAction::WriteUpdated;
-  if (CompareEpochs(masterEpoch, oldEpoch) == 0 && masterElementSetNumber == oldElementSetNumber)
-    return FoundEntryAction::NoChange;
+  if (CompareEpochs(masterEpoch, oldEpoch) == 0 && sets == 0) return FoundEntryAction::NoChange;
   return FoundEntryAction::AskReplace;
 }
 
@@ -433,20 +506,16 @@ bool MergeElementFile(std::string_view path, std::string_view autoUpdateLimit,
   if (ReadFileBytes(path, bytes) != 0) return refuse(BackupNotMadeMessage);
   if (EntryLinesOf(bytes) < 0) return refuse(NotInFormMessage);
   std::string backupPath = ElementFileBase(path) + ".BAK";
-  std::string_view readFrom = path;
-  if (!dryRun) {
-    if (!MakeBackup(path, backupPath)) return refuse(BackupNotMadeMessage);
-    // The entries are read back from the backup, so it is what counts.
-    if (ReadFileBytes(backupPath, bytes) != 0) return refuse(BackupNotMadeMessage);
-    readFrom = backupPath;
-  }
+  if (!dryRun && !BackupAllowed(path, backupPath)) return refuse(BackupNotMadeMessage);
   ElementMerge.BackupLinesWithEntries = EntryLinesOf(bytes);
-  if (ElementMerge.BackupLinesWithEntries < 0) return refuse(NotInFormMessage);
   ElementMerge.BackupLinesRead = 0;
-  OpenText(ElementMerge.BackupFile, readFrom);
+  // The entries are read from the bytes in hand; the backup, made only when
+  // the file changes, is checked to hold exactly these.
+  OpenTextFromMemory(ElementMerge.BackupFile, bytes, backupPath);
   // The element file is written beside the old one and takes its place
   // only when complete: cut off at any point, the run leaves the old file
-  // or the new one, and the backup in either case.
+  // (and its backup) as they were.
+  NewFileBytes.clear();
   if (!dryRun) CreateTextReplacing(ElementMerge.UpdatedFile, path);
   ElementMerge.HoldMasterEntry = false;
   // Blank lines after the last entry are no entries to ask about; they are
@@ -457,6 +526,18 @@ bool MergeElementFile(std::string_view path, std::string_view autoUpdateLimit,
 
   CloseText(MasterFile);
   CloseText(ElementMerge.BackupFile);
+  if (dryRun) return true;
+  // A file that would come back byte for byte as it was stays as it is, and
+  // so does its backup: that still holds the file before its last change.
+  if (NewFileBytes == bytes) {
+    AbandonText(ElementMerge.UpdatedFile);
+    return true;
+  }
+  if (!MakeBackup(path, backupPath, bytes)) {
+    AbandonText(ElementMerge.UpdatedFile);
+    frontEnd.FileRefused(path, BackupNotMadeMessage);
+    return false;
+  }
   CloseText(ElementMerge.UpdatedFile);
   return true;
 }

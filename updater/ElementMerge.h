@@ -53,11 +53,13 @@ class MergeFrontEnd {
 };
 
 // The merge of one element file. Checks that the file is a clean run of
-// entries and that the user may replace it, backs it up to ".BAK" beside
-// it, then writes it anew from the backup and the master file. With dryRun
-// nothing is written: the entries are read from the file itself and every
-// question is answered all the same. Returns false when the file was left
-// as it was before anything was read (FileRefused has said why).
+// entries and that the user may replace it and its ".BAK" beside it, merges
+// it with the master file, and only when the result differs from the file
+// backs it up to ".BAK" and puts the result in its place; a file that would
+// come back byte for byte as it was is left alone with its backup. With
+// dryRun nothing is written and every question is answered all the same.
+// Returns false when the file was left as it was because it could not be
+// merged or backed up (FileRefused has said why).
 bool MergeElementFile(std::string_view path, std::string_view autoUpdateLimit,
                       MergeFrontEnd& frontEnd, bool dryRun = false);
 
@@ -95,6 +97,13 @@ bool MasterHoldsElementSets(std::string_view bytes, std::string& reason);
 // path without the extension of its file name; a point in a directory name
 // belongs to the base.
 std::string ElementFileBase(std::string_view path);
+
+// The element set number of a line 1: columns 65-68, as written, and
+// without its leading blanks for messages ("1000", "999").
+std::string_view ElementSetNumberColumns(const ElementLineText& line1);
+std::string ElementSetNumberShown(const ElementLineText& line1);
+// Element set numbers in order: <0, 0 or >0, by value where both are numbers.
+int CompareElementSetNumbers(std::string_view first, std::string_view second);
 
 // What to do with an old entry whose satellite the master file holds with
 // good checksums; the arguments are the column texts of the two lines 1.

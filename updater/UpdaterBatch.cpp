@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/TextLines.h"
 #include "elements/ElementFormat.h"
 #include "host/Fetch.h"
 #include "host/Files.h"
@@ -50,8 +51,8 @@ class BatchMergeFrontEnd final : public MergeFrontEnd {
                  const EntryReport& report) override {
     tally_.NotFound += report.NotFound;
     tally_.BadChecksums += report.BadChecksums;
-    std::string entry =
-        std::string(SatelliteNumberText(old.ElementLine1)) + " " + Trimmed(old.NameLine.View());
+    std::string entry = ControlsBlanked(std::string(SatelliteNumberText(old.ElementLine1)) + " " +
+                                        Trimmed(old.NameLine.View()));
     if (report.BadChecksums)
       err_ << "zenrenew: " << fileName_ << ": " << entry
            << ": the master's lines fail the checksum test, entry kept\n";
@@ -79,8 +80,8 @@ class BatchMergeFrontEnd final : public MergeFrontEnd {
     }
     out_ << (report.Outcome == EntryOutcome::Updated ? "updated" : "replaced") << ", epoch "
          << EpochText(old.ElementLine1) << " -> " << EpochText(master->ElementLine1) << ", set "
-         << ElementSetNumberText(old.ElementLine1) << " -> "
-         << ElementSetNumberText(master->ElementLine1) << '\n';
+         << ElementSetNumberShown(old.ElementLine1) << " -> "
+         << ElementSetNumberShown(master->ElementLine1) << '\n';
   }
 
  private:
@@ -98,7 +99,9 @@ int ReadMaster(const UpdaterBatchOptions& options, std::string& bytes, std::ostr
   int code = ReadFileBytes(options.Master, bytes);
   if (code == 0) return MasterInHand;
   err << "zenrenew: " << options.Master << ": "
-      << (code == ErrFileNotFound || code == ErrPathNotFound ? "file not found" : "cannot be read")
+      << (code == ErrFileNotFound || code == ErrPathNotFound ? "file not found"
+          : code == ErrNotEnoughMemory                       ? "larger than " + InputSizeLimitText()
+                                                             : "cannot be read")
       << '\n';
   return code;
 }
@@ -108,8 +111,14 @@ int FetchMaster(const UpdaterBatchOptions& options, std::string& bytes, std::ost
   FetchOptions fetch = DefaultFetchOptions();
   fetch.CacheDirectory = options.CacheDirectory;
   fetch.Refresh = options.Refresh;
-  fetch.Accept = MasterHoldsElementSets;
+  // A master cut short by a closed connection would lose its last entries,
+  // and the files' entries with them.
+  fetch.Accept = [](std::string_view body, std::string& reason) {
+    return MasterHoldsElementSets(body, reason) &&
+           (TwoLineTextComplete(body) || (reason = "the last entry is cut short", false));
+  };
   FetchResult result = FetchUrl(options.Master, fetch);
+  const std::string shown = UrlForDisplay(options.Master);
   std::string reason = result.Reason, refused;
   // A cached copy was checked by whoever fetched it, perhaps for another
   // use of the same URL; as a master it is checked here.
@@ -118,11 +127,11 @@ int FetchMaster(const UpdaterBatchOptions& options, std::string& bytes, std::ost
     reason = (reason.empty() ? "" : reason + "; ") + "the cached copy: " + refused;
   }
   if (!result.Ok) {
-    err << "zenrenew: " << options.Master << ": " << reason << '\n';
+    err << "zenrenew: " << shown << ": " << ControlsEscaped(reason) << '\n';
     return BatchServiceUnavailable;
   }
   if (!result.Warning.empty())
-    err << "zenrenew: " << options.Master << ": " << result.Warning << '\n';
+    err << "zenrenew: " << shown << ": " << ControlsEscaped(result.Warning) << '\n';
   bytes = std::move(result.Body);
   return MasterInHand;
 }
@@ -156,9 +165,10 @@ int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::
     return code;
   if (!options.DryRun) RemoveLeftoverTemporaries(directory, {".TLE", ".BAK"});
 
-  if (!UseMasterBytes(std::move(bytes), options.Master,
+  const std::string masterShown = fetched ? UrlForDisplay(options.Master) : options.Master;
+  if (!UseMasterBytes(std::move(bytes), masterShown,
                       fetched ? FileIdentity{} : IdentityOf(options.Master))) {
-    err << "zenrenew: " << options.Master << ": Master file holds no element sets!\n";
+    err << "zenrenew: " << masterShown << ": Master file holds no element sets!\n";
     return BatchFileLeftUnchanged;
   }
 

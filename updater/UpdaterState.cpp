@@ -6,6 +6,7 @@ std::string MasterBytes;
 std::string MasterDisplayName;
 FileIdentity MasterIdentity;
 std::int16_t MasterHeaderLines = 0;
+MasterEntryIndex MasterEntries;
 FixedText<5> AutoUpdateLimit;
 ElementMergeState ElementMerge;
 
@@ -19,6 +20,7 @@ void ResetUpdaterState() {
   MasterIdentity = FileIdentity{};
   ReleaseDirectoryLock();
   MasterHeaderLines = 0;
+  MasterEntries = MasterEntryIndex{};
   AutoUpdateLimit.Clear();
   ElementMerge = ElementMergeState{};
 }

@@ -4,6 +4,8 @@
 // start-of-run value (tests call it before each case).
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/FixedText.h"
@@ -29,6 +31,13 @@ extern std::string MasterDisplayName;
 extern FileIdentity MasterIdentity;
 // Lines of the master file before the name line of its first entry.
 extern std::int16_t MasterHeaderLines;
+// The master's entries by satellite number (the first of each number), read
+// once from MasterBytes for every file's merge; filled when first needed.
+struct MasterEntryIndex {
+  bool Filled = false;
+  std::unordered_map<std::string, std::pair<ElementLineText, ElementLineText>> Entries;
+};
+extern MasterEntryIndex MasterEntries;
 // Only master entries whose satellite number sorts below it are written
 // without asking; set before each file.
 extern FixedText<5> AutoUpdateLimit;

@@ -1,28 +1,21 @@
 // Entry of the element-set updater: the full-screen program, or with
 // options its batch mode, help and version.
-#include <signal.h>
-
 #include <cstdio>
 #include <iostream>
 
 #include "console/ConsoleHelpers.h"
 #include "host/Files.h"
 #include "host/Host.h"
+#include "host/Signals.h"
 #include "updater/UpdaterCommandLine.h"
 #include "updater/UpdaterProgram.h"
 
 namespace {
 
-// Batch mode has no terminal to give back; an end signal still takes the
-// half-written temporaries with it.
-void EndOnSignal(int signalNumber) {
-  RemoveUnfinishedTemporaries();
-  ::signal(signalNumber, SIG_DFL);
-  ::raise(signalNumber);
-}
-
 int RunBatch(const UpdaterBatchOptions& options) {
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(s, EndOnSignal);
+  // Batch mode has no terminal to give back; an end signal still takes the
+  // half-written temporaries with it.
+  WatchEndSignals();
   try {
     return RunUpdaterBatch(options, std::cout, std::cerr);
   } catch (const ProgramEnded& end) {

@@ -106,6 +106,14 @@ TEST_F(CatalogueTest, KeepsElevenNameAndSixtyNineLineCharacters) {
             "2 33591  51.6416 247.4627 0006703 130.5360 325.0288 14.12501077 12348");
 }
 
+TEST_F(CatalogueTest, ControlCharactersInNamesReadAsBlanks) {
+  std::string entry = GeneratedEntry(7);
+  entry.replace(0, 7, "A\x1b[2J\x07Z");
+  LoadBytes(entry);
+  // Every screen and report that shows the name shows blanks there.
+  EXPECT_EQ(Catalogue.EntryName[1], "A [2J Z    ");
+}
+
 TEST_F(CatalogueTest, StopsAtCapacity) {
   std::string file;
   for (int n = 1; n <= 163; ++n) file += GeneratedEntry(n);

@@ -190,6 +190,47 @@ TEST_F(FetchTest, UntrustedCertificateIsRefused) {
   EXPECT_TRUE(trusted.Ok) << trusted.Reason;
 }
 
+TEST_F(FetchTest, ARedirectNeverLeavesHttps) {
+  std::string cert = (dir_.Path() / "cert.pem").string(), key = (dir_.Path() / "key.pem").string();
+  std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+      "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      key + "' -out '" + cert + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  LoopbackServer secure({"--tls", cert, key});
+  LoopbackServer plain;
+  ASSERT_GT(secure.Port(), 0);
+  ASSERT_GT(plain.Port(), 0);
+  options_.CaFile = cert;
+  options_.UseCache = false;
+  // From https to http: refused, and the plain server is never asked.
+  FetchResult down = FetchUrl(
+      secure.Url("/goto/" + std::to_string(plain.Port()) + "/elements", "https"), options_);
+  EXPECT_FALSE(down.Ok);
+  EXPECT_EQ(down.Reason, "a redirect away from https is not followed");
+  EXPECT_EQ(plain.Requests("/elements"), 0);
+  // Within https, and from http up to https, redirects are followed.
+  EXPECT_TRUE(FetchUrl(secure.Url("/redirect/2", "https"), options_).Ok);
+  FetchResult up =
+      FetchUrl(plain.Url("/gotos/" + std::to_string(secure.Port()) + "/elements"), options_);
+  EXPECT_TRUE(up.Ok) << up.Reason;
+  EXPECT_NE(up.Body.find("ISS (ZARYA)"), std::string::npos);
+}
+
+TEST(FetchOptionsTest, UrlsAreShownWithoutTheirPassword) {
+  struct Case {
+    const char* Url;
+    const char* Shown;
+  } cases[] = {
+      {"https://user:secret@host/gp.php?a=b", "https://user:***@host/gp.php?a=b"},
+      {"http://user:p@ss:w@rd@host:8080/x", "http://user:***@host:8080/x"},
+      {"http://user@host/x", "http://user@host/x"},
+      {"http://host/x?mail=a@b:c", "http://host/x?mail=a@b:c"},
+      {"http://host/\r\n\x1b[2J", "http://host/\\x0d\\x0a\\x1b[2J"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UrlForDisplay(c.Url), c.Shown) << c.Url;
+}
+
 TEST(FetchOptionsTest, EnvironmentShortensTheLimits) {
   setenv("ZEN_FETCH_CONNECT_TIMEOUT", "0.25", 1);
   setenv("ZEN_FETCH_TIMEOUT", "2", 1);

@@ -67,6 +67,20 @@ TEST_F(TextFileTest, LongLineKeepsItsStartAndSkipsTheRest) {
   EXPECT_EQ(ReadAll<3>("ABCDEF\r\nGH\r\nIJKL"), (Lines{"ABC", "GH", "IJK"}));
 }
 
+TEST_F(TextFileTest, AnInputWithoutAnEndStopsAtTheSizeLimit) {
+  // A device that gives bytes for ever (no line end in them, either).
+  int code = ExitCodeOf([&] {
+    OpenText(file, "/dev/zero");
+    FixedText<80> line;
+    ReadLine(file, line);
+  });
+  EXPECT_EQ(code, ErrNotEnoughMemory);
+  EXPECT_EQ(LastRunTimeError(), "Runtime error 8: larger than 64 MB in /dev/zero");
+  std::string bytes;
+  EXPECT_EQ(ReadFileBytes("/dev/zero", bytes), ErrNotEnoughMemory);
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST_F(TextFileTest, EofIsTrueRightAfterTheLastLine) {
   dir.Write("IN.TXT", "ABC\r\n");
   OpenText(file, "IN.TXT");

@@ -412,8 +412,9 @@ TEST(BatchRun, FileErrorsNameTheFileAndEndWithTheRunTimeNumber) {
       {{"--sites", "SITES.OBS", "--elements", "LOCKED.TLE"},
        root ? -1 : 5,
        "zenplan: cannot read LOCKED.TLE: Permission denied\n"},
+      // A folder that is not there is "path not found", as the README says.
       {{"--sites", "SITES.OBS", "--elements", "SATS.TLE", "--output", "no/such/dir/out.txt"},
-       2,
+       3,
        "zenplan: cannot write no/such/dir/out.txt: No such file or directory\n"},
   };
   for (const Case& c : cases) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -238,6 +240,103 @@ TEST(UpdaterBatchRun, HelpVersionAndUsageErrors) {
   }
 }
 
+// ---- Runs that change nothing, and masters in their publishers' order ----
+
+TEST(UpdaterBatchRun, ARunThatChangesNothingKeepsEveryFileAndItsBackup) {
+  TempWorkDir dir;
+  fs::copy(Fixtures() / "updater" / "session", dir.Path(), fs::copy_options::recursive);
+  const fs::path data = dir.Path() / "DATA";
+  const std::string alphaBefore = ReadWholeFile(data / "ALPHA.TLE");
+  const std::vector<std::string> options = {"--batch", "--dir", "DATA", "--master",
+                                            "DATA/MASTER.TLE"};
+  CommandResult first = Batch(dir.Path(), options);
+  ASSERT_EQ(first.ExitCode, 0) << first.Err;
+  ASSERT_EQ(ReadWholeFile(data / "ALPHA.BAK"), alphaBefore);
+  const auto afterFirst = Snapshot(data);
+  struct stat alpha {};
+  ASSERT_EQ(::stat((data / "ALPHA.TLE").c_str(), &alpha), 0);
+
+  // Everything is now as the master has it: no file and no backup is
+  // written again, so ALPHA.BAK still holds ALPHA.TLE from before its update.
+  CommandResult second = Batch(dir.Path(), options);
+  ASSERT_EQ(second.ExitCode, 0) << second.Err;
+  EXPECT_EQ(second.Out,
+            "Updated 0, unchanged 8, replaced 0, deleted 0, not found 1, bad checksums 1\n");
+  EXPECT_EQ(Snapshot(data), afterFirst);
+  struct stat again {};
+  ASSERT_EQ(::stat((data / "ALPHA.TLE").c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, alpha.st_ino);  // not even renamed over with the same bytes
+  EXPECT_EQ(ReadWholeFile(data / "ALPHA.BAK"), alphaBefore);
+}
+
+// A two-line entry with good checksums: the number in columns 3-7, the
+// epoch in 19-32 and the element set number in 65-68 of line 1.
+std::string TestEntry(const std::string& number, const std::string& epoch, int set) {
+  auto withChecksum = [](std::string line) {
+    // The NORAD line checksum: the digits summed, a minus counting one, modulo 10.
+    int sum = 0;
+    for (char c : line) sum += (c >= '0' && c <= '9') ? c - '0' : c == '-';
+    return line + static_cast<char>('0' + sum % 10);
+  };
+  char setText[8];
+  std::snprintf(setText, sizeof setText, "%4d", set);
+  std::string line1 =
+      "1 " + number + "U 98067A   " + epoch + "  .00002182  00000-0  11606-4 0 " + setText;
+  std::string line2 =
+      "2 " + number + "  51.6416 247.4627 0006703 130.5360 100.0000 15.72125391 5635";
+  return "SAT " + number + "\r\n" + withChecksum(line1) + "\r\n" + withChecksum(line2) + "\r\n";
+}
+
+TEST(UpdaterBatchRun, AMasterInAnyOrderGivesTheResultsOfTheSortedOne) {
+  struct Set {
+    const char* Number;
+    int Old, New;
+  };
+  // Newer sets, two of them past 999; one the master lacks.
+  const Set sets[] = {{"00005", 100, 101}, {"00011", 999, 1000}, {"04000", 998, 1001},
+                      {"25544", 500, 500}, {"33333", 7, 8},      {"A0001", 999, 1000}};
+  std::string oldFile;
+  std::vector<std::string> masterEntries;
+  for (const Set& set : sets) {
+    oldFile += TestEntry(set.Number, "26340.50000000", set.Old);
+    if (std::string(set.Number) != "33333")
+      masterEntries.push_back(TestEntry(set.Number, "26350.50000000", set.New));
+  }
+  masterEntries.push_back(TestEntry("77777", "26350.50000000", 1));  // the file lacks it
+  auto join = [](const std::vector<std::string>& entries, std::initializer_list<int> order) {
+    std::string text = "MASTER LIST\r\n";
+    for (int k : order) text += entries[static_cast<std::size_t>(k)];
+    return text;
+  };
+  const std::string orders[] = {join(masterEntries, {0, 1, 2, 3, 4, 5}),
+                                join(masterEntries, {5, 4, 3, 2, 1, 0}),
+                                join(masterEntries, {3, 0, 5, 2, 4, 1})};
+  std::string sortedOut, sortedFile;
+  for (const std::string& master : orders) {
+    TempWorkDir dir;
+    dir.Write("DATA/ALPHA.TLE", oldFile);
+    dir.Write("MASTER.TLE", master);
+    CommandResult run = Batch(
+        dir.Path(), {"--batch", "--dir", "DATA", "--master", "MASTER.TLE", "--delete", "yes"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    if (sortedOut.empty()) {
+      sortedOut = run.Out;
+      sortedFile = dir.Read("DATA/ALPHA.TLE");
+      // Four-digit set numbers are newer, and only the missing entry goes.
+      EXPECT_NE(run.Out.find("ALPHA.TLE: 00011 SAT 00011: updated, epoch 26340.50000000 -> "
+                             "26350.50000000, set 999 -> 1000\n"),
+                std::string::npos)
+          << run.Out;
+      EXPECT_NE(run.Out.find("ALPHA.TLE: 33333 SAT 33333: deleted, not in the master file\n"),
+                std::string::npos);
+      EXPECT_EQ(run.Out.substr(run.Out.find("Updated")),
+                "Updated 4, unchanged 1, replaced 0, deleted 1, not found 1, bad checksums 0\n");
+    }
+    EXPECT_EQ(run.Out, sortedOut);
+    EXPECT_EQ(dir.Read("DATA/ALPHA.TLE"), sortedFile);
+  }
+}
+
 // Killed at a point of a run over two files, BIG.TLE with a name line of
 // some megabytes so that its copy and rewrite take a moment: each file is
 // as it was or as a whole run leaves it, its backup whole whenever it has
@@ -282,9 +381,9 @@ TEST_P(KilledBatch, LosesNoEntry) {
             ReadWholeFile(Fixtures() / "faults" / "killed" / "DATA" / "MASTER.TLE"));
 }
 
-// Just before a file step: the first writes of BIG.TLE's backup, the middle
-// of its copy and of its rewrite, and each rename (the backups and the new
-// files of both).
+// Just before a file step: the writes of BIG.TLE's rewrite, the middle of
+// its backup copy (made once the rewrite is complete), and each rename (the
+// backups and the new files of both).
 INSTANTIATE_TEST_SUITE_P(UpdaterBatchRun, KilledBatch,
                          ::testing::Values("write:1", "write:2", "write:20", "write:100",
                                            "write:200", "rename:1", "rename:2", "rename:3",

@@ -89,6 +89,7 @@ TEST_F(UpdaterTest, EachFoundEntryIsDecidedByEpochAndElementSetNumber) {
     Entry old = OldEntry(c.Number, c.OldEpoch, c.OldSet);
     Entry master = MasterEntry(c.Number, c.MasterEpoch, c.MasterSet);
     std::string oldFile = EntryLines({old});
+    std::string backupBefore = dir.Exists("SAT/BASE.BAK") ? dir.Read("SAT/BASE.BAK") : "";
     ASSERT_EQ(Merge(oldFile, EntryLines({master}), c.Keys), -1) << ScreenText();
     EXPECT_EQ(ScriptedKeysLeft(), 0u);
     EXPECT_EQ(LineTextTrimmed(8), c.Line8);
@@ -98,7 +99,9 @@ TEST_F(UpdaterTest, EachFoundEntryIsDecidedByEpochAndElementSetNumber) {
                            : c.Result == Outcome::Updated ? EntryLines({Updated(old, master)})
                                                           : "";
     EXPECT_EQ(dir.Read("SAT/BASE.TLE"), expected);
-    EXPECT_EQ(dir.Read("SAT/BASE.BAK"), oldFile);
+    // A file kept as it was keeps the backup it had; a changed one is backed up.
+    EXPECT_EQ(dir.Exists("SAT/BASE.BAK") ? dir.Read("SAT/BASE.BAK") : "",
+              c.Result == Outcome::Kept ? backupBefore : oldFile);
     EXPECT_EQ(MasterFile.Mode, FileMode::Closed);
   }
 }
@@ -167,11 +170,17 @@ TEST_F(UpdaterTest, MasterFileIsWalkedInStepWithTheElementFile) {
        "N",
        {{"25544", true}, {"A0001", false}, {"A0002", true}},
        1},
-      {"an element file out of order finds the rest missing",
+      {"an element file out of order still finds every entry the master holds",
        {"00010", "00005"},
        {"00005", "00010"},
+       "",
+       {{"00010", true}, {"00005", true}},
+       0},
+      {"a master out of order: found by number, the missing one still asked",
+       {"00005", "00010", "00015", "00020"},
+       {"00020", "00010", "00005"},
        "N",
-       {{"00010", true}, {"00005", false}},
+       {{"00005", true}, {"00010", true}, {"00015", false}, {"00020", true}},
        1},
   };
   for (const OrderCase& c : cases) {
@@ -235,7 +244,7 @@ TEST_F(UpdaterTest, EmptyElementFileStaysEmptyWithoutAQuestion) {
   ScriptKeys("");
   ASSERT_EQ(Merge("", EntryLines({MasterEntry("25544")}), ""), -1);
   EXPECT_EQ(dir.Read("SAT/BASE.TLE"), "");
-  EXPECT_TRUE(dir.Exists("SAT/BASE.BAK"));
+  EXPECT_FALSE(dir.Exists("SAT/BASE.BAK"));  // nothing changed, so nothing to back up
   EXPECT_EQ(LineTextTrimmed(2), "Updating SAT\\BASE.TLE...");
 }
 
@@ -379,9 +388,11 @@ TEST_F(UpdaterTest, BackupThatCannotBeMadeLeavesTheFileUntouched) {
 TEST_F(UpdaterTest, RunCutOffAtAQuestionLeavesTheFileAsItWasAndTheBackupWhole) {
   std::string oldFile = EntryLines({OldEntry("00005"), OldEntry("00010")});
   // The first entry is updated, the second asked: the script ends there.
+  dir.Write("SAT/BASE.BAK", "the backup of the last change\r\n");
   EXPECT_EQ(Merge(oldFile, EntryLines({MasterEntry("00005")}), ""), 1);
   EXPECT_EQ(dir.Read("SAT/BASE.TLE"), oldFile);
-  EXPECT_EQ(dir.Read("SAT/BASE.BAK"), oldFile);
+  // The backup is made only when the new file takes the old one's place.
+  EXPECT_EQ(dir.Read("SAT/BASE.BAK"), "the backup of the last change\r\n");
 }
 
 TEST(AutoUpdateLimit, LetterNumbersCountBelowTheLimitAndOnly99999IsHeldBack) {
