@@ -188,6 +188,18 @@ void BM_ScheduleSiteVisibility(benchmark::State& state) {
 }
 BENCHMARK(BM_ScheduleSiteVisibility)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
 
+// The same with a standard magnitude for every set: the brightest moment of
+// each visible span on top of BM_ScheduleSiteVisibility.
+void BM_ScheduleSiteMagnitudes(benchmark::State& state) {
+  const int days = static_cast<int>(state.range(0));
+  ScheduleRequest request = BaseRequest(days);
+  request.ElementSets = VariedSets();
+  request.Visibility = true;
+  request.StandardMagnitudes.assign(request.ElementSets.size(), 3.0);
+  Measure(state, request, 1, days);
+}
+BENCHMARK(BM_ScheduleSiteMagnitudes)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
+
 void BM_ScheduleCatalogue(benchmark::State& state) {
   ScheduleRequest request = BaseRequest(1);
   request.ElementSets = SyntheticCatalogue(12000);

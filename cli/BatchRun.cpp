@@ -1,24 +1,34 @@
 #include "cli/BatchRun.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <istream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <vector>
 
+#include "base/BuildVersion.h"
 #include "base/TextLines.h"
 #include "cli/InputFiles.h"
 #include "cli/WindowTimes.h"
 #include "elements/Omm.h"
+#include "formats/CalendarFormat.h"
+#include "formats/CsvFormat.h"
+#include "formats/Html.h"
+#include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
+#include "formats/Report.h"
 #include "formats/StreamWriters.h"
+#include "formats/TextFormat.h"
 #include "host/Fetch.h"
 #include "host/Files.h"
 #include "host/Signals.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
 #include "search/ScheduleStream.h"
+#include "search/Track.h"
 #include "search/WorkerPool.h"
 
 namespace {
@@ -35,8 +45,42 @@ std::string EntryName(const RequestElementSet& set) {
   return first == std::string::npos ? name : name + " (" + number.substr(first) + ")";
 }
 
-// An output stream in large writes through a host replacement (or the
-// given stream); the first write that fails is kept and the stream goes bad.
+void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
+                   const std::vector<SiteSchedule>& schedules, std::ostream& out) {
+  switch (options.Format) {
+    case OutputFormat::Report: {
+      ReportDates dates;
+      for (const SiteSchedule& schedule : schedules) WriteReportPage(request, schedule, dates, out);
+      break;
+    }
+    case OutputFormat::Text:
+      WriteTextSchedule(request, schedules, out);
+      break;
+    case OutputFormat::Calendar:
+      WriteCalendar(request, schedules, std::string("zenplan ") + ZenVersionText(), out);
+      break;
+    case OutputFormat::Csv:
+      WriteCsv(request, schedules, out);
+      break;
+    case OutputFormat::Json:
+      WriteJson(request, schedules, out);
+      break;
+    case OutputFormat::Html: {
+      TrackHandle track = PrepareTrack(request);
+      WriteHtmlPage(
+          request, schedules,
+          [&track](std::size_t set, std::size_t site, double julianDate, double& azimuth,
+                   double& elevation) {
+            return TrackLook(*track, set, site, julianDate, azimuth, elevation);
+          },
+          out);
+      break;
+    }
+  }
+}
+
+// An output stream in large writes through a host replacement; the first
+// write that fails is kept and the stream goes bad.
 class ReplacementBuffer : public std::streambuf {
  public:
   explicit ReplacementBuffer(HostReplacement& file) : file_(file), buffer_(1 << 20) {
@@ -79,12 +123,15 @@ std::unique_ptr<std::iostream> OpenScratch() {
   return file;
 }
 
-std::unique_ptr<StreamWriter> WriterFor(OutputFormat format, const ScheduleRequest& request,
-                                        std::ostream& out) {
-  switch (format) {
+// The writer that streams the format, or none where the format is written
+// from the whole schedule (the calendar, the text on another clock).
+std::unique_ptr<StreamWriter> StreamWriterFor(const BatchOptions& options,
+                                              const ScheduleRequest& request, std::ostream& out) {
+  switch (options.Format) {
     case OutputFormat::Report:
       return ReportStreamWriter(request, false, out);
     case OutputFormat::Text:
+      if (request.Zone) return nullptr;
       return ReportStreamWriter(request, true, out);
     case OutputFormat::Csv:
       return CsvStreamWriter(request, out);
@@ -92,8 +139,10 @@ std::unique_ptr<StreamWriter> WriterFor(OutputFormat format, const ScheduleReque
       return JsonStreamWriter(request, out);
     case OutputFormat::Html:
       return HtmlStreamWriter(request, out, OpenScratch);
+    case OutputFormat::Calendar:
+      return nullptr;
   }
-  return ReportStreamWriter(request, false, out);
+  return nullptr;
 }
 
 }  // namespace
@@ -113,16 +162,35 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // entry's) with it.
   WatchEndSignals();
 
-  // The window first: a wrong value is told before any file is read.
+  // The zone first: the window's times may be on its clock.
+  OutputZone zone;
+  const OutputZone* zoneGiven = nullptr;
+  if (!options.TimeZone.empty()) {
+    std::string reason;
+    bool found = false;
+    if (options.TimeZone == "local") {
+      const char* variable = std::getenv("TZ");
+      found = OutputZone::FindLocal(variable ? variable : "", zone, reason);
+    } else {
+      found = OutputZone::Find(options.TimeZone, zone, reason);
+    }
+    if (!found) return usage("--tz: '" + options.TimeZone + "' " + reason);
+    zoneGiven = &zone;
+  }
+
+  // The window next: a wrong value is told before any file is read.
+  const std::int64_t nowUnix =
+      (DaysFromCivil(utcNow.Year, utcNow.Month, utcNow.Day) * 24 + utcNow.Hour) * 3600 +
+      utcNow.Minute * 60 + utcNow.Second;
   WindowTime start, stop;
   std::string problem;
   if (options.StartText.empty()) {
     start = DefaultWindowStart(utcNow.Year, utcNow.Month, utcNow.Day, utcNow.Hour);
-  } else if (!ParseWindowTime(options.StartText, start, problem)) {
+  } else if (!ParseStartTime(options.StartText, zoneGiven, nowUnix, start, problem)) {
     return usage("--start: '" + options.StartText + "' " + problem);
   }
   if (!options.StopText.empty()) {
-    if (!ParseWindowTime(options.StopText, stop, problem))
+    if (!ParseStopTime(options.StopText, zoneGiven, nowUnix, start, stop, problem))
       return usage("--stop: '" + options.StopText + "' " + problem);
   } else if (!options.StartText.empty()) {
     stop = DayAfter(start);
@@ -130,20 +198,30 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     stop = DefaultWindowStop(utcNow.Year, utcNow.Month, utcNow.Day, utcNow.Hour);
   }
   if (!(stop.Julian > start.Julian))
-    return usage("--stop: " + stop.Text.Str() + " is not after the start " + start.Text.Str());
+    return usage(
+        "--stop: " + (zoneGiven ? IsoSecondText(stop.Julian, zoneGiven) : stop.Text.Str()) +
+        " is not after the start " +
+        (zoneGiven ? IsoSecondText(start.Julian, zoneGiven) : start.Text.Str()));
 
   ScheduleRequest request;
   std::string bytes;
   FileError fileError;
-  if (!ReadInputFile(options.SitesFile, bytes, fileError))
-    return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
-  SiteLineError siteError;
-  if (!SitesFromText(bytes, request.Sites, siteError)) {
-    if (siteError.LineNumber == 0)
-      return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
-    return fail(ExitUnreadableSite, options.SitesFile + " line " +
-                                        std::to_string(siteError.LineNumber) + ": the " +
-                                        std::string(siteError.Field) + " cannot be read");
+  if (!options.SitesFile.empty()) {
+    if (!ReadInputFile(options.SitesFile, bytes, fileError))
+      return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
+    SiteLineError siteError;
+    if (!SitesFromText(bytes, request.Sites, siteError)) {
+      if (siteError.LineNumber == 0)
+        return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
+      return fail(ExitUnreadableSite, options.SitesFile + " line " +
+                                          std::to_string(siteError.LineNumber) + ": the " +
+                                          std::string(siteError.Field) + " cannot be read");
+    }
+  }
+  for (const CommandLineSite& given : options.Sites) {
+    RequestSite site;
+    if (!SiteFromCommandLine(given, site, problem)) return usage("--site: " + problem);
+    request.Sites.push_back(site);
   }
 
   // Every source is read (or fetched) before anything is searched or
@@ -184,14 +262,39 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
       errors << "zenplan: warning: " << error << "; left out\n";
   }
   std::string unmatched;
-  if (!SelectElementSets(all, options.Select, request.ElementSets, unmatched))
+  std::vector<std::string> prefixChoices;
+  if (!SelectElementSets(all, options.Select, request.ElementSets, unmatched, &prefixChoices))
     return usage("--select: '" + unmatched + "' names no element set");
   if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
+  for (const std::string& line : prefixChoices) errors << "zenplan: --select: " << line << '\n';
+  if (!options.MagnitudesFile.empty()) {
+    if (!ReadInputFile(options.MagnitudesFile, bytes, fileError))
+      return fail(fileError.Code,
+                  "cannot read " + options.MagnitudesFile + ": " + fileError.Reason);
+    int badLine = 0;
+    if (!StandardMagnitudesFromText(bytes, request.ElementSets, request.StandardMagnitudes,
+                                    badLine))
+      return usage("--magnitudes: " + options.MagnitudesFile + " line " + std::to_string(badLine) +
+                   " is not CATALOGUE MAGNITUDE");
+  }
   // Used as read, as the screens use them; named so it can be mended.
   for (const RequestElementSet& set : request.ElementSets)
     if (!set.FromOmm && ChecksumFails(set))
       errors << "zenplan: warning: " << set.SourceFile << " line " << set.FirstLine << ": "
              << EntryName(set) << " fails its checksum; used as read\n";
+
+  // Old element sets give late or early passes: each one named, once.
+  for (const RequestElementSet& set : request.ElementSets) {
+    const double epoch = set.Numbers.EpochJulian;
+    if (!std::isfinite(epoch)) continue;
+    const double before = start.Julian - epoch, after = epoch - stop.Julian;
+    if (before > options.MaximumAgeDays || after > options.MaximumAgeDays)
+      errors << "zenplan: warning: " << EntryName(set) << ": its epoch "
+             << IsoSecondText(epoch, zoneGiven) << " is "
+             << FixedDecimals(std::fmax(before, after), 1) << " days "
+             << (before > 0.0 ? "before the window's start" : "after the window's stop")
+             << "; its passes may be minutes off\n";
+  }
 
   request.StartText = start.Text;
   request.StopText = stop.Text;
@@ -207,11 +310,14 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // The tables always carry the visibility; the report, text and page only
   // when asked.
   request.Visibility = options.Visible || options.VisibleOnly ||
-                       options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;
+                       options.Format == OutputFormat::Csv ||
+                       options.Format == OutputFormat::Json ||
+                       options.Format == OutputFormat::Calendar || !options.MagnitudesFile.empty();
   request.MarkVisible = options.Visible;
   request.VisibleOnly = options.VisibleOnly;
   request.TwilightLimit = options.TwilightDegrees;
   request.Jobs = options.Jobs;
+  request.Zone = zoneGiven;
 
   // With --output the schedule goes to a temporary beside the file as it is
   // searched, renamed into place only when complete.
@@ -226,6 +332,10 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     fileStream = std::make_unique<std::ostream>(buffer.get());
   }
   std::ostream& out = fileStream ? *fileStream : output;
+  auto listed = [&](const ScheduledPass& pass) {
+    return !options.MaximumMagnitudeGiven ||
+           MagnitudeTenths(pass.Visibility.Magnitude) <= options.MaximumMagnitude;
+  };
 
   // The schedule is written as it is searched; what goes to standard error
   // waits for the end, in the order it always had: the model's failures,
@@ -233,28 +343,52 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   const bool tables = options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;
   std::vector<SearchWarning> firstFailure(request.ElementSets.size());
   std::vector<bool> failed(request.ElementSets.size(), false);
+  auto noteFailures = [&](const std::vector<SearchWarning>& warnings) {
+    // One line for each entry the model failed on, at the earliest time any
+    // site's search met the failure.
+    for (const SearchWarning& warning : warnings) {
+      const std::size_t k = warning.ElementSet;
+      if (!failed.at(k) || warning.Time < firstFailure[k].Time) firstFailure[k] = warning;
+      failed[k] = true;
+    }
+  };
   std::vector<std::string> messages;
   ScheduleStreamTotals totals;
   try {
-    std::unique_ptr<StreamWriter> writer = WriterFor(options.Format, request, out);
-    ScheduleStreamCalls calls = writer->Calls();
-    auto writerEnds = calls.SiteEnds;
-    calls.SiteEnds = [&](std::size_t site, const std::vector<SearchWarning>& warnings) {
-      // One line for each entry the model failed on, at the earliest time
-      // any site's search met the failure.
-      for (const SearchWarning& warning : warnings) {
-        const std::size_t k = warning.ElementSet;
-        if (!failed.at(k) || warning.Time < firstFailure[k].Time) firstFailure[k] = warning;
-        failed[k] = true;
+    std::unique_ptr<StreamWriter> writer = StreamWriterFor(options, request, out);
+    if (writer) {
+      ScheduleStreamCalls calls = writer->Calls();
+      auto writerEnds = calls.SiteEnds;
+      calls.SiteEnds = [&](std::size_t site, const std::vector<SearchWarning>& warnings) {
+        noteFailures(warnings);
+        writerEnds(site, warnings);
+      };
+      auto writerFormats = calls.Format;
+      calls.Format = [&](std::size_t site, const ScheduledPass& pass, const LookAtTime& look,
+                         FormattedPass& formatted) {
+        if (listed(pass)) writerFormats(site, pass, look, formatted);
+      };
+      auto writerPasses = calls.Pass;
+      calls.Pass = [&](std::size_t site, const ScheduledPass& pass,
+                       const FormattedPass& formatted) {
+        if (listed(pass)) writerPasses(site, pass, formatted);
+      };
+      // The report lines carry the search's messages; the tables have no place for them.
+      if (tables)
+        calls.Message = [&](std::size_t, const std::string& text) { messages.push_back(text); };
+      writer->Begin();
+      totals = StreamSchedule(request, pool, calls);
+      writer->End();
+    } else {
+      std::vector<SiteSchedule> schedules = SearchSchedule(request);
+      for (SiteSchedule& schedule : schedules) {
+        std::erase_if(schedule.Entries, [&](const ScheduleEntry& entry) {
+          return !entry.IsMessage && !listed(entry.Pass);
+        });
+        noteFailures(schedule.Warnings);
       }
-      writerEnds(site, warnings);
-    };
-    // The report lines carry the search's messages; the tables have no place for them.
-    if (tables)
-      calls.Message = [&](std::size_t, const std::string& text) { messages.push_back(text); };
-    writer->Begin();
-    totals = StreamSchedule(request, pool, calls);
-    writer->End();
+      WriteSchedule(options, request, schedules, out);
+    }
   } catch (const std::logic_error& error) {
     return fail(ExitInternal, error.what());
   } catch (const std::runtime_error& error) {
@@ -264,7 +398,7 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   for (std::size_t k = 0; k < failed.size(); ++k)
     if (failed[k])
       errors << "zenplan: warning: " << EntryName(request.ElementSets.at(k)) << ": "
-             << firstFailure[k].Reason << " at " << IsoTimeText(firstFailure[k].Time)
+             << firstFailure[k].Reason << " at " << IsoTimeText(firstFailure[k].Time, zoneGiven)
              << "; its search ended there\n";
   for (const std::string& text : messages) errors << "zenplan: " << text << '\n';
   // For the whole-run benchmarks (scripts/bench-run.sh).

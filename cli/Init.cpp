@@ -160,6 +160,12 @@ int InitDirectoryFrom(const std::string& sampleDir, const std::string& dir, std:
   }
 
   out << "Sample sites and element sets are in " << target.string() << "; start with: cd "
-      << ShellWord(target.string()) << " && zenplan\n";
+      << ShellWord(target.string()) << " && zenplan\n"
+      << "or, for tonight's visible passes over your own place, in your time zone:\n"
+      << "  cd " << ShellWord(target.string())
+      << " && zenplan --batch --site \"Home,52.3702,4.8952,2\" --elements LOW.TLE \\\n"
+      << "       --magnitudes MAGNITUDES.TXT --start now --stop +12h --tz local --visible-only\n"
+      << "(your name, latitude and longitude in degrees, north and east positive, and height "
+         "in metres)\n";
   return 0;
 }

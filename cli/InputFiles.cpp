@@ -1,10 +1,16 @@
 #include "cli/InputFiles.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
+#include "base/Cp437.h"
+#include "cli/Options.h"
 #include "elements/ElementFormat.h"
 #include "elements/ElementNumbers.h"
 #include "elements/Omm.h"
+#include "formats/TextTools.h"
 #include "host/Files.h"
 #include "host/Host.h"
 #include "model/Numeric.h"
@@ -119,6 +125,66 @@ bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, Site
   return true;
 }
 
+namespace {
+
+// Degrees as the site file's fields: whole degrees, minutes and seconds of
+// the magnitude, rounded to the second. True when that is the value exactly.
+bool DegreeFields(double degrees, int& whole, int& minutes, int& seconds) {
+  double arcSeconds = std::fabs(degrees) * 3600.0;
+  double rounded = std::nearbyint(arcSeconds);
+  auto total = static_cast<long long>(rounded);
+  whole = static_cast<int>(total / 3600);
+  minutes = static_cast<int>(total / 60 % 60);
+  seconds = static_cast<int>(total % 60);
+  return std::fabs(arcSeconds - rounded) < 1e-6;
+}
+
+}  // namespace
+
+bool SiteFromCommandLine(const CommandLineSite& given, RequestSite& site, std::string& problem) {
+  std::string name;
+  for (std::size_t i = 0; i < given.Name.size();) {
+    char32_t c = 0;
+    std::size_t n = Utf8SequenceLength(given.Name, i, c);
+    std::uint8_t byte = 0;
+    if (n == 0 || c < 0x20 || !UnicodeToCp437(c, byte)) {
+      problem = "the name has a character a site name cannot hold";
+      return false;
+    }
+    name.push_back(static_cast<char>(byte));
+    i += n;
+  }
+  if (name.size() > 20) {
+    problem = "the name is longer than 20 characters";
+    return false;
+  }
+  int latD = 0, latM = 0, latS = 0, lonD = 0, lonM = 0, lonS = 0;
+  bool exact = DegreeFields(given.LatitudeDegrees, latD, latM, latS);
+  // West of Greenwich as the file writes it; 180-360 east is west too.
+  double east =
+      given.LongitudeDegrees > 180.0 ? given.LongitudeDegrees - 360.0 : given.LongitudeDegrees;
+  exact = DegreeFields(east, lonD, lonM, lonS) && exact;
+  long long height = std::llround(given.HeightMetres);
+  char line[64];
+  std::snprintf(line, sizeof line, "%-20.20s00 %02d %02d %02d %c %03d %02d %02d %c %4lld",
+                name.c_str(), latD, latM, latS, given.LatitudeDegrees < 0.0 ? 'S' : 'N', lonD, lonM,
+                lonS, east < 0.0 ? 'W' : 'E', height);
+  SiteLine read = ReadSiteLine(line);
+  site.Name = read.SiteName;
+  site.LatitudeText = read.SiteLatitudeText;
+  site.LongitudeText = read.SiteLongitudeText;
+  site.HeightMetres = read.SiteHeightMetres;
+  site.Latitude = read.SiteLatitude;
+  site.Longitude = read.SiteLongitude;
+  site.HeightKm = read.SiteHeight;
+  if (!exact) {
+    site.Latitude = DegreesToRadians(given.LatitudeDegrees);
+    site.Longitude = DegreesToRadians(east < 0.0 ? 360.0 - (-east) : east);
+  }
+  if (given.HeightMetres != static_cast<double>(height)) site.HeightKm = given.HeightMetres * 0.001;
+  return true;
+}
+
 void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
                          std::vector<RequestElementSet>& sets, WorkerPool* pool) {
   std::vector<std::string_view> lines = TextLines(bytes);
@@ -198,37 +264,110 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
   return read;
 }
 
+namespace {
+
+bool NamesExactly(std::string_view item, const RequestElementSet& set) {
+  bool number =
+      !Trimmed(set.Catalogue).empty() && SameCaseAside(Unpadded(item), Unpadded(set.Catalogue));
+  if (!number) {
+    std::int64_t asked = ItemNumber(item);
+    number = asked >= 0 && asked == SetNumber(set);
+  }
+  return number || SameCaseAside(item, set.Name);
+}
+
+// The name begins with the item, a word of its own: a blank, a bracket or a
+// hyphen after it ("NOAA" in "NOAA 15", never in "NOAAX").
+bool BeginsName(std::string_view item, const RequestElementSet& set) {
+  std::string_view name = set.Name;
+  if (item.empty() || name.size() <= item.size()) return false;
+  if (!SameCaseAside(item, name.substr(0, item.size()))) return false;
+  char next = name[item.size()];
+  return next == ' ' || next == '(' || next == '[' || next == '-';
+}
+
+std::string ChosenName(const RequestElementSet& set) {
+  std::string name = ElementSetName(set);
+  std::string number = Cp437TextAsUtf8(Trimmed(set.Catalogue));
+  return number.empty() ? name : name + " (" + number + ")";
+}
+
+}  // namespace
+
 bool SelectElementSets(const std::vector<RequestElementSet>& all,
                        const std::vector<std::string>& items,
-                       std::vector<RequestElementSet>& chosen, std::string& unmatched) {
+                       std::vector<RequestElementSet>& chosen, std::string& unmatched,
+                       std::vector<std::string>* prefixChoices) {
   chosen.clear();
   if (items.empty()) {
     chosen = all;
     return true;
   }
   std::vector<bool> used(items.size(), false);
+  std::vector<bool> exact(items.size(), false);
+  for (std::size_t k = 0; k < items.size(); ++k)
+    for (const RequestElementSet& set : all) exact[k] = exact[k] || NamesExactly(items[k], set);
+  std::vector<std::string> choices(items.size());
   for (const RequestElementSet& set : all) {
     bool take = false;
     for (std::size_t k = 0; k < items.size(); ++k) {
       std::string_view item = items[k];
-      bool number =
-          !Trimmed(set.Catalogue).empty() && SameCaseAside(Unpadded(item), Unpadded(set.Catalogue));
-      if (!number) {
-        std::int64_t asked = ItemNumber(item);
-        number = asked >= 0 && asked == SetNumber(set);
-      }
-      if (number || SameCaseAside(item, set.Name)) {
+      bool named = exact[k] ? NamesExactly(item, set) : BeginsName(item, set);
+      if (named) {
         used[k] = true;
         take = true;
+        if (!exact[k]) choices[k] += (choices[k].empty() ? "" : ", ") + ChosenName(set);
       }
     }
     if (take) chosen.push_back(set);
   }
+  if (prefixChoices)
+    for (std::size_t k = 0; k < items.size(); ++k)
+      if (!choices[k].empty()) prefixChoices->push_back("'" + items[k] + "' chooses " + choices[k]);
   for (std::size_t k = 0; k < items.size(); ++k) {
     if (!used[k]) {
       unmatched = items[k];
       return false;
     }
+  }
+  return true;
+}
+
+bool StandardMagnitudesFromText(std::string_view bytes, const std::vector<RequestElementSet>& sets,
+                                std::vector<double>& magnitudes, int& badLine) {
+  std::vector<std::pair<std::int64_t, double>> known;
+  std::vector<std::string_view> lines = TextLines(bytes);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::string_view line = lines[k];
+    std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    line = line.substr(first);
+    std::size_t end = line.find_first_of(" \t");
+    std::string_view number = line.substr(0, end);
+    std::int64_t catalogue = ItemNumber(number);
+    std::string rest(end == std::string_view::npos ? std::string_view() : line.substr(end));
+    std::size_t from = rest.find_first_not_of(" \t");
+    std::string magnitude = from == std::string::npos
+                                ? std::string()
+                                : rest.substr(from, rest.find_first_of(" \t", from) - from);
+    char* stop = nullptr;
+    double value = magnitude.empty() ? 0.0 : std::strtod(magnitude.c_str(), &stop);
+    if (catalogue < 0 || magnitude.empty() || *stop != '\0' || !std::isfinite(value) ||
+        std::fabs(value) > 99.0 ||
+        magnitude.find_first_not_of("0123456789+-.") != std::string::npos) {
+      badLine = static_cast<int>(k + 1);
+      return false;
+    }
+    known.emplace_back(catalogue, value);
+  }
+  magnitudes.assign(sets.size(), std::nan(""));
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    std::int64_t number = SetNumber(sets[k]);
+    // The last line for a number wins, as a later correction would.
+    for (const auto& [catalogue, value] : known)
+      if (number >= 0 && catalogue == number) magnitudes[k] = value;
   }
   return true;
 }

@@ -27,6 +27,13 @@ struct SiteLineError {
 // first line that cannot be read, or when there is no site at all.
 bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, SiteLineError& error);
 
+struct CommandLineSite;
+// A --site as the site line a file would hold for it: a position of whole
+// seconds of arc gives the very values that line gives; finer ones are
+// kept as given (the texts rounded to the second). False when the name has
+// a character code page 437 lacks or is longer than 20 characters.
+bool SiteFromCommandLine(const CommandLineSite& given, RequestSite& site, std::string& problem);
+
 // Every entry in file order, three lines each by position. Blank lines
 // after the last entry are no entries; an entry cut short at the end of
 // the file has empty lines. With a pool, the entries are read on its
@@ -53,9 +60,20 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
 // aside, Alpha-5 included, and numbers of any size from OMM; a number names
 // its set in either form, "A0001" and "100001" alike) or names (the whole name line, letter case
 // aside). The sets any item names, in file order; an empty list chooses
-// every set. False with the first item that names none.
+// every set. An item that names no set exactly is taken as the beginning
+// of a name: it chooses every set whose name begins with it followed by a
+// blank, a bracket or a hyphen ("NOAA" chooses "NOAA 15", "ISS" chooses
+// "ISS (ZARYA)"); prefixChoices (when given) gets one line for each such
+// item naming what it chose. False with the first item that names none.
 bool SelectElementSets(const std::vector<RequestElementSet>& all,
                        const std::vector<std::string>& items,
-                       std::vector<RequestElementSet>& chosen, std::string& unmatched);
+                       std::vector<RequestElementSet>& chosen, std::string& unmatched,
+                       std::vector<std::string>* prefixChoices = nullptr);
+// A magnitudes file: lines "CATALOGUE MAGNITUDE [anything]", blank lines
+// and "#" comments aside. By set, the standard magnitude its catalogue
+// number has there (not a number where none). False at the first line that
+// does not read, with its number.
+bool StandardMagnitudesFromText(std::string_view bytes, const std::vector<RequestElementSet>& sets,
+                                std::vector<double>& magnitudes, int& badLine);
 // True when the set's element lines fail their checksum test.
 bool ChecksumFails(const RequestElementSet& set);

@@ -33,6 +33,11 @@ enum OptionId : int {
   OptInit,
   OptCache,
   OptRefresh,
+  OptSite,
+  OptTimeZone,
+  OptMaxAge,
+  OptMagnitudes,
+  OptMaxMagnitude,
 };
 
 struct OptionEntry {
@@ -49,23 +54,28 @@ const OptionEntry Options[] = {
     {"batch", OptBatch, nullptr, "write the schedule without any screen"},
     {"init", OptInit, "DIR", "make DIR a working directory with the sample data, then end"},
     {"sites", OptSites, "FILE", "observer database (.OBS): every site line, in file order"},
+    {"site", OptSite, "NAME,LAT,LON[,HEIGHT]",
+     "a site in decimal degrees (north and east positive) and metres; repeat for more"},
     {"elements", OptElements, "FILE|URL",
      "element sets: a two-line (.TLE) or OMM (CSV, XML, JSON) file, or an http(s) URL; repeat for "
      "more, read in order"},
     {"select", OptSelect, "LIST",
      "catalogue numbers or names, comma-separated (default: every entry)"},
     {"start", OptStart, "TIME",
-     "window start, UTC: 2026-12-24T18:00 (Z allowed) or \"24/1800 Dec 2026\""},
-    {"stop", OptStop, "TIME", "window stop, the same forms (default: a day after the start)"},
+     "window start: now, 2026-12-24T18:00[:30][Z|+01:00] or \"24/1800 Dec 2026\""},
+    {"stop", OptStop, "TIME",
+     "window stop, the same forms or +6h, +90m, +2d after the start (default +1d)"},
+    {"tz", OptTimeZone, "ZONE",
+     "write times in ZONE (an IANA name such as Europe/Amsterdam, or local); default UTC"},
     {"min-elevation", OptMinElevation, "DEG", "minimum elevation of a pass, 0-99 (default 10)"},
     {"mask", OptMask, "DEG", "mask angle of rise and set, 0-99 (default 0)"},
     {"min-duration", OptMinDuration, "MIN",
      "minimum duration of a pass in minutes, 0-99 (default 0)"},
     {"list-element-sets", OptListElementSets, nullptr, "list the element sets in each site header"},
     {"format", OptFormat, "FORMAT",
-     "report (code page 437, CR LF), text, csv, json or html (default report)"},
+     "text (UTF-8), report (code page 437, CR LF, UTC), csv, json, html or ics (default text)"},
     {"output", OptOutput, "FILE",
-     "write to FILE, replaced only when complete (default standard output)"},
+     "write to FILE, replaced only when complete (default or -: standard output)"},
     {"jobs", OptJobs, "N", "worker threads (default: every core)"},
     {"model", OptModel, "MODEL",
      "orbit model: sgp or sgp4 (default sgp; sgp4 when an input is OMM)"},
@@ -76,6 +86,11 @@ const OptionEntry Options[] = {
      "keep fetched element sets in DIR (default $XDG_CACHE_HOME/zenplan or ~/.cache/zenplan)"},
     {"refresh", OptRefresh, nullptr,
      "fetch a URL again even if it was fetched less than 2 hours ago"},
+    {"max-age", OptMaxAge, "DAYS",
+     "warn of element sets with an epoch more than DAYS from the window (default 14)"},
+    {"magnitudes", OptMagnitudes, "FILE",
+     "standard magnitudes: lines CATALOGUE MAGNITUDE; adds each visible pass's brightest"},
+    {"max-magnitude", OptMaxMagnitude, "M", "keep only passes at least as bright as magnitude M"},
 };
 
 std::string OptionName(int id) {
@@ -109,6 +124,62 @@ bool TwilightNumber(const char* text, double& value) {
   value = std::strtod(text, &end);
   if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
   return value >= -90.0 && value <= 0.0;
+}
+
+bool FiniteNumber(std::string_view text, double& value) {
+  std::string copy(text);
+  std::size_t first = copy.find_first_not_of(' ');
+  std::size_t last = copy.find_last_not_of(' ');
+  if (first == std::string::npos) return false;
+  copy = copy.substr(first, last - first + 1);
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(copy.c_str(), &end);
+  // Decimal numbers only: no hexadecimal, infinity or not-a-number spelling.
+  if (copy.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+  return end != copy.c_str() && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+// "NAME,LAT,LON[,HEIGHT]"; problem names the field that is wrong.
+bool ParseSite(std::string_view text, CommandLineSite& site, std::string& problem) {
+  std::vector<std::string_view> fields;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t comma = text.find(',', from);
+    fields.push_back(text.substr(from, comma == std::string_view::npos ? comma : comma - from));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  if (fields.size() < 3 || fields.size() > 4) {
+    problem = "is not NAME,LAT,LON or NAME,LAT,LON,HEIGHT";
+    return false;
+  }
+  std::string_view name = fields[0];
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (name.empty()) {
+    problem = "the name is empty";
+    return false;
+  }
+  site.Name = std::string(name);
+  if (!FiniteNumber(fields[1], site.LatitudeDegrees) || site.LatitudeDegrees < -90.0 ||
+      site.LatitudeDegrees > 90.0) {
+    problem = "the latitude is not a number of degrees from -90 to 90";
+    return false;
+  }
+  if (!FiniteNumber(fields[2], site.LongitudeDegrees) || site.LongitudeDegrees < -180.0 ||
+      site.LongitudeDegrees > 360.0) {
+    problem = "the longitude is not a number of degrees from -180 to 360";
+    return false;
+  }
+  site.HeightMetres = 0.0;
+  // The height column of a site file holds four characters.
+  if (fields.size() == 4 && (!FiniteNumber(fields[3], site.HeightMetres) ||
+                             site.HeightMetres < -999.0 || site.HeightMetres > 9999.0)) {
+    problem = "the height is not a number of metres from -999 to 9999";
+    return false;
+  }
+  return true;
 }
 
 std::vector<std::string> SplitList(std::string_view list) {
@@ -238,14 +309,42 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
           b.Format = OutputFormat::Json;
         else if (format == "html")
           b.Format = OutputFormat::Html;
+        else if (format == "ics")
+          b.Format = OutputFormat::Calendar;
         else
           return Failed("--format: " + Quoted(value) +
-                        " is not one of report, text, csv, json, html");
+                        " is not one of text, report, csv, json, html, ics");
         break;
       }
       case OptOutput:
         if (*value == '\0') return Failed("--output: the file name is empty");
-        b.OutputFile = value;
+        // "-" is standard output, as for most tools; ./- names a file of that name.
+        b.OutputFile = std::string_view(value) == "-" ? std::string() : std::string(value);
+        break;
+      case OptSite: {
+        CommandLineSite site;
+        std::string problem;
+        if (!ParseSite(value, site, problem))
+          return Failed("--site: " + Quoted(value) + ": " + problem);
+        b.Sites.push_back(std::move(site));
+        break;
+      }
+      case OptTimeZone:
+        if (*value == '\0') return Failed("--tz: the zone name is empty");
+        b.TimeZone = value;
+        break;
+      case OptMaxAge:
+        if (!FiniteNumber(value, b.MaximumAgeDays) || b.MaximumAgeDays < 0.0)
+          return Failed("--max-age: " + Quoted(value) + " is not a number of days, 0 or more");
+        break;
+      case OptMagnitudes:
+        if (*value == '\0') return Failed("--magnitudes: the file name is empty");
+        b.MagnitudesFile = value;
+        break;
+      case OptMaxMagnitude:
+        if (!FiniteNumber(value, b.MaximumMagnitude) || std::fabs(b.MaximumMagnitude) > 99.0)
+          return Failed("--max-magnitude: " + Quoted(value) + " is not a magnitude from -99 to 99");
+        b.MaximumMagnitudeGiven = true;
         break;
       case OptJobs:
         if (!JobsNumber(value, b.Jobs))
@@ -298,8 +397,14 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
     return Failed(batchOnly.empty() ? "no option given"
                                     : batchOnly.front() + ": only with --batch");
   else {
-    if (b.SitesFile.empty()) return Failed("--batch: --sites FILE is needed");
+    if (b.SitesFile.empty() && b.Sites.empty())
+      return Failed("--batch: --sites FILE or --site NAME,LAT,LON is needed");
     if (b.ElementFiles.empty()) return Failed("--batch: --elements FILE is needed");
+    // The report is the screens' own file, UTC throughout.
+    if (!b.TimeZone.empty() && b.Format == OutputFormat::Report)
+      return Failed("--tz: the report format is always UTC; use --format text");
+    if (b.MaximumMagnitudeGiven && b.MagnitudesFile.empty())
+      return Failed("--max-magnitude: only with --magnitudes FILE");
     command.Kind = CommandKind::Batch;
   }
   return command;
@@ -324,7 +429,8 @@ std::string ZenplanUsage() {
   }
   text +=
       "\n"
-      "Times are UTC. Without --start and --stop the window runs from this hour\n"
+      "Times are UTC unless --tz names a zone; a time written without an offset\n"
+      "is in that zone. Without --start and --stop the window runs from this hour\n"
       "to the same hour tomorrow.\n"
       "\n"
       "An element file may be two-line sets or OMM; the content tells which.\n"

@@ -7,10 +7,20 @@
 
 #include "search/Schedule.h"
 
-enum class OutputFormat { Report, Text, Csv, Json, Html };
+enum class OutputFormat { Report, Text, Csv, Json, Html, Calendar };
+
+// A site given on the command line: "NAME,LAT,LON[,HEIGHT]", decimal
+// degrees north and east, metres.
+struct CommandLineSite {
+  std::string Name;  // UTF-8 as typed
+  double LatitudeDegrees = 0.0;
+  double LongitudeDegrees = 0.0;
+  double HeightMetres = 0.0;
+};
 
 struct BatchOptions {
-  std::string SitesFile;
+  std::string SitesFile;                  // empty: only the --site ones
+  std::vector<CommandLineSite> Sites;     // --site, after the file's, in the order given
   std::vector<std::string> ElementFiles;  // files or http(s) URLs, in the order given
   std::vector<std::string> Select;        // catalogue numbers or names; empty: every entry
   std::string StartText, StopText;        // as given; empty: the default
@@ -18,7 +28,7 @@ struct BatchOptions {
   int MaskDegrees = 0;
   int MinimumDurationMinutes = 0;
   bool ListElementSets = false;
-  OutputFormat Format = OutputFormat::Report;
+  OutputFormat Format = OutputFormat::Text;
   std::string OutputFile;  // empty: standard output
   int Jobs = 0;            // 0: every core
   OrbitModel Model = OrbitModel::Sgp;
@@ -28,6 +38,11 @@ struct BatchOptions {
   double TwilightDegrees = -6.0;  // Sun elevation that ends twilight
   std::string CacheDirectory;     // fetched element sets; empty: the user's cache
   bool Refresh = false;           // ask the element service even within the interval
+  std::string TimeZone;           // --tz: an IANA name or "local"; empty: UTC
+  double MaximumAgeDays = 14.0;   // element sets older (or newer) than this are warned of
+  std::string MagnitudesFile;     // standard magnitudes by catalogue number; empty: none
+  bool MaximumMagnitudeGiven = false;
+  double MaximumMagnitude = 0.0;  // keep only passes at least this bright
 };
 
 enum class CommandKind { Screens, Help, Version, Batch, Init, UsageError };

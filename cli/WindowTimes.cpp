@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "formats/TimeText.h"
 #include "model/WindowText.h"
 
 namespace {
@@ -31,6 +32,8 @@ WindowTime Made(int year, int month, int day, int hour, int minute) {
   time.Minute = WholeNumberOfText(time.Text.Columns(6, 2));
   time.Month = MonthOfAbbreviation(time.Text.Columns(9, 3));
   time.Year = WholeNumberOfText(time.Text.Columns(13, 4));
+  time.UnixSeconds =
+      (DaysFromCivil(time.Year, time.Month, time.Day) * 24 + time.Hour) * 3600 + time.Minute * 60;
   return time;
 }
 
@@ -91,5 +94,141 @@ WindowTime DefaultWindowStop(int year, int month, int day, int hour) {
 }
 
 WindowTime DayAfter(const WindowTime& start) {
+  WindowTime stop;
+  std::string problem;
+  if (start.Second != 0 && WindowTimeAt(start.UnixSeconds + 86400, stop, problem)) return stop;
   return Made(start.Year, start.Month, start.Day + 1, start.Hour, start.Minute);
+}
+
+bool WindowTimeAt(std::int64_t unixSeconds, WindowTime& time, std::string& problem) {
+  std::int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : -((-unixSeconds + 86399) / 86400);
+  std::int64_t inDay = unixSeconds - days * 86400;
+  std::int64_t year = 0;
+  int month = 1, day = 1;
+  CivilFromDays(days, year, month, day);
+  if (year < 1901 || year > 2099) {
+    problem = "is not in the years 1901 to 2099";
+    return false;
+  }
+  time = Made(static_cast<int>(year), month, day, static_cast<int>(inDay / 3600),
+              static_cast<int>(inDay / 60 % 60));
+  time.Second = static_cast<int>(inDay % 60);
+  // A whole minute keeps the screens' own date; seconds are added to it.
+  if (time.Second != 0) time.Julian += time.Second / 86400.0;
+  time.UnixSeconds = unixSeconds;
+  return true;
+}
+
+namespace {
+
+// An offset after a time: "Z", "+01:00", "+0100" or "+01". Empty text: none.
+bool ParseOffset(std::string_view text, bool& given, int& seconds) {
+  given = false;
+  seconds = 0;
+  if (text.empty()) return true;
+  given = true;
+  if (text == "Z" || text == "z") return true;
+  if (text[0] != '+' && text[0] != '-') return false;
+  int hours = 0, minutes = 0;
+  std::string_view rest = text.substr(1);
+  if (rest.size() == 2) {
+    if (!Digits(rest, 0, 2, hours)) return false;
+  } else if (rest.size() == 4) {
+    if (!Digits(rest, 0, 2, hours) || !Digits(rest, 2, 2, minutes)) return false;
+  } else if (rest.size() == 5 && rest[2] == ':') {
+    if (!Digits(rest, 0, 2, hours) || !Digits(rest, 3, 2, minutes)) return false;
+  } else {
+    return false;
+  }
+  if (hours > 23 || minutes > 59) return false;
+  seconds = (hours * 60 + minutes) * 60 * (text[0] == '-' ? -1 : 1);
+  return true;
+}
+
+// Any of the absolute forms, resolved to a moment.
+bool ParseMoment(std::string_view text, const OutputZone* zone, std::int64_t nowUnix,
+                 std::int64_t& unix, std::string& problem) {
+  if (text == "now") {
+    unix = nowUnix;
+    return true;
+  }
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::string_view offsetText;
+  bool iso = text.size() >= 16 && text[4] == '-' && text[7] == '-' &&
+             (text[10] == 'T' || text[10] == 't') && text[13] == ':' && Digits(text, 0, 4, year) &&
+             Digits(text, 5, 2, month) && Digits(text, 8, 2, day) && Digits(text, 11, 2, hour) &&
+             Digits(text, 14, 2, minute);
+  if (iso) {
+    std::size_t at = 16;
+    if (text.size() >= 19 && text[16] == ':') {
+      if (!Digits(text, 17, 2, second)) {
+        problem = "has seconds that are not two digits";
+        return false;
+      }
+      at = 19;
+    }
+    offsetText = text.substr(at);
+  } else if (text.size() == 16 && text[2] == '/' && text[7] == ' ' && text[11] == ' ' &&
+             Digits(text, 0, 2, day) && Digits(text, 3, 2, hour) && Digits(text, 5, 2, minute) &&
+             Digits(text, 12, 4, year)) {
+    std::string name{Upper(text[8]), Lower(text[9]), Lower(text[10])};
+    month = MonthOfAbbreviation(name);
+    if (month == 0) {
+      problem = "'" + std::string(text.substr(8, 3)) + "' is not a month (Jan ... Dec)";
+      return false;
+    }
+  } else {
+    problem =
+        "is not a time of the form now, 2026-12-24T18:00, 2026-12-24T18:00:30+01:00 or "
+        "\"24/1800 Dec 2026\"";
+    return false;
+  }
+  bool offsetGiven = false;
+  int offsetSeconds = 0;
+  if (!ParseOffset(offsetText, offsetGiven, offsetSeconds)) {
+    problem = "has an offset that is not Z, +hh:mm, +hhmm or +hh";
+    return false;
+  }
+  if (!CheckRanges(year, month, day, hour, minute, problem)) return false;
+  if (second > 59) {
+    problem = "the second is not from 00 to 59";
+    return false;
+  }
+  std::int64_t wall = (DaysFromCivil(year, month, day) * 24 + hour) * 3600 + minute * 60 + second;
+  if (offsetGiven)
+    unix = wall - offsetSeconds;
+  else if (zone)
+    unix = zone->FromWallClock(wall);
+  else
+    unix = wall;
+  return true;
+}
+
+}  // namespace
+
+bool ParseStartTime(std::string_view text, const OutputZone* zone, std::int64_t nowUnix,
+                    WindowTime& time, std::string& problem) {
+  // The forms of old, UTC: exactly as before.
+  if (!zone && text != "now" && ParseWindowTime(text, time, problem)) return true;
+  std::int64_t unix = 0;
+  if (!ParseMoment(text, zone, nowUnix, unix, problem)) return false;
+  return WindowTimeAt(unix, time, problem);
+}
+
+bool ParseStopTime(std::string_view text, const OutputZone* zone, std::int64_t nowUnix,
+                   const WindowTime& start, WindowTime& time, std::string& problem) {
+  if (!text.empty() && text[0] == '+') {
+    std::string_view number = text.substr(1, text.size() > 1 ? text.size() - 2 : 0);
+    char unit = text.size() > 1 ? Lower(text.back()) : ' ';
+    int value = 0;
+    int perUnit = unit == 'd' ? 86400 : unit == 'h' ? 3600 : unit == 'm' ? 60 : 0;
+    if (perUnit == 0 || number.empty() || number.size() > 6 ||
+        !Digits(number, 0, number.size(), value)) {
+      problem = "is not a span after the start such as +6h, +90m or +2d";
+      return false;
+    }
+    return WindowTimeAt(start.UnixSeconds + static_cast<std::int64_t>(value) * perUnit, time,
+                        problem);
+  }
+  return ParseStartTime(text, zone, nowUnix, time, problem);
 }

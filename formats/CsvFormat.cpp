@@ -11,6 +11,8 @@ std::string FieldText(const PassFieldValue& value) {
       return FixedDecimals(value.Number, 2);
     case PassFieldKind::Seconds:
       return FixedDecimals(value.Number, 3);
+    case PassFieldKind::Magnitude:
+      return FixedDecimals(value.Number, 1);
     case PassFieldKind::Flag:
       return value.Yes ? "1" : "0";
     default:
@@ -18,11 +20,9 @@ std::string FieldText(const PassFieldValue& value) {
   }
 }
 
+// Leading blanks of a site name are kept, as the site file holds them.
 std::string SiteName(const RequestSite& site) {
-  std::string_view name = site.Name;
-  std::size_t last = name.find_last_not_of(' ');
-  return Cp437TextAsUtf8(last == std::string_view::npos ? std::string_view()
-                                                        : name.substr(0, last + 1));
+  return Cp437TextAsUtf8(TrimmedTrailingBlanks(site.Name.View()));
 }
 
 }  // namespace

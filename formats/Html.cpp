@@ -15,14 +15,16 @@
 #include <string>
 
 #include "base/Cp437.h"
+#include "formats/PassFields.h"
 #include "formats/StreamWriters.h"
+#include "formats/TextTools.h"
+#include "formats/TimeText.h"
 #include "model/TimeCalendar.h"
 
 namespace {
 
 constexpr double SecondsPerDay = 86400.0;
 constexpr double DegreesPerRadian = 57.295779513082320876798154814105;
-constexpr double UnixEpochJulian = 2440587.5;  // 1970-01-01T00:00:00Z
 
 // Below these the text goes to the stream.
 constexpr std::size_t FlushBytes = 1 << 20;
@@ -31,84 +33,8 @@ constexpr std::size_t FlushBytes = 1 << 20;
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
-// Length of the UTF-8 sequence that starts at text[i], 0 when the bytes
-// there are not one (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, char32_t& codePoint) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  std::size_t length;
-  char32_t c;
-  if (lead < 0x80) {
-    codePoint = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    unsigned char next = byte(i + k);
-    if ((next & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-      (c >= 0xD800 && c <= 0xDFFF)) {
-    return 0;
-  }
-  codePoint = c;
-  return length;
-}
-
-bool IsUtf8(std::string_view text) {
-  char32_t c;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t n = Utf8SequenceLength(text, i, c);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// Text of the house's files (observer and element files, the search's
-// messages) as UTF-8: code page 437 bytes as the PC screen shows them.
-std::string Cp437TextUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char b : bytes) {
-    if (static_cast<unsigned char>(b) < 0x80 && b != '\0') {
-      out.push_back(b);
-    } else {
-      AppendCp437AsUtf8(out, static_cast<std::uint8_t>(b));
-    }
-  }
-  return out;
-}
-
-// An element set's name: OMM files are UTF-8; a name that is not, and every
-// two-line name, is code page 437.
-std::string SetNameUtf8(const RequestElementSet& set, std::string_view name) {
-  name = Trimmed(name);
-  if (set.FromOmm && IsUtf8(name)) return std::string(name);
-  return Cp437TextUtf8(name);
-}
+std::string_view Trimmed(std::string_view text) { return TrimmedSpace(text); }
+std::string Cp437TextUtf8(std::string_view bytes) { return Cp437TextKeepingAscii(bytes); }
 
 // ---- numbers --------------------------------------------------------------
 
@@ -142,12 +68,6 @@ void AppendInteger(std::string& out, long long value) {
   if (error == std::errc()) out.append(digits, end);
 }
 
-// Two digits of a clock or a date.
-void PutTwo(char*& p, int value) {
-  *p++ = static_cast<char>('0' + value / 10 % 10);
-  *p++ = static_cast<char>('0' + value % 10);
-}
-
 // Whole degrees as the report rounds them: nearest, ties to even, an azimuth
 // of 360 written as 0.
 void AppendWholeDegrees(std::string& out, double radians, bool azimuth) {
@@ -161,55 +81,15 @@ void AppendWholeDegrees(std::string& out, double radians, bool azimuth) {
   AppendInteger(out, degrees);
 }
 
-// Days from 1970-01-01 to a civil date and back: the algorithms of Howard
-// Hinnant, "chrono-Compatible Low-Level Date Algorithms" (proleptic
-// Gregorian calendar).
-void CivilFromDays(long long days, long long& year, int& month, int& day) {
-  days += 719468;
-  long long era = (days >= 0 ? days : days - 146096) / 146097;
-  long long dayOfEra = days - era * 146097;
-  long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  long long monthIndex = (5 * dayOfYear + 2) / 153;
-  day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+// Whether any element set of the request has a standard magnitude.
+bool Magnitudes(const ScheduleRequest& request) {
+  return std::any_of(request.StandardMagnitudes.begin(), request.StandardMagnitudes.end(),
+                     [](double m) { return std::isfinite(m); });
 }
 
-struct UtcSecond {
-  long long Year = 0;
-  int Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
-  bool Valid = false;
-};
-
-UtcSecond ToUtcSecond(double julianDate) {
-  UtcSecond u;
-  double seconds = std::nearbyint((julianDate - UnixEpochJulian) * SecondsPerDay);
-  // Far past any calendar this page would show: no date at all.
-  if (!std::isfinite(seconds) || std::fabs(seconds) > 1.0e14) return u;
-  long long total = static_cast<long long>(seconds);
-  long long days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
-  long long secondOfDay = total - days * 86400;
-  CivilFromDays(days, u.Year, u.Month, u.Day);
-  u.Hour = static_cast<int>(secondOfDay / 3600);
-  u.Minute = static_cast<int>(secondOfDay / 60 % 60);
-  u.Second = static_cast<int>(secondOfDay % 60);
-  u.Valid = true;
-  return u;
-}
-
-// "02:37:46", the time of day in the sky plots.
-std::string ClockText(double julianDate) {
-  UtcSecond u = ToUtcSecond(julianDate);
-  if (!u.Valid) return "\xE2\x80\x93";
-  char text[16];
-  char* p = text;
-  PutTwo(p, u.Hour);
-  *p++ = ':';
-  PutTwo(p, u.Minute);
-  *p++ = ':';
-  PutTwo(p, u.Second);
-  return std::string(text, static_cast<std::size_t>(p - text));
+// The clock the page's times are on, for its headings.
+std::string ZoneLabel(const ScheduleRequest& request) {
+  return request.Zone ? HtmlEscape(request.Zone->Name()) : std::string("UTC");
 }
 
 double EpochOf(const RequestElementSet& set) {
@@ -228,7 +108,8 @@ constexpr std::string_view PageStyle = R"css(
 body{margin:0 auto;max-width:80rem;padding:1rem;background:var(--bg);color:var(--fg);font:14px/1.4 system-ui,sans-serif}
 h1{font-size:1.5rem;margin:.2rem 0 .6rem}h2{font-size:1.25rem;margin:0 0 .3rem}
 a{color:inherit}
-dl.facts{display:grid;grid-template-columns:max-content 1fr;gap:.15rem 1rem;margin:0 0 .8rem}dl.facts dt{color:var(--muted)}dl.facts dd{margin:0}
+dl.facts{display:grid;grid-template-columns:max-content 1fr;gap:.15rem 1rem;margin:0 0 .8rem}dl.facts dt{color:var(--muted)}dl.facts dd{margin:0;min-width:0;overflow-wrap:anywhere}
+@media (max-width:40rem){dl.facts{grid-template-columns:1fr}dl.facts dd{margin:0 0 .3rem}}
 section.site{border-top:2px solid var(--line);padding-top:.8rem;margin-top:1.2rem}
 .position,.legend{color:var(--muted);margin:.1rem 0 .6rem}
 .scroll{overflow-x:auto;margin:.4rem 0 1rem}
@@ -239,7 +120,7 @@ th:first-child,td:first-child,td.name{text-align:left}
 tr[data-visible] td:first-child{box-shadow:inset 4px 0 var(--vis)}
 tr.message td{text-align:left;color:var(--mask)}
 svg text{fill:var(--fg);font-family:system-ui,sans-serif}
-svg.timeline{width:100%;height:auto;display:block;margin:.3rem 0}
+svg.timeline{width:100%;min-width:60rem;height:auto;display:block;margin:.3rem 0}
 .timeline .hour{stroke:var(--grid);stroke-width:.5}.timeline .hl{font-size:10px;fill:var(--muted)}.timeline .day{font-weight:700;fill:var(--fg)}
 .timeline .bar{fill:var(--bar);height:4.5px}.timeline .vis{fill:var(--vis);height:6.5px}.timeline .sl{font-size:9.5px}
 .skies{display:flex;flex-wrap:wrap;gap:.6rem}
@@ -250,12 +131,13 @@ svg.sky{width:15rem;height:15rem;display:block}
 svg.frame{position:absolute;width:0;height:0}
 .ring{fill:none;stroke:var(--grid);stroke-width:.6}
 .mask{fill:none;stroke:var(--mask);stroke-width:.8;stroke-dasharray:3 2}
-.dir{font-size:9px;font-weight:700;text-anchor:middle;dominant-baseline:central}
+.dir{font-size:9px;font-weight:700;text-anchor:middle;dominant-baseline:central;fill:var(--fg)}
+.sky .arrow{fill:var(--track)}
 .sky .track{fill:none;stroke:var(--track);stroke-width:1.4;stroke-linejoin:round}
 .sky .visible{fill:none;stroke:var(--vis);stroke-width:3;stroke-linecap:round;stroke-linejoin:round}
 .sky circle.rise,.sky circle.set,.sky circle.toc{r:2px}
 .sky circle.rise,.sky circle.set{fill:var(--bg);stroke:var(--track);stroke-width:1.2}.sky circle.toc{fill:var(--track)}
-.sky .tl{font-size:7.5px}.sky .e{text-anchor:end}
+.sky .tl{font-size:7.5px}
 @media print{:root{--bg:#fff;--fg:#000;--muted:#333;--line:#999;--sky:#fff;--grid:#aaa;--row:#eee}
 body{max-width:none;padding:0;font-size:10pt}section.site{border:0;padding:0}section.site+section.site{break-before:page;margin:0}
 th{cursor:auto}figure:target{outline:0}table{font-size:7.5pt}.scroll{overflow:visible}}
@@ -513,9 +395,10 @@ void WriteDegreesSign(PageText& page, double radians) {
 }
 
 void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t passCount) {
-  page << "<header>\n<h1>Pass schedule</h1>\n<dl class=\"facts\">\n<dt>Window (UTC)</dt><dd>"
-       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 "
-       << IsoSecondText(request.WindowStop) << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
+  page << "<header>\n<h1>Pass schedule</h1>\n<dl class=\"facts\">\n<dt>Window ("
+       << ZoneLabel(request) << ")</dt><dd>" << IsoSecondText(request.WindowStart, request.Zone)
+       << " \xE2\x80\x93 " << IsoSecondText(request.WindowStop, request.Zone)
+       << "</dd>\n<dt>Conditions</dt><dd>minimum elevation ";
   WriteDegreesSign(page, request.MinimumElevation);
   page << ", mask angle ";
   WriteDegreesSign(page, request.MaskAngle);
@@ -557,8 +440,8 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
     page << "</span>: ";
     page.Integer(static_cast<long long>(f.Count));
     page << (f.Count == 1 ? " element set, epoch " : " element sets, epochs ");
-    page << IsoSecondText(f.First);
-    if (f.Count > 1) page << " \xE2\x80\x93 " << IsoSecondText(f.Last);
+    page << IsoSecondText(f.First, request.Zone);
+    if (f.Count > 1) page << " \xE2\x80\x93 " << IsoSecondText(f.Last, request.Zone);
   }
   page << "</dd>\n<dt>Passes</dt><dd>";
   page.Integer(static_cast<long long>(passCount));
@@ -567,15 +450,16 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
   page << (request.Sites.size() == 1 ? " site" : " sites") << "</dd>\n</dl>\n";
 
   if (request.ListElementSets && !request.ElementSets.empty()) {
-    page
-        << "<details><summary>Element sets</summary>\n<table class=\"sets\"><thead><tr>"
-           "<th>Name</th><th>Catalogue</th><th>Epoch (UTC)</th><th>File</th></tr></thead><tbody>\n";
+    page << "<details><summary>Element sets</summary>\n<table class=\"sets\"><thead><tr>"
+            "<th>Name</th><th>Catalogue</th><th>Epoch ("
+         << ZoneLabel(request) << ")</th><th>File</th></tr></thead><tbody>\n";
     for (const RequestElementSet& set : request.ElementSets) {
       page << "<tr><td>";
       page.Escaped(SetNameUtf8(set, set.Name));
       page << "</td><td>";
       page.Escaped(Cp437TextUtf8(Trimmed(set.Catalogue)));
-      page << "</td><td>" << IsoSecondText(EpochOf(set)) << "</td><td class=\"name\">";
+      page << "</td><td>" << IsoSecondText(EpochOf(set), request.Zone)
+           << "</td><td class=\"name\">";
       page.Escaped(set.SourceFile);
       page << "</td></tr>\n";
       page.MaybeFlush();
@@ -588,7 +472,21 @@ void WriteHeading(PageText& page, const ScheduleRequest& request, std::size_t pa
          "dashed "
          "ring is the mask angle";
   if (request.Visibility) page << "; the wide line is the visible part of a pass";
-  page << ". Click a column heading to sort a table.</p>\n</header>\n";
+  page << "; the arrowhead points the way the satellite moves. Click a column heading to sort a "
+          "table.</p>\n";
+  if (request.Visibility) {
+    page << "<p class=\"legend\">Lit: <b>R</b>, <b>C</b> and <b>S</b> for a satellite in "
+            "sunlight at rise, closest approach and set, a dash where it is in the Earth's "
+            "shadow. Sun: the Sun's elevation at the site at closest approach. Visible: while "
+            "the satellite is lit, the Sun below ";
+    AppendTenths(page.Text(), request.TwilightLimit);
+    page << "\xC2\xB0 and the satellite at or above the minimum elevation; a row marked at "
+            "its left edge has such a span.";
+    if (Magnitudes(request))
+      page << " Mag: the brightest magnitude within that span (smaller is brighter).";
+    page << "</p>\n";
+  }
+  page << "</header>\n";
 }
 
 // The parts every sky plot shares: rings at 60 and 30 degrees of elevation,
@@ -608,7 +506,8 @@ void WriteSkyFrame(PageText& page, const ScheduleRequest& request) {
 constexpr double TimelineWidth = 1000.0;
 constexpr double TimelineAxis = 15.0;  // height of the hour labels' row
 constexpr double LaneHeight = 18.0;
-constexpr double LabelUnitsPerChar = 5.6;  // 9.5-unit text, average glyph
+constexpr double HourLabelWidth = 30.0;    // "12:00" in 10-unit text
+constexpr double LabelUnitsPerChar = 6.4;  // 9.5-unit text, a wide glyph (capitals, digits)
 
 // Hours between marks: the smallest of these that puts at most 24 marks on
 // the window.
@@ -638,8 +537,8 @@ std::size_t Utf8Length(std::string_view escaped) {
   return n;
 }
 
-// The timeline's x of a time: the window over 1000 units; false when the
-// window has no length to draw.
+// The timeline's x of a time: the window over 1000 units; not usable when
+// the window has no length to draw.
 struct TimelineScale {
   double Start = 0.0, Span = 0.0;
   bool Usable = false;
@@ -654,19 +553,28 @@ TimelineScale ScaleOf(const ScheduleRequest& request) {
   return scale;
 }
 
+// A bar's place: its lane, and whether its name ends at the bar's right end.
+struct BarPlace {
+  std::size_t Lane = 0;
+  bool LabelAtEnd = false;
+};
+
 // Lanes, first fit in rise order: a bar and its label keep clear of the
 // ones before them in the same lane.
 struct TimelineLanes {
   std::vector<double> Ends;
-  std::size_t Place(const TimelineScale& scale, const ScheduledPass& pass, const SetTexts& set) {
+  BarPlace Place(const TimelineScale& scale, const ScheduledPass& pass, const SetTexts& set) {
     double left = scale.X(pass.Rise.Time), right = std::max(scale.X(pass.Set.Time), left + 1.0);
-    double labelRight = left + LabelUnitsPerChar * static_cast<double>(Utf8Length(set.ShortName));
-    double end = std::max(right, labelRight) + 3.0;
+    double labelWidth = LabelUnitsPerChar * static_cast<double>(Utf8Length(set.ShortName));
+    // A name that would run off the right edge ends at its bar's end instead.
+    bool atEnd = left + labelWidth > TimelineWidth;
+    double from = atEnd ? std::min(left, right - labelWidth) : left;
+    double end = std::max(right, from + labelWidth) + 3.0;
     std::size_t lane = 0;
-    while (lane < Ends.size() && Ends[lane] > left) ++lane;
-    if (lane == Ends.size()) Ends.push_back(0.0);
+    while (lane < Ends.size() && Ends[lane] > from) ++lane;
+    if (lane == Ends.size()) Ends.push_back(-HUGE_VAL);
     Ends[lane] = end;
-    return lane;
+    return {lane, atEnd};
   }
   double Height() const {
     return TimelineAxis + LaneHeight * static_cast<double>(std::max<std::size_t>(Ends.size(), 1)) +
@@ -678,25 +586,35 @@ void WriteTimelineHead(PageText& page, const ScheduleRequest& request, const Tim
                        double height) {
   const double start = request.WindowStart, stop = request.WindowStop;
   const double span = scale.Span;
-  page << "<svg class=\"timeline\" viewBox=\"0 0 1000 ";
+  // Too narrow a window scrolls the timeline sideways rather than shrink
+  // its text past reading.
+  page << "<div class=\"scroll\"><svg class=\"timeline\" viewBox=\"0 0 1000 ";
   page.Tenths(height);
-  page << "\" role=\"img\" aria-label=\"Timeline of the passes, UTC\">\n";
+  page << "\" role=\"img\" aria-label=\"Timeline of the passes, " << ZoneLabel(request) << "\">\n";
 
-  // Hour marks, UTC, on whole multiples of the step from midnight.
+  // Hour marks on whole multiples of the step from midnight, on the clock
+  // of the zone at the window's start.
   double stepHours = HourStep(span * 24.0);
   double stepDays = stepHours / 24.0;
-  double dayStart = std::floor(start - 0.5) + 0.5;  // 0h UTC of the first day
+  const double shift = JulianOnZoneClock(start, request.Zone) - start;
+  double dayStart = std::floor(start + shift - 0.5) + 0.5 - shift;  // 0h of the first day
   double first = dayStart + std::ceil((start - dayStart) / stepDays - 1e-9) * stepDays;
   for (double t = first; t <= stop + 1e-9; t += stepDays) {
     double at = scale.X(t);
-    UtcSecond u = ToUtcSecond(t);
+    CivilTime u = CivilTimeOf(t, request.Zone, false);
     page << "<line class=\"hour\" x1=\"";
     page.Tenths(at);
     page << "\" x2=\"";
     page.Tenths(at);
     page << "\" y1=\"12\" y2=\"";
     page.Tenths(height);
-    page << "\"/><text class=\"hl";
+    page << "\"/>";
+    // A mark too near the right edge for its label keeps its line alone.
+    if (at + 1.5 + HourLabelWidth > TimelineWidth) {
+      page << "\n";
+      continue;
+    }
+    page << "<text class=\"hl";
     char label[32];
     if (u.Hour == 0 && u.Minute == 0) {
       page << " day";
@@ -710,10 +628,12 @@ void WriteTimelineHead(PageText& page, const ScheduleRequest& request, const Tim
   }
 }
 
+constexpr std::string_view TimelineTail = "</svg></div>\n";
+
 void WriteTimelineBar(PageText& page, const ScheduleRequest& request, const TimelineScale& scale,
-                      const ScheduledPass& pass, std::size_t number, std::size_t lane,
+                      const ScheduledPass& pass, std::size_t number, const BarPlace& place,
                       const SiteTexts& site, const SetTexts& set) {
-  double top = TimelineAxis + LaneHeight * static_cast<double>(lane);
+  double top = TimelineAxis + LaneHeight * static_cast<double>(place.Lane);
   double left = scale.X(pass.Rise.Time), width = std::max(scale.X(pass.Set.Time) - left, 1.0);
   page << "<a href=\"#s";
   page.Integer(static_cast<long long>(site.Index));
@@ -738,10 +658,11 @@ void WriteTimelineBar(PageText& page, const ScheduleRequest& request, const Time
     page << "\"/>";
   }
   page << "<text class=\"sl\" x=\"";
-  page.Tenths(left);
+  page.Tenths(place.LabelAtEnd ? left + width : left);
   page << "\" y=\"";
   page.Tenths(top + 9.5);
-  page << "\">" << set.ShortName << "</text></a>\n";
+  page << "\"" << (place.LabelAtEnd ? " text-anchor=\"end\"" : "") << ">" << set.ShortName
+       << "</text></a>\n";
 }
 
 void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
@@ -751,7 +672,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
   struct Bar {
     const ScheduledPass* Pass;
     std::size_t Number;  // the pass's number in the site's table (1-based)
-    std::size_t Lane;
+    BarPlace Place;
   };
   std::vector<Bar> bars;
   TimelineLanes lanes;
@@ -764,11 +685,11 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
   }
   WriteTimelineHead(page, request, scale, lanes.Height());
   for (const Bar& bar : bars) {
-    WriteTimelineBar(page, request, scale, *bar.Pass, bar.Number, bar.Lane, site,
+    WriteTimelineBar(page, request, scale, *bar.Pass, bar.Number, bar.Place, site,
                      TextsOf(sets, bar.Pass->ElementSet));
     page.MaybeFlush();
   }
-  page << "</svg>\n";
+  page << TimelineTail;
 }
 
 // ---- the table and the sky plots ------------------------------------------
@@ -781,8 +702,10 @@ void WriteDataAttributes(PageText& page, const SiteTexts& site, const SetTexts& 
 
 void WritePassRow(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
                   std::size_t number, const SiteTexts& site, const SetTexts& set,
-                  FormattedPass* marks = nullptr) {
+                  FormattedPass* numberMarks = nullptr) {
+  // The hooks keep UTC, whatever clock the page shows.
   std::string riseText = IsoSecondText(pass.Rise.Time);
+  const OutputZone* zone = request.Zone;
   const bool visible = request.Visibility && pass.Visibility.Visible;
   page << "<tr class=\"pass\"";
   WriteDataAttributes(page, site, set, riseText);
@@ -790,13 +713,14 @@ void WritePassRow(PageText& page, const ScheduleRequest& request, const Schedule
   page << "><td><a href=\"#s";
   page.Integer(static_cast<long long>(site.Index));
   page << "p";
-  page.Number(number, marks);
+  page.Number(number, numberMarks);
   // A cell ends where the next begins (the HTML rule for table cells): only
   // the row's last one is closed, which keeps thousands of rows shorter.
   page << "\">" << set.Name << "</a><td>" << set.Catalogue;
   const LookPoint* points[] = {&pass.Rise, &pass.Closest, &pass.Set};
   for (const LookPoint* p : points) {
-    page << "<td>" << (p == &pass.Rise ? riseText : IsoSecondText(p->Time)) << "<td>";
+    page << "<td>" << (p == &pass.Rise && !zone ? riseText : IsoSecondText(p->Time, zone))
+         << "<td>";
     AppendWholeDegrees(page.Text(), p->Azimuth, true);
     page << "<td>";
     AppendWholeDegrees(page.Text(), p->Elevation, false);
@@ -809,21 +733,110 @@ void WritePassRow(PageText& page, const ScheduleRequest& request, const Schedule
          << (v.SetLit ? "S" : "-") << "<td>";
     AppendWholeDegrees(page.Text(), v.SunElevation, false);
     page << "<td>";
-    if (v.Visible) page << ClockText(v.VisibleStart) << "\xE2\x80\x93" << ClockText(v.VisibleEnd);
+    if (v.Visible)
+      page << ClockText(v.VisibleStart, zone) << "\xE2\x80\x93" << ClockText(v.VisibleEnd, zone);
+    if (Magnitudes(request)) {
+      page << "<td>";
+      if (std::isfinite(v.Magnitude)) page << FixedDecimals(MagnitudeTenths(v.Magnitude), 1);
+    }
   }
   page << "</td></tr>\n";
 }
 
-// A label beside a marked point, on the side towards the plot's centre so
-// that it stays inside the horizon.
-void WritePointLabel(PageText& page, const SkyXY& at, const std::string& text) {
-  const bool right = at.X > 8.0;  // then the text ends at the point
-  double dy = at.Y < -70.0 ? 9.0 : (at.Y > 70.0 ? -4.0 : 3.0);
-  page << (right ? "<text class=\"tl e\" x=\"" : "<text class=\"tl\" x=\"");
-  page.Tenths(at.X + (right ? -4.0 : 4.0));
+// The sky plot's time labels: 7.5-unit text of eight characters, about
+// this wide and high in the plot's units, kept inside its 200-unit frame.
+constexpr double PlotLabelWidth = 36.0;
+constexpr double PlotLabelHeight = 8.0;
+constexpr double PlotEdge = 99.0;
+
+struct LabelBox {
+  double Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
+  bool Overlaps(const LabelBox& other) const {
+    return Left < other.Right && other.Left < Right && Top < other.Bottom && other.Top < Bottom;
+  }
+};
+
+// A label beside a marked point: the first of the places round the point
+// (towards the centre first) that stays inside the frame and clear of the
+// labels and marks already placed; failing all, the one that overlaps least.
+struct PlacedLabel {
+  double X = 0.0, Y = 0.0;  // the text's anchor (its baseline)
+  LabelBox Box;
+};
+
+PlacedLabel PlaceLabel(const SkyXY& at, const std::vector<LabelBox>& taken) {
+  const double gap = 4.0;
+  const bool towardsLeft = at.X > 8.0;
+  struct Place {
+    double Dx, Dy;  // from the point to the box's left and top
+  };
+  const double w = PlotLabelWidth, h = PlotLabelHeight;
+  const Place inward = towardsLeft ? Place{-gap - w, -h / 2} : Place{gap, -h / 2};
+  const Place outward = towardsLeft ? Place{gap, -h / 2} : Place{-gap - w, -h / 2};
+  const Place places[] = {inward,
+                          {-w / 2, at.Y < 0.0 ? gap : -gap - h},
+                          {-w / 2, at.Y < 0.0 ? -gap - h : gap},
+                          outward,
+                          {inward.Dx, -gap - h},
+                          {inward.Dx, gap},
+                          {outward.Dx, -gap - h},
+                          {outward.Dx, gap}};
+  PlacedLabel best;
+  double bestCost = HUGE_VAL;
+  for (const Place& place : places) {
+    LabelBox box{at.X + place.Dx, at.Y + place.Dy, at.X + place.Dx + w, at.Y + place.Dy + h};
+    double cost = 0.0;
+    if (box.Left < -PlotEdge || box.Right > PlotEdge || box.Top < -PlotEdge ||
+        box.Bottom > PlotEdge)
+      cost += 100.0;
+    for (const LabelBox& other : taken)
+      if (box.Overlaps(other)) cost += 10.0;
+    if (cost < bestCost) {
+      bestCost = cost;
+      best.Box = box;
+      best.X = box.Left;
+      best.Y = box.Bottom - 1.5;  // the baseline, above the descenders
+    }
+    if (cost == 0.0) break;
+  }
+  return best;
+}
+
+void WritePointLabel(PageText& page, const PlacedLabel& label, const std::string& text) {
+  page << "<text class=\"tl\" x=\"";
+  page.Tenths(label.X);
   page << "\" y=\"";
-  page.Tenths(at.Y + dy);
+  page.Tenths(label.Y);
   page << "\">" << text << "</text>";
+}
+
+// An arrowhead on the track at its middle, pointing the way the satellite
+// moves.
+void WriteDirection(PageText& page, const std::vector<TrackPoint>& track) {
+  if (track.size() < 2) return;
+  std::size_t middle = track.size() / 2;
+  const SkyXY& from = track[middle - 1].At;
+  const SkyXY& to = track[middle].At;
+  double dx = to.X - from.X, dy = to.Y - from.Y;
+  double length = std::hypot(dx, dy);
+  if (!(length > 1e-9)) return;
+  dx /= length;
+  dy /= length;
+  const double tipX = 0.5 * (from.X + to.X) + 2.5 * dx, tipY = 0.5 * (from.Y + to.Y) + 2.5 * dy;
+  const double backX = tipX - 6.0 * dx, backY = tipY - 6.0 * dy;
+  page << "<path class=\"arrow\" d=\"M";
+  page.Tenths(tipX);
+  page << " ";
+  page.Tenths(tipY);
+  page << "L";
+  page.Tenths(backX - 3.0 * dy);
+  page << " ";
+  page.Tenths(backY + 3.0 * dx);
+  page << "L";
+  page.Tenths(backX + 3.0 * dy);
+  page << " ";
+  page.Tenths(backY - 3.0 * dx);
+  page << "Z\"/>";
 }
 
 void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
@@ -854,23 +867,40 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
     const LookPoint* Point;
     const char* Class;
   } marks[] = {{&pass.Rise, "rise"}, {&pass.Closest, "toc"}, {&pass.Set, "set"}};
-  for (const auto& mark : marks) {
-    SkyXY at = SkyPoint(mark.Point->Azimuth, mark.Point->Elevation);
-    if (!std::isfinite(at.X) || !std::isfinite(at.Y)) continue;
-    page << "<circle class=\"" << mark.Class << "\" cx=\"";
-    page.Tenths(at.X);
+  WriteDirection(page, track);
+  // The marks first, so no label covers one; then each label in turn clear
+  // of those before it. The compass letters of the frame, 95 units out,
+  // count as labels already there.
+  std::vector<LabelBox> taken = {{-5.0, -100.0, 5.0, -90.0},
+                                 {90.0, -5.0, 100.0, 5.0},
+                                 {-5.0, 90.0, 5.0, 100.0},
+                                 {-100.0, -5.0, -90.0, 5.0}};
+  SkyXY places[3];
+  bool shown[3] = {false, false, false};
+  for (int k = 0; k < 3; ++k) {
+    places[k] = SkyPoint(marks[k].Point->Azimuth, marks[k].Point->Elevation);
+    shown[k] = std::isfinite(places[k].X) && std::isfinite(places[k].Y);
+    if (!shown[k]) continue;
+    page << "<circle class=\"" << marks[k].Class << "\" cx=\"";
+    page.Tenths(places[k].X);
     page << "\" cy=\"";
-    page.Tenths(at.Y);
+    page.Tenths(places[k].Y);
     page << "\"/>";
-    WritePointLabel(page, at, ClockText(mark.Point->Time));
+    taken.push_back({places[k].X - 2.5, places[k].Y - 2.5, places[k].X + 2.5, places[k].Y + 2.5});
+  }
+  for (int k : {0, 2, 1}) {
+    if (!shown[k]) continue;
+    PlacedLabel label = PlaceLabel(places[k], taken);
+    taken.push_back(label.Box);
+    WritePointLabel(page, label, ClockText(marks[k].Point->Time, request.Zone));
   }
   page << "</svg><figcaption>";
   page.Number(number, numberMarks);
   page << ". " << set.Name << " (" << set.Catalogue << "), highest ";
   WriteDegreesSign(page, pass.Closest.Elevation);
   if (visible)
-    page << ", visible " << ClockText(pass.Visibility.VisibleStart) << "\xE2\x80\x93"
-         << ClockText(pass.Visibility.VisibleEnd);
+    page << ", visible " << ClockText(pass.Visibility.VisibleStart, request.Zone) << "\xE2\x80\x93"
+         << ClockText(pass.Visibility.VisibleEnd, request.Zone);
   page << "</figcaption></figure>\n";
 }
 
@@ -911,14 +941,19 @@ void WriteSiteHead(PageText& page, const ScheduleRequest& request, std::size_t s
 void WriteTableHead(PageText& page, const ScheduleRequest& request) {
   page << "<div class=\"scroll\"><table "
           "class=\"passes\"><thead><tr><th>Satellite</th><th>Catalogue</th>"
-          "<th>Rise (UTC)</th><th>Az</th><th>El</th><th>Closest (UTC)</th><th>Az</th><th>El</th>"
-          "<th>Set (UTC)</th><th>Az</th><th>El</th><th>Note</th>";
-  if (request.Visibility) page << "<th>Lit</th><th>Sun</th><th>Visible (UTC)</th>";
+          "<th>Rise ("
+       << ZoneLabel(request) << ")</th><th>Az</th><th>El</th><th>Closest (" << ZoneLabel(request)
+       << ")</th><th>Az</th><th>El</th><th>Set (" << ZoneLabel(request)
+       << ")</th><th>Az</th><th>El</th><th>Note</th>";
+  if (request.Visibility)
+    page << "<th>Lit</th><th>Sun</th><th>Visible (" << ZoneLabel(request) << ")</th>";
+  if (request.Visibility && Magnitudes(request)) page << "<th>Mag</th>";
   page << "</tr></thead><tbody>\n";
 }
 
 void WriteMessageRow(PageText& page, const ScheduleRequest& request, const std::string& message) {
-  page << "<tr class=\"message\"><td colspan=\"" << (request.Visibility ? "15" : "12") << "\">";
+  page << "<tr class=\"message\"><td colspan=\""
+       << (request.Visibility ? (Magnitudes(request) ? "16" : "15") : "12") << "\">";
   page.Escaped(Cp437TextUtf8(Trimmed(message)));
   page << "</td></tr>\n";
 }
@@ -929,11 +964,12 @@ constexpr std::string_view SkiesHead = "<div class=\"skies\">\n";
 constexpr std::string_view SkiesTail = "</div>\n";
 constexpr std::string_view SiteTail = "</section>\n";
 
-void WriteWarnings(PageText& page, const std::vector<SearchWarning>& warnings,
-                   const std::vector<SetTexts>& sets) {
+void WriteWarnings(PageText& page, const ScheduleRequest& request,
+                   const std::vector<SearchWarning>& warnings, const std::vector<SetTexts>& sets) {
   for (const SearchWarning& warning : warnings) {
     page << "<p class=\"legend\">The model ended the search of "
-         << TextsOf(sets, warning.ElementSet).Name << " at " << IsoSecondText(warning.Time) << ": ";
+         << TextsOf(sets, warning.ElementSet).Name << " at "
+         << IsoSecondText(warning.Time, request.Zone) << ": ";
     page.Escaped(Cp437TextUtf8(Trimmed(warning.Reason)));
     page << "</p>\n";
   }
@@ -962,7 +998,7 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
     }
     page << TableTail;
   }
-  WriteWarnings(page, schedule.Warnings, sets);
+  WriteWarnings(page, request, schedule.Warnings, sets);
 
   if (passCount > 0) {
     page << SkiesHead;
@@ -985,8 +1021,8 @@ void WritePageHead(PageText& page, const ScheduleRequest& request, std::size_t p
           "style-src 'unsafe-inline'; script-src '"
        << SortScriptHash << "'; base-uri 'none'; form-action 'none'\">\n"
        << "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Pass schedule "
-       << IsoSecondText(request.WindowStart) << " \xE2\x80\x93 "
-       << IsoSecondText(request.WindowStop) << "</title>\n<style>" << PageStyle
+       << IsoSecondText(request.WindowStart, request.Zone) << " \xE2\x80\x93 "
+       << IsoSecondText(request.WindowStop, request.Zone) << "</title>\n<style>" << PageStyle
        << "</style>\n</head>\n<body>\n";
   WriteHeading(page, request, passCount);
   WriteSkyFrame(page, request);
@@ -1069,7 +1105,7 @@ class HtmlStream : public StreamWriter {
 
   void SiteEnds(std::size_t, const std::vector<SearchWarning>& warnings) override {
     PageText text;
-    WriteWarnings(text, warnings, sets_);
+    WriteWarnings(text, request_, warnings, sets_);
     current_.Warnings = std::move(text.Text());
     current_.Height = lanes_.Height();
     done_.push_back(std::move(current_));
@@ -1090,7 +1126,7 @@ class HtmlStream : public StreamWriter {
       if (scale_.Usable) {
         WriteTimelineHead(page, request_, scale_, site.Height);
         Copy(page, Bars, site.Bytes[Bars]);
-        page << "</svg>\n";
+        page << TimelineTail;
       }
       if (site.Entries == 0) {
         page << NoPasses;
@@ -1202,32 +1238,6 @@ std::vector<double> TrackTimes(const ScheduledPass& pass, bool withVisibleSpan) 
   std::vector<double> times;
   for (const TrackStop& stop : PlanTrack(pass, withVisibleSpan)) times.push_back(stop.Time);
   return times;
-}
-
-std::string IsoSecondText(double julianDate) {
-  UtcSecond u = ToUtcSecond(julianDate);
-  if (!u.Valid) return "\xE2\x80\x93";
-  char text[48];
-  if (u.Year < 0 || u.Year > 9999) {
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", u.Year, u.Month, u.Day,
-                  u.Hour, u.Minute, u.Second);
-    return text;
-  }
-  char* p = text;
-  PutTwo(p, static_cast<int>(u.Year / 100));
-  PutTwo(p, static_cast<int>(u.Year % 100));
-  *p++ = '-';
-  PutTwo(p, u.Month);
-  *p++ = '-';
-  PutTwo(p, u.Day);
-  *p++ = 'T';
-  PutTwo(p, u.Hour);
-  *p++ = ':';
-  PutTwo(p, u.Minute);
-  *p++ = ':';
-  PutTwo(p, u.Second);
-  *p++ = 'Z';
-  return std::string(text, static_cast<std::size_t>(p - text));
 }
 
 void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/TimeText.h"
 #include "search/Schedule.h"
 
 // The direction of element set elementSet seen from site site (indices into
@@ -52,6 +53,3 @@ std::string HtmlEscape(std::string_view utf8Text);
 // set: evenly spread, with the closest approach (and, when given, the
 // visible span's ends) put in at their exact times.
 std::vector<double> TrackTimes(const ScheduledPass& pass, bool withVisibleSpan);
-
-// A Julian date as ISO 8601 UTC to the nearest second: "2026-12-24T02:37:46Z".
-std::string IsoSecondText(double julianDate);

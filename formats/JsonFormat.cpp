@@ -20,6 +20,7 @@ ordered_json FieldJson(const PassFieldValue& value) {
   switch (value.Kind) {
     case PassFieldKind::Angle:
     case PassFieldKind::Seconds:
+    case PassFieldKind::Magnitude:
       return Number(value.Number);
     case PassFieldKind::Time:
       return value.Text.empty() ? ordered_json(nullptr) : ordered_json(value.Text);
@@ -30,12 +31,7 @@ ordered_json FieldJson(const PassFieldValue& value) {
   }
 }
 
-std::string TrimmedUtf8(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
-  return Cp437TextAsUtf8(text.substr(first, last - first + 1));
-}
+std::string TrimmedUtf8(std::string_view text) { return Cp437TextAsUtf8(TrimmedBlanks(text)); }
 
 long long WholeDegrees(double radians) { return std::llround(RadiansToDegrees(radians)); }
 
@@ -69,8 +65,10 @@ ordered_json SiteJson(const ScheduleRequest& request, const SiteSchedule& schedu
 
 ordered_json DocumentJson(const ScheduleRequest& request) {
   ordered_json document = ordered_json::object();
-  document["window"] = {{"start", IsoTimeText(request.WindowStart)},
-                        {"stop", IsoTimeText(request.WindowStop)}};
+  document["window"] = {{"start", IsoTimeText(request.WindowStart, request.Zone)},
+                        {"stop", IsoTimeText(request.WindowStop, request.Zone)}};
+  // The zone the times are written in, only when one was asked for.
+  if (request.Zone) document["window"]["time_zone"] = request.Zone->Name();
   document["conditions"] = {
       {"min_elevation", WholeDegrees(request.MinimumElevation)},
       {"mask", WholeDegrees(request.MaskAngle)},
@@ -81,7 +79,7 @@ ordered_json DocumentJson(const ScheduleRequest& request) {
   for (const RequestElementSet& set : request.ElementSets) {
     sets.push_back({{"name", ElementSetName(set)},
                     {"catalogue", TrimmedUtf8(set.Catalogue)},
-                    {"epoch", IsoTimeText(set.Numbers.EpochJulian)}});
+                    {"epoch", IsoTimeText(set.Numbers.EpochJulian, request.Zone)}});
   }
   document["element_sets"] = std::move(sets);
   return document;

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "formats/TextTools.h"
+#include "formats/TimeText.h"
 #include "search/Schedule.h"
 
 enum class PassFieldKind {
-  Text,     // a string
-  Time,     // ISO 8601 UTC with milliseconds
-  Angle,    // degrees, two decimals
-  Seconds,  // a duration, three decimals
-  Flag,     // yes or no: 1 or 0 in CSV, a boolean in JSON
+  Text,       // a string
+  Time,       // ISO 8601 UTC with milliseconds
+  Angle,      // degrees, two decimals
+  Seconds,    // a duration, three decimals
+  Flag,       // yes or no: 1 or 0 in CSV, a boolean in JSON
+  Magnitude,  // one decimal; empty or null when not a number
 };
 
 struct PassFieldValue {
@@ -34,23 +37,17 @@ struct PassField {
 // catalogue, name, the three points (time, azimuth, elevation each),
 // duration_s, note, then the visibility: rise_lit, closest_lit, set_lit,
 // sun_elevation, visible_start, visible_end (the two times empty when the
-// pass is not visible). The fields after the site; the visibility ones read
-// what the search filled, so a request written this way asks for it.
+// pass is not visible), the directions at the span's ends
+// (visible_start_azimuth, visible_start_elevation, visible_end_azimuth,
+// visible_end_elevation), then magnitude and magnitude_time (empty without
+// a standard magnitude). Times are on the request's zone clock. The fields after the site; the
+// visibility ones read what the search filled, so a request written this way asks for it.
 const std::vector<PassField>& PassFields(const ScheduleRequest& request);
 
-// "2026-12-24T02:37:46.123Z": the Julian date (UTC) to the nearest
-// millisecond; empty for a value that is not a finite date.
-std::string IsoTimeText(double julianDate);
-// Milliseconds since 1970-01-01T00:00Z, to the nearest; false when the
-// value is not a finite date within a few million years.
-bool JulianToUnixMilliseconds(double julianDate, std::int64_t& milliseconds);
+// A magnitude rounded to one decimal, as the visual lists give them.
+double MagnitudeTenths(double magnitude);
 // Radians to degrees rounded to two decimals; an azimuth that rounds to 360
 // is 0, as in the report.
 double DegreesTwoDecimals(double radians, bool azimuth);
 // The number as the writers spell it: fixed, with the given decimals.
 std::string FixedDecimals(double value, int decimals);
-// Code page 437 bytes (names as read from the element files) to UTF-8.
-std::string Cp437TextAsUtf8(std::string_view bytes);
-// The name of an element set as the tabular writers give it: the whole name
-// line, trimmed, in UTF-8.
-std::string ElementSetName(const RequestElementSet& set);

@@ -4,7 +4,15 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "search/Schedule.h"
 
 void WriteTextFromReport(std::string_view reportBytes, std::ostream& out);
 // The same conversion of a piece of the report, appended to text.
 void AppendTextFromReport(std::string_view reportBytes, std::string& text);
+
+// Every site's page as text. With a zone, the times of the passes and the
+// window are on that zone's clock and each site's box names the zone.
+void WriteTextSchedule(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+                       std::ostream& out);

@@ -81,6 +81,9 @@ enum DosError : int {
 // output flushed, then the process ends with the code. Under the memory
 // backend it throws ProgramEnded instead, so a test can observe it.
 [[noreturn]] void EndProgram(int exitCode);
+// The same, with one line for the user on standard error once the terminal
+// is given back (recorded as LastEndMessage in memory).
+[[noreturn]] void EndProgramWithNote(int exitCode, const std::string& line);
 // "Runtime error 106: invalid numeric format in ZENPLAN.CFG": the terminal is
 // given back first, the line goes to standard error (and, in memory, to
 // LastRunTimeError()), the exit code is the error number.

@@ -265,6 +265,10 @@ namespace hostimpl {
   std::exit(exitCode);
 }
 
+[[noreturn]] void EndProgramWithNote(int exitCode, const std::string& line) {
+  hostimpl::EndWithMessage(exitCode, line);
+}
+
 [[noreturn]] void RunTimeError(int code, std::string_view fileName, std::string_view what) {
   std::string line = "Runtime error " + std::to_string(code) + ": ";
   line.append(what.empty() ? WordsFor(code) : what);

@@ -71,7 +71,10 @@ void WriteHelpText() {
   TextColour(LightGrey);
   ShowCursor();
   GoToXY(1, 24);
-  EndProgram(0);
+  // Below the screen, once the terminal is given back: how to get a
+  // working directory at all.
+  EndProgramWithNote(0,
+                     "zenplan: no ZENPLAN.CFG here; make one with the samples: zenplan --init DIR");
 }
 
 // A Y or y as the first character of the line sets the flag; anything else,

@@ -146,7 +146,7 @@ expect_completion() {   # expected, program, words...
   got="$(cd "$prefix/share/zenplan/sample" && complete_words "$@")"
   [ "$got" = "$expected" ] || fail "completing '$*' gave '$got', not '$expected'"
 }
-expect_completion "report text csv json html" zenplan --format ""
+expect_completion "text report csv json html ics" zenplan --format ""
 expect_completion "csv" zenplan --format c
 expect_completion "sgp sgp4" zenplan --model ""
 expect_completion "--visible --visible-only" zenplan --batch --vis

@@ -5,8 +5,8 @@ Runs `zenplan --batch --format csv` over the sample sites and element sets,
 then asks PyEphem (Debian python3-ephem, used as it comes) about the same
 satellites at the same moments: its `eclipsed` flag at rise, closest
 approach and set, the Sun's altitude at closest approach, and the visible
-span found by stepping each pass second by second (lit, and the Sun below
-the twilight limit). Prints the share of passes whose visible verdict
+span found by stepping each pass second by second (lit, the Sun below
+the twilight limit, and the satellite at the minimum elevation or higher). Prints the share of passes whose visible verdict
 agrees and the largest difference of a span boundary in seconds.
 
 PyEphem propagates with SGP4, zenplan by default with SGP, and its shadow
@@ -99,17 +99,18 @@ class Sky:
         self.observer.date = ephem.Date(when.replace(tzinfo=None))
         self.satellite.compute(self.observer)
         self.sun.compute(self.observer)
-        return (not self.satellite.eclipsed), math.degrees(self.sun.alt)
+        return (not self.satellite.eclipsed), math.degrees(self.sun.alt), math.degrees(self.satellite.alt)
 
 
-def ephem_span(sky, rise, set_, limit):
-    """First and last whole second from rise to set that PyEphem sees as visible."""
+def ephem_span(sky, rise, set_, limit, minimum_elevation=10.0):
+    """First and last whole second from rise to set that PyEphem sees as visible
+    (lit, the Sun below the limit, the satellite at the minimum elevation or higher)."""
     first = last = None
     seconds = int((set_ - rise).total_seconds())
     for k in range(seconds + 1):
         when = rise + timedelta(seconds=k)
-        lit, sun = sky.at(when)
-        if lit and sun < limit:
+        lit, sun, altitude = sky.at(when)
+        if lit and sun < limit and altitude >= minimum_elevation:
             if first is None:
                 first = when
             last = when
@@ -147,10 +148,10 @@ def main():
         rise, closest, set_ = iso_time(row["rise_time"]), iso_time(row["closest_time"]), iso_time(row["set_time"])
         passes += 1
         for field, when in (("rise_lit", rise), ("closest_lit", closest), ("set_lit", set_)):
-            lit, _ = sky.at(when)
+            lit, _, _ = sky.at(when)
             flag_checks += 1
             flag_agree += (row[field] == "1") == lit
-        _, sun = sky.at(closest)
+        _, sun, _ = sky.at(closest)
         largest_sun = max(largest_sun, abs(sun - float(row["sun_elevation"])))
 
         first, last = ephem_span(sky, rise, set_, args.twilight)

@@ -16,6 +16,9 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/pugixml.hpp ] || missing+=(libpugixml-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ -f /usr/include/csv.h ] || missing+=(libcsv-dev)
+# Time zones of --tz: Howard Hinnant's date/tz over the system's zoneinfo.
+[ -f /usr/include/date/tz.h ] || missing+=(libhowardhinnant-date-dev)
+[ -d /usr/share/zoneinfo ] || missing+=(tzdata)
 if [ "${ZEN_PROGRAMS_ONLY:-0}" != 1 ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
@@ -30,6 +33,11 @@ if [ "${ZEN_PROGRAMS_ONLY:-0}" != 1 ]; then
   # The page tests read pages with libxml2's HTML parser and screenshots with libpng.
   [ -f /usr/include/libxml2/libxml/HTMLparser.h ] || missing+=(libxml2-dev)
   [ -f /usr/include/png.h ] || missing+=(libpng-dev)
+  # The observer tests check zones, spans, magnitudes and calendars by other
+  # means: Python's zoneinfo, python3-sgp4, PyEphem and python3-icalendar.
+  /usr/bin/python3 -c 'import sgp4' >/dev/null 2>&1 || missing+=(python3-sgp4)
+  /usr/bin/python3 -c 'import ephem' >/dev/null 2>&1 || missing+=(python3-ephem)
+  /usr/bin/python3 -c 'import icalendar' >/dev/null 2>&1 || missing+=(python3-icalendar)
 fi
 # The browser tests want a headless Chromium: large, so only when asked.
 if [ "${ZEN_WANT_BROWSER:-0}" = 1 ]; then

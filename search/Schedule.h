@@ -6,6 +6,7 @@
 // ScheduleRequest; every writer reads a SiteSchedule.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "elements/ElementSetRecord.h"
 
 enum class OrbitModel { Sgp, Sgp4 };
+
+class OutputZone;
 
 struct RequestSite {
   FixedText<20> Name;
@@ -41,6 +44,10 @@ struct ScheduleRequest {
   bool MarkVisible = false;     // the report writes "VIS" where a visible pass has no note
   bool VisibleOnly = false;     // only the visible passes are listed
   int Jobs = 0;                 // worker threads; 0 means every core
+  // By element set: the standard magnitude (1000 km, phase angle 90
+  // degrees); not a number, or no entry, where none is known.
+  std::vector<double> StandardMagnitudes;
+  const OutputZone* Zone = nullptr;  // the clock the writers show; null: UTC
 };
 
 struct LookPoint {
@@ -55,6 +62,14 @@ struct PassVisibility {
   bool Visible = false;       // the visible span is not empty
   double VisibleStart = 0.0;  // Julian dates; meaningful when Visible
   double VisibleEnd = 0.0;
+  // The satellite's direction at the span's ends, radians; meaningful when
+  // Visible and the search could place it there (else not a number).
+  double VisibleStartAzimuth = 0.0, VisibleStartElevation = 0.0;
+  double VisibleEndAzimuth = 0.0, VisibleEndElevation = 0.0;
+  // The brightest magnitude within the span and its time: not a number
+  // without a standard magnitude or a visible span.
+  double Magnitude = std::numeric_limits<double>::quiet_NaN();
+  double MagnitudeTime = 0.0;
 };
 
 // The satellite's place at a point of a pass, km from the Earth's centre in

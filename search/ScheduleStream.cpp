@@ -50,11 +50,6 @@ struct LaterOut {
   }
 };
 
-struct SkyAsk {
-  SiteValues Site;
-  double TwilightLimit = -6.0;
-};
-
 template <class Model>
 Model Prepared(const RequestElementSet& set);
 template <>
@@ -172,28 +167,8 @@ class Streamer {
   // a model before.
   void Finish(std::size_t site, std::size_t k, const PassPlaces& places, StreamItem& item) {
     const RequestSite& where = request_.Sites[site];
-    if (VisibilityWanted(request_)) {
-      SkyAsk sky;
-      sky.Site.SiteLatitudeSine = std::sin(where.Latitude);
-      sky.Site.SiteLatitudeCosine = std::cos(where.Latitude);
-      sky.Site.SiteLongitude = where.Longitude;
-      sky.Site.SiteHeight = where.HeightKm;
-      sky.TwilightLimit = request_.TwilightLimit;
-      Model orbit = prepared_[k];
-      const SatellitePosition position = [&orbit](double julianDate, double positionKm[3]) {
-        Vector4 at;
-        int notes = 0;
-        std::string failure;
-        if (!orbit.Position(julianDate, at, notes, failure)) return false;
-        positionKm[0] = at.x;
-        positionKm[1] = at.y;
-        positionKm[2] = at.z;
-        return true;
-      };
-      ScheduledPass& pass = item.Pass;
-      pass.Visibility = FindPassVisibility(pass.Rise, pass.Closest, pass.Set, sky.Site,
-                                           sky.TwilightLimit, position, &places);
-    }
+    if (VisibilityWanted(request_))
+      item.Pass.Visibility = ListedPassVisibility(request_, site, prepared_[k], item.Pass, places);
     item.Listed = !request_.VisibleOnly || item.Pass.Visibility.Visible;
     if (!item.Listed || !calls_.Format) return;
     Model orbit = prepared_[k];

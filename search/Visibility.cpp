@@ -193,12 +193,120 @@ double Boundary(const Evaluator& evaluator, double a, const Moment& atA, double 
   return Crossing(shadow, a, atA.Margin, b, atB.Margin);
 }
 
+// Where the elevation crosses minimum between high (at or above it) and low
+// (below it): the high side of a bracket within the tolerance, so the time
+// handed back is one where the satellite is high enough.
+double ElevationCrossing(const SatelliteLook& look, double minimum, double high, double low) {
+  while (std::fabs(high - low) > ElevationToleranceDays) {
+    double middle = 0.5 * (high + low);
+    SkyPlace place;
+    if (look(middle, place) && place.Elevation >= minimum)
+      high = middle;
+    else
+      low = middle;
+  }
+  return high;
+}
+
+// The directions at the span's ends and, with a standard magnitude, the
+// brightest moment within it.
+void DescribeSpan(const SpanLimits& limits, PassVisibility& result) {
+  const SatelliteLook& look = *limits.Look;
+  const double none = std::nan("");
+  SkyPlace place;
+  bool known = look(result.VisibleStart, place);
+  result.VisibleStartAzimuth = known ? place.Azimuth : none;
+  result.VisibleStartElevation = known ? place.Elevation : none;
+  known = look(result.VisibleEnd, place);
+  result.VisibleEndAzimuth = known ? place.Azimuth : none;
+  result.VisibleEndElevation = known ? place.Elevation : none;
+  if (!std::isfinite(limits.StandardMagnitude)) return;
+
+  auto magnitudeAt = [&](double t) {
+    SkyPlace at;
+    if (!look(t, at)) return HUGE_VAL;
+    double sunKm[3];
+    SunPositionKm(t, sunKm);
+    double m = SatelliteMagnitude(limits.StandardMagnitude, at.RangeKm,
+                                  PhaseAngle(at.SatelliteKm, sunKm, at.SiteKm));
+    return std::isfinite(m) ? m : HUGE_VAL;
+  };
+  // Steps over the span, then a golden-section search about the brightest
+  // step: over a pass the magnitude has one minimum between neighbouring
+  // steps of ten seconds.
+  const double start = result.VisibleStart, end = result.VisibleEnd;
+  int steps = static_cast<int>(std::ceil((end - start) / MagnitudeStepDays));
+  if (steps < 1) steps = 1;
+  const double step = (end - start) / steps;
+  int best = 0;
+  double bestValue = HUGE_VAL;
+  for (int i = 0; i <= steps; ++i) {
+    double value = magnitudeAt(i == steps ? end : start + i * step);
+    if (value < bestValue) {
+      bestValue = value;
+      best = i;
+    }
+  }
+  if (bestValue == HUGE_VAL) return;
+  double bestTime = best == steps ? end : start + best * step;
+  if (steps > 1 || end > start) {
+    double a = best == 0 ? start : start + (best - 1) * step;
+    double b = best == steps ? end : std::fmin(end, start + (best + 1) * step);
+    const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+    double c = b - ratio * (b - a), d = a + ratio * (b - a);
+    double fc = magnitudeAt(c), fd = magnitudeAt(d);
+    while (b - a > VisibilityToleranceDays) {
+      if (fc < fd) {
+        b = d;
+        d = c;
+        fd = fc;
+        c = b - ratio * (b - a);
+        fc = magnitudeAt(c);
+      } else {
+        a = c;
+        c = d;
+        fc = fd;
+        d = a + ratio * (b - a);
+        fd = magnitudeAt(d);
+      }
+    }
+    double t = 0.5 * (a + b);
+    double value = magnitudeAt(t);
+    if (value < bestValue) {
+      bestValue = value;
+      bestTime = t;
+    }
+  }
+  result.Magnitude = bestValue;
+  result.MagnitudeTime = bestTime;
+}
+
 }  // namespace
+
+double SatelliteMagnitude(double standardMagnitude, double rangeKm, double phaseRadians) {
+  const double phaseLaw = std::sin(phaseRadians) + (Pi - phaseRadians) * std::cos(phaseRadians);
+  // F(90 degrees) is 1: the standard magnitude's own phase.
+  return standardMagnitude + 5.0 * std::log10(rangeKm / 1000.0) - 2.5 * std::log10(phaseLaw);
+}
+
+double PhaseAngle(const double satelliteKm[3], const double sunKm[3], const double siteKm[3]) {
+  double toSun[3], toSite[3];
+  for (int i = 0; i < 3; ++i) {
+    toSun[i] = sunKm[i] - satelliteKm[i];
+    toSite[i] = siteKm[i] - satelliteKm[i];
+  }
+  double dot = toSun[0] * toSite[0] + toSun[1] * toSite[1] + toSun[2] * toSite[2];
+  double cross[3] = {toSun[1] * toSite[2] - toSun[2] * toSite[1],
+                     toSun[2] * toSite[0] - toSun[0] * toSite[2],
+                     toSun[0] * toSite[1] - toSun[1] * toSite[0]};
+  return std::atan2(std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]),
+                    dot);
+}
 
 PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closest,
                                   const LookPoint& set, const SiteValues& site,
                                   double twilightLimitDegrees, const SatellitePosition& position,
-                                  const PassPlaces* places) {
+                                  const PassPlaces* places, const SpanLimits* limits) {
   const Evaluator evaluator(site, DegreesToRadians(twilightLimitDegrees), position, rise.Time,
                             set.Time);
   PassVisibility result;
@@ -236,41 +344,66 @@ PassVisibility FindPassVisibility(const LookPoint& rise, const LookPoint& closes
       low > evaluator.TwilightLimit + SunElevationRoom)
     return result;
 
-  int steps = static_cast<int>(std::ceil(duration / VisibilityStepDays));
-  if (steps < VisibilityMinimumSteps) steps = VisibilityMinimumSteps;
-  const double step = duration / steps;
-  auto stepTime = [&](int i) { return i == steps ? set.Time : rise.Time + i * step; };
-
-  auto atStep = [&](int i) {
-    if (i == 0) return atRise;
-    if (i == steps) return atSet;
-    return evaluator.At(stepTime(i));
-  };
-
-  // Forwards to the first visible step time, then back to its boundary.
-  int first = 0;
-  Moment before, atFirst = atStep(0);
-  while (!atFirst.Visible) {
-    if (++first > steps) return result;
-    before = atFirst;
-    atFirst = atStep(first);
+  // The span counts only where the satellite is high enough: between the
+  // crossings of the minimum elevation on either side of the closest
+  // approach, where rise or set lie below it.
+  double from = rise.Time, to = set.Time;
+  Moment atFrom = atRise, atTo = atSet;
+  const bool limited = limits && limits->Look && *limits->Look;
+  if (limited) {
+    const double minimum = limits->MinimumElevation;
+    if (!(closest.Elevation >= minimum) || closest.Time < rise.Time || closest.Time > set.Time)
+      return result;
+    if (rise.Elevation < minimum) {
+      from = ElevationCrossing(*limits->Look, minimum, closest.Time, rise.Time);
+      atFrom = evaluator.At(from, true);
+    }
+    if (set.Elevation < minimum) {
+      to = ElevationCrossing(*limits->Look, minimum, closest.Time, set.Time);
+      atTo = evaluator.At(to, true);
+    }
   }
-  result.Visible = true;
-  result.VisibleStart =
-      first == 0 ? rise.Time
-                 : Boundary(evaluator, stepTime(first), atFirst, stepTime(first - 1), before);
+  const double length = to - from;
+  if (!(length > 0.0)) {
+    result.Visible = atFrom.Visible;
+    result.VisibleStart = result.VisibleEnd = from;
+  } else {
+    int steps = static_cast<int>(std::ceil(length / VisibilityStepDays));
+    if (steps < VisibilityMinimumSteps) steps = VisibilityMinimumSteps;
+    const double step = length / steps;
+    auto stepTime = [&](int i) { return i == steps ? to : from + i * step; };
 
-  // Backwards from the set to the last visible step time; none later than
-  // the first means the span ends in the first one's step.
-  int last = steps;
-  Moment after, atLast = atSet;
-  while (last > first && !atLast.Visible) {
-    after = atLast;
-    --last;
-    atLast = last == first ? atFirst : atStep(last);
+    auto atStep = [&](int i) {
+      if (i == 0) return atFrom;
+      if (i == steps) return atTo;
+      return evaluator.At(stepTime(i));
+    };
+
+    // Forwards to the first visible step time, then back to its boundary.
+    int first = 0;
+    Moment before, atFirst = atStep(0);
+    while (!atFirst.Visible) {
+      if (++first > steps) return result;
+      before = atFirst;
+      atFirst = atStep(first);
+    }
+    result.Visible = true;
+    result.VisibleStart =
+        first == 0 ? from
+                   : Boundary(evaluator, stepTime(first), atFirst, stepTime(first - 1), before);
+
+    // Backwards from the end to the last visible step time; none later than
+    // the first means the span ends in the first one's step.
+    int last = steps;
+    Moment after, atLast = atTo;
+    while (last > first && !atLast.Visible) {
+      after = atLast;
+      --last;
+      atLast = last == first ? atFirst : atStep(last);
+    }
+    result.VisibleEnd =
+        last == steps ? to : Boundary(evaluator, stepTime(last), atLast, stepTime(last + 1), after);
   }
-  result.VisibleEnd = last == steps
-                          ? set.Time
-                          : Boundary(evaluator, stepTime(last), atLast, stepTime(last + 1), after);
+  if (limited && result.Visible) DescribeSpan(*limits, result);
   return result;
 }

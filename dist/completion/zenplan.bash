@@ -30,18 +30,21 @@ _zenplan() {
   fi
 
   case "$prev" in
-    --format) COMPREPLY=($(compgen -W "report text csv json html" -- "$cur")); return ;;
+    --format) COMPREPLY=($(compgen -W "text report csv json html ics" -- "$cur")); return ;;
+    --tz) COMPREPLY=($(compgen -W "local UTC" -- "$cur")); return ;;
     --model) COMPREPLY=($(compgen -W "sgp sgp4" -- "$cur")); return ;;
-    --sites | --elements | --output) _zenplan_files; return ;;
+    --sites | --elements | --output | --magnitudes) _zenplan_files; return ;;
     --init | --cache) _zenplan_files -d; return ;;
-    --select | --start | --stop | --min-elevation | --mask | --min-duration | --jobs | --twilight)
+    --select | --start | --stop | --min-elevation | --mask | --min-duration | --jobs | --twilight | \
+      --site | --max-age | --max-magnitude)
       COMPREPLY=(); return ;;
   esac
 
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "--help --version --batch --sites --elements --select --start
       --stop --min-elevation --mask --min-duration --list-element-sets --format --output
-      --jobs --model --visible --visible-only --twilight --cache --refresh --init" -- "$cur"))
+      --jobs --model --visible --visible-only --twilight --cache --refresh --init --site --tz
+      --max-age --magnitudes --max-magnitude" -- "$cur"))
     return
   fi
   COMPREPLY=()

@@ -16,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/ProgramRun.h"
 #include "tests/TestSupport.h"
 #include "tests/formats/PageFixture.h"
 
@@ -374,6 +376,188 @@ TEST_F(SampleBrowserPage, DomHoldsEveryPassTheConsoleNoErrorAndTheScreenIsNotBla
     image.height = kept.Height;
     image.format = PNG_FORMAT_RGB;
     EXPECT_TRUE(png_image_write_to_file(&image, keep, 0, kept.Rgb.data(), 0, nullptr)) << keep;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A page of an observer's evening made by the real binary: one site typed on
+// the command line, a day of the sample sets with visibility, magnitudes and
+// a zone, so the timeline is crowded and the plots have labels close together.
+class ObserverBrowserPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    browser = FindBrowser();
+    if (browser.empty()) {
+      GTEST_SKIP() << "no chromium-headless-shell or chromium on PATH: "
+                      "install one with ZEN_WANT_BROWSER=1 bash scripts/setup.sh";
+    }
+    const fs::path sample = fs::path(ZEN_SOURCE_DIR) / "sample";
+    ProgramResult made = RunProgram(ZENPLAN_BINARY, {"--batch",
+                                                     "--site",
+                                                     "Home,52.3702,4.8952,2",
+                                                     "--elements",
+                                                     (sample / "LOW.TLE").string(),
+                                                     "--elements",
+                                                     (sample / "SUNSYNC.TLE").string(),
+                                                     "--magnitudes",
+                                                     (sample / "MAGNITUDES.TXT").string(),
+                                                     "--start",
+                                                     "2026-12-22T00:00",
+                                                     "--stop",
+                                                     "+1d",
+                                                     "--mask",
+                                                     "5",
+                                                     "--visible",
+                                                     "--tz",
+                                                     "Europe/Amsterdam",
+                                                     "--format",
+                                                     "html",
+                                                     "--output",
+                                                     (dir.Path() / "evening.html").string()});
+    ASSERT_EQ(made.ExitCode, 0) << made.Err;
+    html = ReadWholeFile(dir.Path() / "evening.html");
+  }
+
+  // The page with a script of the test's own that measures the laid-out
+  // page and writes what it found into a <pre id="measured">: the page's
+  // policy, which would refuse that script, left out of this copy only.
+  fs::path MeasuringCopy() const {
+    std::string copy = html;
+    std::size_t policy = copy.find("<meta http-equiv=\"Content-Security-Policy\"");
+    if (policy != std::string::npos) copy.erase(policy, copy.find('>', policy) + 1 - policy);
+    const char* script = R"js(<script>(function(){
+var r=[];function box(e){return e.getBoundingClientRect();}
+function over(a,b){return a.left<b.right-0.5&&b.left<a.right-0.5&&a.top<b.bottom-0.5&&b.top<a.bottom-0.5;}
+function outside(a,s){return a.left<s.left-0.5||a.right>s.right+0.5||a.top<s.top-0.5||a.bottom>s.bottom+0.5;}
+function check(svg,cls,name){[].forEach.call(document.querySelectorAll(svg),function(s,i){
+var sb=box(s),ls=[].map.call(s.querySelectorAll(cls),box);
+ls.forEach(function(a,j){if(outside(a,sb))r.push(name+' outside '+i);
+ls.forEach(function(b,k){if(k>j&&over(a,b))r.push(name+' overlap '+i+' '+j+' '+k);});});});}
+check('svg.sky','text.tl','plot label');check('svg.timeline','text.sl','timeline name');
+check('svg.timeline','text.hl','hour label');
+var t=document.querySelector('svg.timeline text.sl');r.push('timeline text height '+box(t).height.toFixed(1));
+r.push('page wider than window '+(document.documentElement.scrollWidth>window.innerWidth+1));
+var tb=document.querySelector('table.passes'),sc=tb.parentNode;
+r.push('table scrolls '+(sc.scrollWidth>sc.clientWidth+1));
+r.push('table columns '+tb.rows[0].cells.length);
+var p=document.createElement('pre');p.id='measured';p.textContent=r.join('\n');document.body.appendChild(p);
+})();</script>)js";
+    copy.insert(copy.rfind("</body>"), script);
+    fs::path path = dir.Path() / "measured.html";
+    WriteWholeFile(path, copy);
+    return path;
+  }
+
+  // What the measuring script found at a window width.
+  std::vector<std::string> Measured(int width) {
+    BrowserRun run = RunBrowser(browser, dir.Path(), MeasuringCopy(),
+                                {"--window-size=" + std::to_string(width) + ",1000", "--dump-dom"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Log;
+    std::vector<std::string> lines;
+    std::size_t at = run.Out.find("<pre id=\"measured\">");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no measurement in the page: " << run.Log;
+      return lines;
+    }
+    std::istringstream in(run.Out.substr(at + 19, run.Out.find("</pre>", at) - at - 19));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string browser, html;
+  TempWorkDir dir;
+};
+
+double NumberAfter(const std::vector<std::string>& lines, const std::string& label) {
+  for (const std::string& line : lines)
+    if (line.rfind(label, 0) == 0) return std::stod(line.substr(label.size()));
+  ADD_FAILURE() << "no " << label;
+  return 0.0;
+}
+
+TEST_F(ObserverBrowserPage, LabelsNeverOverlapNorRunOffAndANarrowWindowScrollsSideways) {
+  for (int width : {1000, 400}) {
+    SCOPED_TRACE(width);
+    std::vector<std::string> lines = Measured(width);
+    for (const std::string& line : lines)
+      EXPECT_TRUE(line.find("overlap") == std::string::npos &&
+                  line.find("outside") == std::string::npos)
+          << line;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "page wider than window false"), lines.end());
+    // Every column kept: 12, the visibility's 3 and the magnitude.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "table columns 16"), lines.end());
+    // The timeline's names stay as large as the page's small print.
+    EXPECT_GE(NumberAfter(lines, "timeline text height "), 9.0);
+    if (width == 400) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "table scrolls true"), lines.end());
+    }
+  }
+  // The legend says what the lit flags mean.
+  EXPECT_NE(html.find("Lit: <b>R</b>, <b>C</b> and <b>S</b>"), std::string::npos);
+  // Each plot's track shows its direction.
+  std::size_t plots = 0, arrows = 0;
+  for (std::size_t at = 0; (at = html.find("<svg class=\"sky\"", at)) != std::string::npos; ++at)
+    ++plots;
+  for (std::size_t at = 0; (at = html.find("<path class=\"arrow\"", at)) != std::string::npos; ++at)
+    ++arrows;
+  EXPECT_GT(plots, 10u);
+  EXPECT_EQ(arrows, plots);
+
+  // The narrow layout as a picture (ZEN_SCREENSHOT_DIR keeps it).
+  fs::path shot = dir.Path() / "narrow.png";
+  BrowserRun run =
+      RunBrowser(browser, dir.Path(), dir.Path() / "evening.html",
+                 {"--window-size=400,1400", "--hide-scrollbars", "--screenshot=" + shot.string()});
+  ASSERT_EQ(run.ExitCode, 0) << run.Log;
+  Picture picture;
+  ASSERT_TRUE(ReadPng(shot, picture));
+  EXPECT_EQ(picture.Width, 400u);
+  if (const char* keep = std::getenv("ZEN_SCREENSHOT_DIR"))
+    fs::copy_file(shot, fs::path(keep) / "narrow.png", fs::copy_options::overwrite_existing);
+}
+
+TEST_F(ObserverBrowserPage, CompassLettersReadInTheDarkScheme) {
+  // The frame and the first sky plot alone, at the page's top left, so the
+  // letters' places are known: a 15rem (240 px) plot of 200 units, N 95
+  // units above the centre, E 95 to its right.
+  std::size_t frame = html.find("<svg class=\"frame\"");
+  std::size_t skies = html.find("<div class=\"skies\">");
+  std::size_t figureEnd = html.find("</figure>", skies);
+  ASSERT_NE(figureEnd, std::string::npos);
+  std::string head = html.substr(0, html.find("<body>") + 6);
+  std::string page = head + html.substr(frame, html.find("</svg>", frame) + 6 - frame) +
+                     html.substr(skies, figureEnd + 9 - skies) + "</div></body></html>";
+  fs::path path = dir.Path() / "plot.html", shot = dir.Path() / "dark.png";
+  WriteWholeFile(path, page);
+  BrowserRun run =
+      RunBrowser(browser, dir.Path(), path,
+                 {"--window-size=400,400", "--hide-scrollbars", "--force-dark-mode",
+                  "--blink-settings=preferredColorScheme=0", "--screenshot=" + shot.string()});
+  ASSERT_EQ(run.ExitCode, 0) << run.Log;
+  Picture picture;
+  ASSERT_TRUE(ReadPng(shot, picture));
+  if (const char* keep = std::getenv("ZEN_SCREENSHOT_DIR"))
+    fs::copy_file(shot, fs::path(keep) / "dark.png", fs::copy_options::overwrite_existing);
+  EXPECT_LT(Luminance(picture, 2, 2), 60.0);  // the dark background
+  // The brightest pixel about each letter's place: light text on the dark page.
+  const double scale = 240.0 / 200.0, left = 16.0, top = 16.0;
+  const struct {
+    const char* Letter;
+    double X, Y;
+  } letters[] = {{"N", 0, -95}, {"E", 95, 0}, {"S", 0, 95}, {"W", -95, 0}};
+  for (const auto& l : letters) {
+    double cx = left + (l.X + 100.0) * scale, cy = top + (l.Y + 100.0) * scale;
+    double brightest = 0.0;
+    // Four pixels either way: the letter's core, clear of the horizon's
+    // light circle six pixels further in.
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx)
+        brightest = std::max(brightest, Luminance(picture, static_cast<std::size_t>(cx + dx),
+                                                  static_cast<std::size_t>(cy + dy)));
+    EXPECT_GT(brightest, 150.0) << l.Letter;
   }
 }
 

@@ -182,8 +182,8 @@ TEST(ElementSets, SelectByNumberNameAndAlpha5) {
   }
   std::vector<RequestElementSet> chosen;
   std::string unmatched;
-  EXPECT_FALSE(SelectElementSets(sets, {"25544", "ISS"}, chosen, unmatched));
-  EXPECT_EQ(unmatched, "ISS");
+  EXPECT_FALSE(SelectElementSets(sets, {"25544", "IS"}, chosen, unmatched));
+  EXPECT_EQ(unmatched, "IS");
   // A letter alone, or Alpha-5 of the wrong width, is no number.
   for (const char* item : {"A", "A001", "A00001"}) {
     EXPECT_FALSE(SelectElementSets(sets, {item}, chosen, unmatched)) << item;

@@ -118,8 +118,12 @@ TEST(Options, BatchDefaults) {
   EXPECT_EQ(c.Batch.MinimumElevationDegrees, 10);
   EXPECT_EQ(c.Batch.MaskDegrees, 0);
   EXPECT_EQ(c.Batch.MinimumDurationMinutes, 0);
-  EXPECT_EQ(c.Batch.Format, OutputFormat::Report);
+  EXPECT_EQ(c.Batch.Format, OutputFormat::Text);
   EXPECT_TRUE(c.Batch.OutputFile.empty());
+  EXPECT_TRUE(c.Batch.TimeZone.empty());
+  EXPECT_EQ(c.Batch.MaximumAgeDays, 14.0);
+  EXPECT_TRUE(c.Batch.Sites.empty());
+  EXPECT_FALSE(c.Batch.MaximumMagnitudeGiven);
   EXPECT_TRUE(c.Batch.Select.empty());
   EXPECT_EQ(c.Batch.Jobs, 0);
   EXPECT_EQ(c.Batch.Model, OrbitModel::Sgp);
@@ -143,7 +147,25 @@ TEST(Options, EachMistakeNamesItsOption) {
       {{"--min-elevation", "100"}, "--min-elevation: '100' is not a whole number from 0 to 99"},
       {{"--mask", "-1"}, "--mask: '-1' is not a whole number from 0 to 99"},
       {{"--min-duration", "2.5"}, "--min-duration: '2.5' is not a whole number from 0 to 99"},
-      {{"--format", "xml"}, "--format: 'xml' is not one of report, text, csv, json, html"},
+      {{"--format", "xml"}, "--format: 'xml' is not one of text, report, csv, json, html, ics"},
+      {{"--tz", "Europe/Amsterdam", "--format", "report"},
+       "--tz: the report format is always UTC; use --format text"},
+      {{"--tz", ""}, "--tz: the zone name is empty"},
+      {{"--max-age", "-1"}, "--max-age: '-1' is not a number of days, 0 or more"},
+      {{"--max-magnitude", "3"}, "--max-magnitude: only with --magnitudes FILE"},
+      {{"--magnitudes", "M", "--max-magnitude", "bright"},
+       "--max-magnitude: 'bright' is not a magnitude from -99 to 99"},
+      {{"--site", "Home,52.37"},
+       "--site: 'Home,52.37': is not NAME,LAT,LON or NAME,LAT,LON,HEIGHT"},
+      {{"--site", ",52,4"}, "--site: ',52,4': the name is empty"},
+      {{"--site", "Home,91,4"},
+       "--site: 'Home,91,4': the latitude is not a number of degrees from -90 to 90"},
+      {{"--site", "Home,52,east"},
+       "--site: 'Home,52,east': the longitude is not a number of degrees from -180 to 360"},
+      {{"--site", "Home,52,4,high"},
+       "--site: 'Home,52,4,high': the height is not a number of metres from -999 to 9999"},
+      {{"--site", "Home,nan,4"},
+       "--site: 'Home,nan,4': the latitude is not a number of degrees from -90 to 90"},
       {{"--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 9999"},
       {{"--model", "sdp4"}, "--model: 'sdp4' is not one of sgp, sgp4"},
       {{"--cache", ""}, "--cache: the directory name is empty"},
@@ -161,7 +183,21 @@ TEST(Options, EachMistakeNamesItsOption) {
     EXPECT_EQ(command.Error, c.Error);
   }
   EXPECT_EQ(Parse({"--sites", "S"}).Error, "--sites: only with --batch");
-  EXPECT_EQ(Parse({"--batch", "--elements", "E"}).Error, "--batch: --sites FILE is needed");
+  EXPECT_EQ(Parse({"--batch", "--elements", "E"}).Error,
+            "--batch: --sites FILE or --site NAME,LAT,LON is needed");
+  // Sites from the command line alone, in the order given; "-" is standard output.
+  Command sites = Parse({"--batch", "--site", "Home,52.3702,4.8952,2", "--site",
+                         " Field , -33.5, -70.25 ", "--elements", "E", "--output", "-"});
+  ASSERT_EQ(sites.Kind, CommandKind::Batch) << sites.Error;
+  ASSERT_EQ(sites.Batch.Sites.size(), 2u);
+  EXPECT_EQ(sites.Batch.Sites[0].Name, "Home");
+  EXPECT_EQ(sites.Batch.Sites[0].LatitudeDegrees, 52.3702);
+  EXPECT_EQ(sites.Batch.Sites[0].LongitudeDegrees, 4.8952);
+  EXPECT_EQ(sites.Batch.Sites[0].HeightMetres, 2.0);
+  EXPECT_EQ(sites.Batch.Sites[1].Name, "Field");
+  EXPECT_EQ(sites.Batch.Sites[1].LongitudeDegrees, -70.25);
+  EXPECT_EQ(sites.Batch.Sites[1].HeightMetres, 0.0);
+  EXPECT_TRUE(sites.Batch.OutputFile.empty());
   EXPECT_EQ(Parse({"--batch", "--sites", "S"}).Error, "--batch: --elements FILE is needed");
   EXPECT_EQ(UsageErrorLine("--mask: a value is needed"),
             "zenplan: --mask: a value is needed (see zenplan --help)");

@@ -273,12 +273,14 @@ TEST_P(NightPage, OneTimelinePerSiteWithABarPerPass) {
       EXPECT_GE(lanes.size(), 2u);
     }
     // Hours marked in UTC: a 12-hour window from 18:00 has 13 marks, one of
-    // them the date at midnight.
+    // them the date at midnight; the last, at the right edge, has no room
+    // for its label and keeps its line alone.
+    EXPECT_EQ(page.Select(".//line[@class='hour']", timelines[0]).size(), 13u);
     std::vector<xmlNodePtr> hours = page.Select(".//text[contains(@class,'hl')]", timelines[0]);
-    ASSERT_EQ(hours.size(), 13u);
+    ASSERT_EQ(hours.size(), 12u);
     EXPECT_EQ(TextOf(hours[0]), "18:00");
     EXPECT_EQ(TextOf(hours[6]), "12-25");
-    EXPECT_EQ(TextOf(hours[12]), "06:00");
+    EXPECT_EQ(TextOf(hours[11]), "05:00");
   }
 }
 

@@ -89,6 +89,10 @@ ScheduleRequest MixedRequest(OrbitModel model, Variant variant) {
   request.Visibility = variant != Variant::Plain;
   request.MarkVisible = variant == Variant::Marked;
   request.VisibleOnly = variant == Variant::VisibleOnly;
+  // Standard magnitudes for most sets: the brightest moment of each span.
+  if (variant == Variant::Marked)
+    for (std::size_t k = 0; k < request.ElementSets.size(); ++k)
+      request.StandardMagnitudes.push_back(k % 4 == 3 ? std::nan("") : -1.5 + 0.25 * double(k % 9));
   return request;
 }
 

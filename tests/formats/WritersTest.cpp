@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/CalendarFormat.h"
 #include "formats/CsvFormat.h"
 #include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
 #include "formats/Report.h"
 #include "formats/TextFormat.h"
+#include "formats/TimeText.h"
 #include "model/Numeric.h"
 
 namespace {
@@ -148,7 +150,13 @@ TEST(CsvWriter, ReadsBackRowByRow) {
                                            "set_lit",
                                            "sun_elevation",
                                            "visible_start",
-                                           "visible_end"};
+                                           "visible_end",
+                                           "visible_start_azimuth",
+                                           "visible_start_elevation",
+                                           "visible_end_azimuth",
+                                           "visible_end_elevation",
+                                           "magnitude",
+                                           "magnitude_time"};
   EXPECT_EQ(rows[0], header);
   const std::vector<std::string> first = {"Royal Obs Greenwich",
                                           "25544",
@@ -169,7 +177,13 @@ TEST(CsvWriter, ReadsBackRowByRow) {
                                           "0",
                                           "-12.35",
                                           "2026-12-24T02:37:56.123Z",
-                                          "2026-12-24T02:44:26.373Z"};
+                                          "2026-12-24T02:44:26.373Z",
+                                          "0.00",
+                                          "0.00",
+                                          "0.00",
+                                          "0.00",
+                                          "",
+                                          ""};
   EXPECT_EQ(rows[1], first);
   EXPECT_EQ(rows[2][0], "Royal Obs Greenwich");
   EXPECT_EQ(rows[2][1], "A0001");
@@ -178,7 +192,7 @@ TEST(CsvWriter, ReadsBackRowByRow) {
   EXPECT_EQ(rows[2][4], "12.35");  // 12.345 degrees, from radians and back
   EXPECT_EQ(rows[2][13], "NRS");
   // Not visible: the flags are 0, the Sun's elevation is still given, no span.
-  const std::vector<std::string> unseen = {"0", "0", "0", "0.00", "", ""};
+  const std::vector<std::string> unseen = {"0", "0", "0", "0.00", "", "", "", "", "", "", "", ""};
   EXPECT_EQ(std::vector<std::string>(rows[2].begin() + 14, rows[2].end()), unseen);
 }
 
@@ -312,3 +326,79 @@ TEST(TextWriter, ReportBytesInUtf8WithABlankLinePerFormFeed) {
 }
 
 }  // namespace
+
+namespace {
+
+double JulianOfUnix(long long seconds) {
+  return 2440587.5 + static_cast<double>(seconds) / 86400.0;
+}
+
+}  // namespace
+
+TEST(TimeTexts, ZoneClockAcrossAChangeAndBack) {
+  OutputZone zone;
+  std::string reason;
+  ASSERT_TRUE(OutputZone::Find("Europe/Amsterdam", zone, reason)) << reason;
+  EXPECT_FALSE(OutputZone::Find("Europe/Atlantis", zone, reason));
+  ASSERT_TRUE(OutputZone::Find("Europe/Amsterdam", zone, reason));
+  // 2027-03-28T01:00Z: the clocks go from 02:00 CET to 03:00 CEST.
+  const long long change = 1806195600;
+  const struct {
+    long long Unix;
+    const char* Iso;
+  } cases[] = {
+      {change - 1, "2027-03-28T01:59:59.000+01:00"},
+      {change, "2027-03-28T03:00:00.000+02:00"},
+      {1792890000 - 1, "2026-10-25T02:59:59.000+02:00"},  // back from CEST
+      {1792890000, "2026-10-25T02:00:00.000+01:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsoTimeText(JulianOfUnix(c.Unix), &zone), c.Iso);
+  EXPECT_EQ(IsoTimeText(JulianOfUnix(change)), "2027-03-28T01:00:00.000Z");  // no zone: UTC
+  EXPECT_EQ(IsoSecondText(JulianOfUnix(change), &zone), "2027-03-28T03:00:00+02:00");
+  EXPECT_EQ(ClockText(JulianOfUnix(change), &zone), "03:00:00");
+  // Wall clock to moment: a time that does not occur lands after the change;
+  // one that occurs twice is its first.
+  const long long wall0230 = 1806201000;  // 2027-03-28T02:30 as if UTC
+  EXPECT_EQ(zone.FromWallClock(wall0230), wall0230 - 3600);
+  const long long wallBack = 1792895400;  // 2026-10-25T02:30 as if UTC
+  EXPECT_EQ(zone.FromWallClock(wallBack), wallBack - 7200);
+  // The changes of a window, each with the offsets either side.
+  std::vector<ZoneChange> changes = zone.Changes(change - 86400, change + 86400);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].UnixSeconds, change);
+  EXPECT_EQ(changes[0].Before.OffsetSeconds, 3600);
+  EXPECT_EQ(changes[0].After.OffsetSeconds, 7200);
+  EXPECT_TRUE(changes[0].After.Summer);
+  EXPECT_EQ(changes[0].After.Abbreviation, "CEST");
+  // Offsets as ISO 8601 and iCalendar write them, odd seconds included.
+  EXPECT_EQ(OffsetText(0), "Z");
+  EXPECT_EQ(OffsetText(-16200), "-04:30");
+  EXPECT_EQ(OffsetText(1172), "+00:19:32");
+  EXPECT_EQ(CalendarOffsetText(19800), "+0530");
+  EXPECT_EQ(CalendarOffsetText(-3600), "-0100");
+  EXPECT_EQ(CalendarWallText(JulianOfUnix(change), zone), "20270328T030000");
+  EXPECT_EQ(CalendarUtcText(JulianOfUnix(change)), "20270328T010000Z");
+  EXPECT_EQ(IsoTimeText(std::nan("")), "");
+}
+
+TEST(CalendarTexts, EscapedAndFoldedAt75OctetsNeverInsideACharacter) {
+  EXPECT_EQ(CalendarEscape("a;b,c\\d\ne\r\nf\x01g"), "a\\;b\\,c\\\\d\\ne\\nf g");
+  // 74 ASCII octets and a two-octet character: the character starts the
+  // continuation, which begins with its blank.
+  std::string line(74, 'x');
+  line += "\xC3\xA9";
+  line += std::string(80, 'y');
+  const std::string folded = CalendarFold(line);
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t at; (at = folded.find("\r\n", from)) != std::string::npos; from = at + 2)
+    pieces.push_back(folded.substr(from, at - from));
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0], std::string(74, 'x'));
+  EXPECT_EQ(pieces[1].substr(0, 3), " \xC3\xA9");
+  for (const std::string& piece : pieces) EXPECT_LE(piece.size(), 75u);
+  std::string unfolded;
+  for (std::size_t k = 0; k < pieces.size(); ++k) unfolded += k ? pieces[k].substr(1) : pieces[k];
+  EXPECT_EQ(unfolded, line);
+  EXPECT_EQ(CalendarFold("short"), "short\r\n");
+}

@@ -56,8 +56,18 @@ TEST(Init, MakesTheDirectoryWithEverySampleFileAndSaysHowToStart) {
   // The sample's configurations already leave drive and directory blank.
   for (const auto& name : Names(SourceSample))
     EXPECT_EQ(ReadWholeFile(made / name), ReadWholeFile(SourceSample / name)) << name;
-  EXPECT_EQ(out.str(), "Sample sites and element sets are in " + made.string() +
-                           "; start with: cd " + made.string() + " && zenplan\n");
+  EXPECT_EQ(out.str(),
+            "Sample sites and element sets are in " + made.string() + "; start with: cd " +
+                made.string() +
+                " && zenplan\n"
+                "or, for tonight's visible passes over your own place, in your time zone:\n"
+                "  cd " +
+                made.string() +
+                " && zenplan --batch --site \"Home,52.3702,4.8952,2\" --elements LOW.TLE \\\n"
+                "       --magnitudes MAGNITUDES.TXT --start now --stop +12h --tz local "
+                "--visible-only\n"
+                "(your name, latitude and longitude in degrees, north and east positive, and "
+                "height in metres)\n");
   EXPECT_EQ(err.str(), "");
 }
 

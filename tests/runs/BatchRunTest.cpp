@@ -45,7 +45,9 @@ std::vector<std::string> FixtureChoices() {
           "5",
           "--min-duration",
           "2",
-          "--list-element-sets"};
+          "--list-element-sets",
+          "--format",
+          "report"};
 }
 
 std::vector<std::string> With(std::vector<std::string> arguments,
@@ -98,7 +100,7 @@ TEST(BatchRun, SameFileAsTheScreensOnTheSampleData) {
   ProgramResult batch =
       Zenplan({"--batch", "--sites", "SITES.OBS", "--elements", "LOW.TLE", "--select",
                "HST,ISS (ZARYA)", "--start", "2026-12-22T00:00", "--stop", "2026-12-23T06:00",
-               "--list-element-sets", "--output", "BATCH.OUT"},
+               "--list-element-sets", "--format", "report", "--output", "BATCH.OUT"},
               dir.Path());
   ASSERT_EQ(batch.ExitCode, 0) << batch.Err;
   EXPECT_EQ(dir.Read("BATCH.OUT"), interactive);
@@ -185,7 +187,7 @@ TEST(BatchRun, CsvJsonAndTextAgreeWithTheReportLineByLine) {
   EXPECT_EQ(rows[0][0], "site");
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const auto& r = rows[k + 1];
-    ASSERT_EQ(r.size(), 20u) << k;
+    ASSERT_EQ(r.size(), 26u) << k;
     const std::string times[3] = {r[3], r[6], r[9]};
     const double angles[6] = {std::stod(r[4]), std::stod(r[5]),  std::stod(r[7]),
                               std::stod(r[8]), std::stod(r[10]), std::stod(r[11])};
@@ -265,13 +267,13 @@ TEST(BatchRun, VisibilityFieldsAndOptionsOnTheSampleData) {
   ASSERT_GT(rows.size(), 50u);
   const std::vector<std::string> tail = {"note",          "rise_lit",      "closest_lit", "set_lit",
                                          "sun_elevation", "visible_start", "visible_end"};
-  ASSERT_EQ(rows[0].size(), 20u);
-  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 13, rows[0].end()), tail);
+  ASSERT_EQ(rows[0].size(), 26u);
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 13, rows[0].begin() + 20), tail);
   std::size_t visible = 0, markable = 0;
   for (std::size_t k = 1; k < rows.size(); ++k) {
     const auto& r = rows[k];
     SCOPED_TRACE(r[2] + " " + r[3]);
-    ASSERT_EQ(r.size(), 20u);
+    ASSERT_EQ(r.size(), 26u);
     for (std::size_t flag : {14u, 15u, 16u})
       EXPECT_TRUE(r[flag] == "0" || r[flag] == "1") << r[flag];
     const double sun = std::stod(r[17]);
@@ -314,8 +316,8 @@ TEST(BatchRun, VisibilityFieldsAndOptionsOnTheSampleData) {
   EXPECT_EQ(k, rows.size());
 
   // --visible: "VIS" where a visible pass has no note; nothing else moves.
-  ProgramResult plain = Zenplan(choices);
-  ProgramResult marked = Zenplan(With(choices, {"--visible"}));
+  ProgramResult plain = Zenplan(With(choices, {"--format", "report"}));
+  ProgramResult marked = Zenplan(With(choices, {"--format", "report", "--visible"}));
   ASSERT_EQ(marked.ExitCode, 0) << marked.Err;
   ASSERT_EQ(marked.Out.size(), plain.Out.size());
   std::size_t marks = 0;

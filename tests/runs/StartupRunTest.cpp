@@ -29,14 +29,17 @@ TEST(StartupRun, MissingConfigurationLeavesTheBoxAndEndsWithCodeZero) {
         RunInPty(ZENPLAN_BINARY, dir.Path().string(), {{"<Press any key to continue>", "x"}});
     ASSERT_FALSE(run.TimedOut) << run.ScreenText();
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_NE(Line(run, 1).find("\xC9"), std::string::npos) << run.ScreenText();
-    EXPECT_NE(Line(run, 2).find("Zenplan"), std::string::npos);
-    EXPECT_EQ(Line(run, 2).substr(40), "File ZENPLAN.CFG missing!");
+    // The note below the screen scrolls it up by its one line.
+    EXPECT_NE(Line(run, 1).find("Zenplan"), std::string::npos) << run.ScreenText();
+    EXPECT_EQ(Line(run, 1).substr(40), "File ZENPLAN.CFG missing!");
     EXPECT_NE(run.ScreenText().find("NOTE:  Predicts are based on NORAD SGP orbital model."),
               std::string::npos);
     EXPECT_TRUE(run.CursorVisible);
-    // The shell's prompt comes on the fresh line below the key prompt.
-    EXPECT_EQ(Line(run, 24), "<Press any key to continue>");
+    // Below the key prompt, how to make a working directory; the shell's
+    // prompt comes on the fresh line after it.
+    EXPECT_EQ(Line(run, 23), "<Press any key to continue>");
+    EXPECT_EQ(Line(run, 24),
+              "zenplan: no ZENPLAN.CFG here; make one with the samples: zenplan --init DIR");
     EXPECT_EQ(run.CursorLine, 25);
     EXPECT_EQ(run.CursorColumn, 1);
     EXPECT_TRUE(run.TerminalRestored);

@@ -143,7 +143,7 @@ TEST(TerminalRun, TooSmallTerminalWaitsForAResize) {
     // Nothing of the program came before the message.
     EXPECT_LT(run.Raw.find(message), run.Raw.find("Zenplan"));
     EXPECT_EQ(run.Screen.size(), 25u);
-    EXPECT_NE(run.Screen[1].find("File ZENPLAN.CFG missing!"), std::string::npos);
+    EXPECT_NE(run.Screen[0].find("File ZENPLAN.CFG missing!"), std::string::npos);
     ExpectGivenBack(run);
   }
   {
