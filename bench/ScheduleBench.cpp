@@ -223,6 +223,34 @@ void BM_ScheduleCatalogue_SGP4(benchmark::State& state) {
 BENCHMARK(BM_ScheduleCatalogue_SGP4)
     ->ArgName("threads")
     ->Arg(1)
+    ->Arg(static_cast<int>(std::thread::hardware_concurrency() ? std::thread::hardware_concurrency()
+                                                               : 1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One kind of the same catalogue: 0 near-Earth (low and sun-synchronous),
+// 1 navigation, 2 geostationary, 3 eccentric (Molniya and transfer).
+std::vector<RequestElementSet> CatalogueKind(int kind) {
+  std::vector<RequestElementSet> all = SyntheticCatalogue(12000), kept;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const int slot = static_cast<int>(i % 10);
+    const int of = slot <= 6 ? 0 : slot - 6;
+    if (of == kind) kept.push_back(all[i]);
+  }
+  return kept;
+}
+
+// Per kind of orbit, the SGP path (model 0) and SGP4's complete search
+// (model 1), on one thread: the cost of each kind against a near-Earth set.
+void BM_CatalogueKind(benchmark::State& state) {
+  ScheduleRequest request = BaseRequest(1);
+  request.ElementSets = CatalogueKind(static_cast<int>(state.range(0)));
+  request.Model = state.range(1) == 0 ? OrbitModel::Sgp : OrbitModel::Sgp4;
+  Measure(state, request, 1, 1.0);
+}
+BENCHMARK(BM_CatalogueKind)
+    ->ArgNames({"kind", "model"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

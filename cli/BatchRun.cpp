@@ -229,7 +229,6 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // One pool for the whole run: it reads the catalogue, then searches.
   WorkerPool pool(ResolveJobs(options.Jobs));
   std::vector<RequestElementSet> all;
-  bool anyOmm = false;
   for (const std::string& given : options.ElementFiles) {
     // A URL is named everywhere (messages, the page, the tables) without its
     // password and with its control characters escaped.
@@ -257,7 +256,6 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
       return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
     }
     ElementSourceRead read = ElementSetsFromSource(bytes, source, all, &pool);
-    anyOmm = anyOmm || read.FromOmm;
     for (const std::string& error : read.Errors)
       errors << "zenplan: warning: " << error << "; left out\n";
   }
@@ -304,9 +302,9 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   request.MaskAngle = DegreesToRadians(options.MaskDegrees);
   request.MinimumDuration = options.MinimumDurationMinutes / 1440.0;
   request.ListElementSets = options.ListElementSets;
-  // OMM objects carry SGP4 mean elements; two-line files keep the old
-  // model unless --model says otherwise.
-  request.Model = options.ModelGiven ? options.Model : anyOmm ? OrbitModel::Sgp4 : OrbitModel::Sgp;
+  // Today's element sets, two-line or OMM, are fitted for SGP4; --model sgp
+  // keeps the old figures.
+  request.Model = options.ModelGiven ? options.Model : OrbitModel::Sgp4;
   // The tables always carry the visibility; the report, text and page only
   // when asked.
   request.Visibility = options.Visible || options.VisibleOnly ||

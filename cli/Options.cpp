@@ -78,7 +78,7 @@ const OptionEntry Options[] = {
      "write to FILE, replaced only when complete (default or -: standard output)"},
     {"jobs", OptJobs, "N", "worker threads (default: every core)"},
     {"model", OptModel, "MODEL",
-     "orbit model: sgp or sgp4 (default sgp; sgp4 when an input is OMM)"},
+     "orbit model: sgp4 (the default, with the complete pass search) or sgp"},
     {"visible", OptVisible, nullptr, "add whether each pass is lit and the sky dark"},
     {"visible-only", OptVisibleOnly, nullptr, "keep only the passes that can be seen"},
     {"twilight", OptTwilight, "DEG", "Sun elevation that ends twilight, -90 to 0 (default -6)"},
@@ -437,7 +437,7 @@ std::string ZenplanUsage() {
       "Element sets fetched from a URL are kept in the cache: a URL fetched less\n"
       "than 2 hours ago is read from there, as element services ask (--refresh\n"
       "asks again), and when the service cannot be reached the cached copy is\n"
-      "used with a warning. Any OMM input makes sgp4 the default model.\n"
+      "used with a warning.\n"
       "\n"
       "Exit status: 0 done; 2 a bad option or value, or a file not found;\n"
       "another run-time error number when a file cannot be read or written\n"

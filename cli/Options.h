@@ -31,7 +31,7 @@ struct BatchOptions {
   OutputFormat Format = OutputFormat::Text;
   std::string OutputFile;  // empty: standard output
   int Jobs = 0;            // 0: every core
-  OrbitModel Model = OrbitModel::Sgp;
+  OrbitModel Model = OrbitModel::Sgp4;
   bool ModelGiven = false;        // --model was given: it decides, whatever the inputs
   bool Visible = false;           // add the visibility of each pass
   bool VisibleOnly = false;       // keep only passes with a visible span

@@ -51,7 +51,7 @@ void WriteStartupBox() {
   WriteLine(RuleLine(BoxBottomLeft, BoxBottomRight));
 }
 
-void WriteHelpText() {
+void WriteHelpText(OrbitModel model) {
   WriteLine();
   WriteLine("This program is designed to provide a pass schedule, ordered by satellite");
   WriteLine("rise times, of a group of satellites specified by the user.  The user");
@@ -59,7 +59,9 @@ void WriteHelpText() {
   WriteLine(".OBS file, and then chooses a two-line element file (.TLE).  The user may");
   WriteLine("specify any subset of satellites from the chosen .TLE file.");
   WriteLine();
-  WriteLine("NOTE:  Predicts are based on NORAD SGP orbital model.");
+  WriteLine(model == OrbitModel::Sgp4
+                ? "NOTE:  Predicts are based on NORAD SGP4/SDP4 orbital model."
+                : "NOTE:  Predicts are based on NORAD SGP orbital model.");
 }
 
 // Ends the run when the configuration file is not there; the box and help
@@ -106,6 +108,18 @@ OrbitModel ReadModelLine(TextFile& file) {
   return sgp4 ? OrbitModel::Sgp4 : OrbitModel::Sgp;
 }
 
+// The model the configuration names, read ahead so that the help text can
+// say which the run will use; SGP when there is no configuration (the run
+// then ends at its message).
+OrbitModel ConfiguredModel() {
+  TextFile file;
+  if (!TryOpenText(file, ConfigFileName)) return OrbitModel::Sgp;
+  for (int line = 1; line <= 8 && !TextEof(file); ++line) SkipLine(file);
+  OrbitModel model = TextEof(file) ? OrbitModel::Sgp : ReadModelLine(file);
+  CloseText(file);
+  return model;
+}
+
 }  // namespace
 
 void ReadScheduleConfig(TextFile& file) {
@@ -146,7 +160,7 @@ void StartProgram() {
   TextBackground(Black);
   ClearScreen();
   WriteStartupBox();
-  WriteHelpText();
+  WriteHelpText(ConfiguredModel());
   GoToXY(1, 24);
   WriteText("<Press any key to continue>");
   // An arrow or function key is one press of two codes: both are taken, so

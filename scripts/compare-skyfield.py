@@ -2,13 +2,19 @@
 """Rise and set times of zenplan's SGP4 schedule against Skyfield's.
 
 Runs `zenplan --batch --model sgp4 --format csv` over a week on the sample
-data and on a few deep-space sets made here (navigation orbits of 12 h and
-14 h, a Molniya, a transfer orbit), finds the same passes with Skyfield's
-find_events, and prints the differences of rise and set. Skyfield is used as
-a library only: its event times are refined here by bisection on its own
-altitudes to a millisecond. Exit status 1 when a matched rise or set differs
-by more than the tolerance (1 s, the search's root tolerance), or when a
-pass of one is missing from the other.
+data and on deep-space, geostationary and slow sets made here (navigation
+orbits of 12 h and 14 h, a Molniya, a transfer orbit, a 24-hour Tundra
+orbit, two geostationary sets, a drifting one, an orbit of 0.17 revolutions
+a day), finds the same crossings with Skyfield's find_events, and prints
+the differences of rise and set. Skyfield is used as a library only: its
+event times are refined here by bisection on its own altitudes to a
+millisecond. Every pass found: Skyfield's altitude every 5 minutes of the
+window, wherever it is above the minimum elevation, must lie in a listed
+pass. None made up: every listed rise and set must be one of Skyfield's
+crossings, and an end written as the window's (note UP) must have the
+satellite above the horizon there. Exit status 1 when a matched rise or set
+differs by more than the tolerance (1 s, the search's root tolerance), or
+when a pass is missing or made up.
 
 Needs Debian's python3-skyfield (scripts/setup.sh with ZEN_WANT_COMPARE=1).
 
@@ -50,6 +56,11 @@ DEEP_SETS = [
     ("NAV 14H", element_lines(90002, 354.5, 56.0, 220.0, 0.0003, 10.0, 90.0, 1.70475)),
     ("MOLNIYA", element_lines(90003, 354.5, 63.4, 45.0, 0.7200, 270.0, 10.0, 2.00600)),
     ("TRANSFER", element_lines(90004, 354.5, 27.0, 60.0, 0.7300, 180.0, 0.0, 2.27000, "10000-3")),
+    ("TUNDRA", element_lines(90005, 354.5, 63.4, 30.0, 0.2700, 270.0, 200.0, 1.00270)),
+    ("GEO WEST", element_lines(90006, 354.5, 0.05, 0.0, 0.0002, 0.0, 100.0, 1.00273)),
+    ("GEO EAST", element_lines(90007, 354.5, 0.05, 0.0, 0.0002, 0.0, 250.0, 1.00273)),
+    ("DRIFTING", element_lines(90008, 354.5, 4.0, 0.0, 0.0020, 0.0, 30.0, 0.92000)),
+    ("SLOW", element_lines(90009, 354.5, 30.0, 45.0, 0.1200, 90.0, 0.0, 0.17000)),
 ]
 
 
@@ -89,16 +100,17 @@ def iso(text):
     return dt.datetime.strptime(text, "%Y-%m-%dT%H:%M:%S.%fZ").replace(tzinfo=dt.timezone.utc)
 
 
-def refine(altitude, ts, when, rising):
+def refine(altitude, ts, when, rising, reaches=(10, 60, 300, 900)):
     """The crossing near `when` found afresh by bisection on Skyfield's
-    altitudes, to a millisecond. find_events over a long span can be some
-    seconds off, so the bracket is widened until the altitude changes sign."""
-    for reach in (10, 60, 300, 900):
+    altitudes, to a millisecond (None when there is none). find_events over
+    a long span can be some seconds off, so the bracket is widened until the
+    altitude changes sign."""
+    for reach in reaches:
         a, b = when - dt.timedelta(seconds=reach), when + dt.timedelta(seconds=reach)
         if (altitude(ts.from_datetime(a)) > 0.0) != rising and (altitude(ts.from_datetime(b)) > 0.0) == rising:
             break
     else:
-        return when
+        return None
     while (b - a).total_seconds() > 0.001:
         m = a + (b - a) / 2
         if (altitude(ts.from_datetime(m)) > 0.0) == rising:
@@ -109,34 +121,24 @@ def refine(altitude, ts, when, rising):
 
 
 def skyfield_events(sat, site, ts, start, stop):
-    """Rises, sets (refined) and passes (rise, culmination, set, maximum) from
-    half a day before the window to half a day after it."""
+    """Rises and sets (refined) from a day before the window to a day after
+    it, as far as the search looks for true ends."""
     relative = sat - site
 
     def altitude(t):
         return relative.at(t).altaz()[0].degrees
 
-    t0 = ts.from_datetime(start - dt.timedelta(hours=12))
-    t1 = ts.from_datetime(stop + dt.timedelta(hours=12))
+    t0 = ts.from_datetime(start - dt.timedelta(days=1))
+    t1 = ts.from_datetime(stop + dt.timedelta(days=1))
     times, events = sat.find_events(site, t0, t1, altitude_degrees=0.0)
-    rises, sets, passes = [], [], []
-    rise, peak, top = None, -90.0, None
+    rises, sets = [], []
     for t, event in zip(times, events):
         when = t.utc_datetime()
         if event == 0:
-            rise, peak, top = refine(altitude, ts, when, True), -90.0, None
-            rises.append(rise)
-        elif event == 1:
-            a = altitude(t)
-            if a > peak:
-                peak, top = a, when
-        else:
-            set_ = refine(altitude, ts, when, False)
-            sets.append(set_)
-            if rise is not None and top is not None:
-                passes.append((rise, top, set_, peak))
-            rise = None
-    return rises, sets, passes
+            rises.append(refine(altitude, ts, when, True) or when)
+        elif event == 2:
+            sets.append(refine(altitude, ts, when, False) or when)
+    return rises, sets, altitude
 
 
 def run_zenplan(binary, model, sites_file, element_files, start, stop):
@@ -153,6 +155,15 @@ def run_zenplan(binary, model, sites_file, element_files, start, stop):
 
 def covers(rows, moment):
     return any(iso(r["rise_time"]) <= moment <= iso(r["set_time"]) for r in rows)
+
+
+def high_moments(altitude, ts, start, stop, minimum):
+    """Times of the window, 5 minutes apart, at which Skyfield has the
+    satellite above the minimum elevation (with 0.05 degree to spare)."""
+    count = int((stop - start).total_seconds() // 300) + 1
+    moments = [start + dt.timedelta(seconds=300 * k) for k in range(count)]
+    heights = altitude(ts.from_datetimes(moments))
+    return [m for m, h in zip(moments, heights) if h > minimum + 0.05]
 
 
 def main():
@@ -175,7 +186,6 @@ def main():
                 f.write("%s\r\n%s\r\n%s\r\n" % (name, l1, l2))
         element_files = [os.path.join(sample, n) for n in ("LOW.TLE", "HIGH.TLE", "SUNSYNC.TLE")] + [deep]
         ours, errors = run_zenplan(args.zenplan, "sgp4", sites_file, element_files, start, stop)
-        with_sgp, _ = run_zenplan(args.zenplan, "sgp", sites_file, element_files, start, stop)
         sets = read_sets(element_files)
     sites = read_sites(sites_file)
     if errors:
@@ -187,59 +197,59 @@ def main():
     ts = load.timescale(builtin=True) if args.own_ut1 else load.timescale(delta_t=32.184 + 37.0)
     differences = {"sample": [], "deep space": []}  # |zenplan - Skyfield| of each crossing, s
     worst = []
-    not_crossings = 0       # NRS rises and unbracketed sets: no crossing to compare
-    unmatched = []          # a crossing of zenplan with none of Skyfield's near it
-    search_skipped = 0      # Skyfield passes the search does not list under SGP either
-    model_skipped = []      # ... listed under SGP but not under SGP4
+    window_ends = 0         # ends written as the window's start or stop (UP)
+    unmatched = []          # a crossing of zenplan with none of Skyfield's near it: made up
+    missing = []            # Skyfield above the minimum elevation outside every listed pass
+    listed = 0
     for site_name, site in sites.items():
         for number, (name, l1, l2) in sets.items():
             sat = EarthSatellite(l1, l2, name, ts)
-            rises, sets_, passes = skyfield_events(sat, site, ts, start, stop)
+            rises, sets_, altitude = skyfield_events(sat, site, ts, start, stop)
             group = "deep space" if number.startswith("900") else "sample"
             rows = ours.get((site_name, number), [])
+            listed += len(rows)
             for row in rows:
-                for kind, crossings, ok in (
-                        ("rise", rises, not row["note"].strip() and abs(float(row["rise_elevation"])) <= 0.01),
-                        ("set", sets_, abs(float(row["set_elevation"])) <= 0.01)):
-                    if not ok:
-                        not_crossings += 1
-                        continue
+                for kind, crossings, end in (("rise", rises, start), ("set", sets_, stop)):
                     mine = iso(row[kind + "_time"])
+                    if row["note"].strip() == "UP" and mine == end:
+                        window_ends += 1
+                        if altitude(ts.from_datetime(mine)) <= 0.0:
+                            unmatched.append("%s %s %s %s: not up" % (site_name, name, kind, row[kind + "_time"]))
+                        continue
                     nearest = min(crossings, key=lambda c: abs((c - mine).total_seconds()), default=None)
                     if nearest is None or abs((nearest - mine).total_seconds()) > 600:
+                        # A crossing find_events stepped over: Skyfield's own
+                        # altitude changes sign beside it.
+                        nearest = refine(altitude, ts, mine, kind == "rise", (10,))
+                    if nearest is None:
                         unmatched.append("%s %s %s %s" % (site_name, name, kind, row[kind + "_time"]))
                         continue
                     d = (mine - nearest).total_seconds()
                     differences[group].append(abs(d))
                     worst.append((abs(d), site_name, name, kind, row[kind + "_time"], d))
-            for rise, top, set_, peak in passes:
-                # Within the window, and clear of the minimum elevation's edge.
-                if not (start <= top <= stop) or peak <= MIN_ELEVATION + 0.05 or covers(rows, top):
-                    continue
-                if covers(with_sgp.get((site_name, number), []), top):
-                    model_skipped.append("%s %s %s (max %.2f deg)" % (site_name, name, top.isoformat(), peak))
-                else:
-                    search_skipped += 1
+            for moment in high_moments(altitude, ts, start, stop, MIN_ELEVATION):
+                if not covers(rows, moment):
+                    missing.append("%s %s %s" % (site_name, name, moment.isoformat()))
 
     def figures(values):
         if not values:
             return "none"
         return "%d crossings, median %.3f s, max %.3f s" % (len(values), statistics.median(values), max(values))
 
+    print("passes listed: %d" % listed)
     for group, values in differences.items():
         print("%-10s rise and set: %s" % (group, figures(values)))
-    print("rises and sets that are no crossing (NRS, unbracketed set): %d" % not_crossings)
-    print("crossings of zenplan with none of Skyfield's within 10 min: %d" % len(unmatched))
+    print("ends written as the window's (UP), the satellite up there: %d" % window_ends)
+    print("made up (a crossing of zenplan with none of Skyfield's within 10 min): %d" % len(unmatched))
     for line in unmatched:
         print("  " + line)
-    print("Skyfield passes the search steps over under SGP as well: %d" % search_skipped)
-    print("Skyfield passes listed under SGP but not SGP4: %d" % len(model_skipped))
-    for line in model_skipped:
+    print("missing (Skyfield above the minimum elevation outside every listed pass): %d" % len(missing))
+    for line in missing[:20]:
         print("  " + line)
     worst.sort(reverse=True)
     for w in worst[:5]:
         print("largest: %.3f s  %s %s %s %s (%+.3f s)" % w)
-    failed = unmatched or (worst and worst[0][0] > args.tolerance)
+    failed = unmatched or missing or (worst and worst[0][0] > args.tolerance)
     return 1 if failed else 0
 
 

@@ -45,3 +45,17 @@ bool Sgp4Model::Position(double julianDate, Vector4& position, int&, std::string
   position.z = r[2];
   return true;
 }
+
+bool Sgp4Model::PositionVelocity(double julianDate, double positionKm[3], double velocityKmPerS[3],
+                                 std::string& failure) const {
+  if (!Readable) {
+    failure = UnreadableLines;
+    return false;
+  }
+  Sgp4Error error = PropagateSgp4(State, (julianDate - Epoch) * 1440.0, positionKm, velocityKmPerS);
+  if (error != Sgp4Error::None) {
+    failure = Sgp4ErrorText(error);
+    return false;
+  }
+  return true;
+}

@@ -51,6 +51,9 @@ struct Sgp4Model {
   double EpochJulian() const { return Epoch; }
   double EpochGreenwichAngle() const { return State.gsto; }
   bool Position(double julianDate, Vector4& position, int& notes, std::string& failure) const;
+  // Position (km) and velocity (km/s) at once, for the complete search.
+  bool PositionVelocity(double julianDate, double positionKm[3], double velocityKmPerS[3],
+                        std::string& failure) const;
 };
 
 // The model of one request element set: SGP4 from its numbers, the period

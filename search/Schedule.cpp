@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "search/CompleteSearch.h"
 #include "search/Merge.h"
 #include "search/SiteSearch.h"
 #include "search/Visibility.h"
@@ -166,6 +167,56 @@ PassVisibility OnePassVisibility(const ScheduleRequest& request, std::size_t sit
   return passSky.Of(pass, &places);
 }
 
+// SGP4's complete search: each satellite once for every site listed, its
+// positions shared by them; searches[site][set].
+void SearchAllComplete(const std::vector<Sgp4Model>& models,
+                       const std::vector<ObserverSite>& observers, const SearchWindow& window,
+                       const std::vector<const SkyAsk*>& skies, WorkerPool& pool,
+                       const std::function<void(std::uint64_t)>& idle,
+                       std::vector<std::vector<SatelliteSearch>>& searches) {
+  searches.assign(observers.size(), std::vector<SatelliteSearch>(models.size()));
+  std::atomic<std::uint64_t> iterations{0};
+  pool.Run(
+      models.size(),
+      [&](std::size_t k) {
+        std::vector<SatelliteSearch> found = CompleteSearchAll(models[k], observers, window);
+        for (std::size_t site = 0; site < observers.size(); ++site) {
+          if (skies[site]) FillVisibility(models[k], *skies[site], k, found[site]);
+          iterations.fetch_add(found[site].Iterations, std::memory_order_relaxed);
+          searches[site][k] = std::move(found[site]);
+        }
+      },
+      idle ? std::function<void()>([&] { idle(iterations.load(std::memory_order_relaxed)); })
+           : std::function<void()>());
+}
+
+// One site's schedule from its satellites' searches.
+SiteSchedule MergedSite(const ScheduleRequest& request, std::size_t site,
+                        const std::vector<SatelliteSearch>& searches, SiteSearchTotals* totals) {
+  SiteSchedule schedule;
+  schedule.Site = site;
+  MergeSite(searches, schedule.Entries);
+  // After the merge, so the passes kept stay in the merged order and the
+  // search's messages in their places.
+  if (request.VisibleOnly)
+    std::erase_if(schedule.Entries, [](const ScheduleEntry& entry) {
+      return !entry.IsMessage && !entry.Pass.Visibility.Visible;
+    });
+  for (std::size_t k = 0; k < searches.size(); ++k) {
+    if (searches[k].ModelFailed)
+      schedule.Warnings.push_back(
+          SearchWarning{k, searches[k].FailureTime, searches[k].FailureReason});
+  }
+  if (totals) {
+    for (const SatelliteSearch& search : searches) {
+      totals->Evaluations += search.Evaluations;
+      totals->Iterations += search.Iterations;
+    }
+    for (const ScheduleEntry& entry : schedule.Entries) totals->Passes += entry.IsMessage ? 0 : 1;
+  }
+  return schedule;
+}
+
 }  // namespace
 
 PassVisibility ListedPassVisibility(const ScheduleRequest& request, std::size_t site,
@@ -193,9 +244,12 @@ std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request
     case OrbitModel::Sgp:
       SearchAll(sets.Sgp, observer, window, sky, pool, idle, searches);
       break;
-    case OrbitModel::Sgp4:
-      SearchAll(sets.Sgp4, observer, window, sky, pool, idle, searches);
+    case OrbitModel::Sgp4: {
+      std::vector<std::vector<SatelliteSearch>> all;
+      SearchAllComplete(sets.Sgp4, {observer}, window, {sky}, pool, idle, all);
+      searches = std::move(all[0]);
       break;
+    }
   }
   return searches;
 }
@@ -204,28 +258,7 @@ SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets
                         WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
                         SiteSearchTotals* totals) {
   std::vector<SatelliteSearch> searches = SearchSiteSatellites(request, sets, site, pool, idle);
-  SiteSchedule schedule;
-  schedule.Site = site;
-  MergeSite(searches, schedule.Entries);
-  // After the merge, so the passes kept stay in the merged order and the
-  // search's messages in their places.
-  if (request.VisibleOnly)
-    std::erase_if(schedule.Entries, [](const ScheduleEntry& entry) {
-      return !entry.IsMessage && !entry.Pass.Visibility.Visible;
-    });
-  for (std::size_t k = 0; k < searches.size(); ++k) {
-    if (searches[k].ModelFailed)
-      schedule.Warnings.push_back(
-          SearchWarning{k, searches[k].FailureTime, searches[k].FailureReason});
-  }
-  if (totals) {
-    for (const SatelliteSearch& search : searches) {
-      totals->Evaluations += search.Evaluations;
-      totals->Iterations += search.Iterations;
-    }
-    for (const ScheduleEntry& entry : schedule.Entries) totals->Passes += entry.IsMessage ? 0 : 1;
-  }
-  return schedule;
+  return MergedSite(request, site, searches, totals);
 }
 
 std::vector<SiteSchedule> SearchSchedule(const ScheduleRequest& request) {
@@ -233,6 +266,25 @@ std::vector<SiteSchedule> SearchSchedule(const ScheduleRequest& request) {
   const PreparedSets sets = PrepareSets(request, pool);
   std::vector<SiteSchedule> schedules;
   schedules.reserve(request.Sites.size());
+  if (sets.Model == OrbitModel::Sgp4) {
+    // Every site at once: each satellite's positions serve them all.
+    std::vector<ObserverSite> observers;
+    std::vector<SkyAsk> skyAsks;
+    observers.reserve(request.Sites.size());
+    skyAsks.reserve(request.Sites.size());
+    for (const RequestSite& site : request.Sites) {
+      observers.push_back(PrepareRequestSite(site));
+      skyAsks.push_back(SkyOf(request, site));
+    }
+    std::vector<const SkyAsk*> skies;
+    skies.reserve(skyAsks.size());
+    for (const SkyAsk& sky : skyAsks) skies.push_back(VisibilityWanted(request) ? &sky : nullptr);
+    std::vector<std::vector<SatelliteSearch>> all;
+    SearchAllComplete(sets.Sgp4, observers, WindowOf(request), skies, pool, {}, all);
+    for (std::size_t site = 0; site < request.Sites.size(); ++site)
+      schedules.push_back(MergedSite(request, site, all[site], nullptr));
+    return schedules;
+  }
   for (std::size_t site = 0; site < request.Sites.size(); ++site)
     schedules.push_back(SearchSite(request, sets, site, pool));
   return schedules;

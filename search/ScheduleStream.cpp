@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
+#include "search/CompleteSearch.h"
 #include "search/SiteSearch.h"
 #include "search/Visibility.h"
 
@@ -31,6 +34,14 @@ struct SatelliteStream {
   SatelliteSearch Counts;  // evaluations, iterations and the model's failure
   bool HaveAhead = false;  // a listed candidate rising at or after a slice's end is buffered
   double AheadRise = 0.0;
+  // SGP4's complete search of the site: its scan, the passes it returned
+  // that are not yet taken, and how far it has looked.
+  CompleteSearch Complete;
+  std::vector<ObserverSite> Sites;  // the one site, as every call of the scan wants it
+  std::vector<SatelliteSearch> Found;
+  std::deque<SatelliteCandidate> Carry;
+  double ScannedTo = -HUGE_VAL;
+  bool CompleteOver = false;
 };
 
 // A queued pass: its key and satellite; the pass itself waits in the
@@ -131,18 +142,24 @@ class Streamer {
       if (site == 0) prepared_[k] = Prepared<Model>(request_.ElementSets[k]);
       state = SatelliteStream<Model>{};
       state.Search = prepared_[k];
+      if constexpr (std::is_same_v<Model, Sgp4Model>) {
+        state.Sites = {PrepareRequestSite(request_.Sites[site])};
+        BeginCompleteSearch(state.Search, state.Sites, window_, state.Complete);
+      }
     }
     const double end = SliceEnd(slice);
     if (state.Cursor.Ended || (state.HaveAhead && state.AheadRise >= end)) return;
     state.HaveAhead = false;
     const ObserverSite observer = PrepareRequestSite(request_.Sites[site]);
-    const std::uint64_t iterationsBefore = state.Counts.Iterations;
+    const std::uint64_t iterationsBefore = Counts(state).Iterations;
     SatelliteCandidate candidate;
+    double step = slice_;
     for (;;) {
       StreamItem& item = out.emplace_back();
-      if (!NextCandidate(state.Search, observer, window_, state.Cursor, state.Counts, candidate)) {
+      if (!Next(state, observer, end, step, candidate)) {
         item.End = true;
-        item.Messages.swap(state.Cursor.Pending);
+        state.Cursor.Ended = true;
+        item.Messages.swap(EndMessages(state));
         break;
       }
       item.Accepted = candidate.Accepted;
@@ -159,7 +176,52 @@ class Streamer {
         }
       }
     }
-    iterations_.fetch_add(state.Counts.Iterations - iterationsBefore, std::memory_order_relaxed);
+    iterations_.fetch_add(Counts(state).Iterations - iterationsBefore, std::memory_order_relaxed);
+  }
+
+  // The search's counters and failure: the site's part of the complete
+  // search for SGP4, the stepping search's own for SGP.
+  static SatelliteSearch& Counts(SatelliteStream<Model>& state) {
+    if constexpr (std::is_same_v<Model, Sgp4Model>) {
+      if (state.Found.empty()) state.Found.resize(1);
+      return state.Found[0];
+    }
+    return state.Counts;
+  }
+  static std::vector<std::string>& EndMessages(SatelliteStream<Model>& state) {
+    if constexpr (std::is_same_v<Model, Sgp4Model>) return Counts(state).EndMessages;
+    return state.Cursor.Pending;
+  }
+
+  // The satellite's next candidate at the site; false at the end of its
+  // sequence. SGP4's complete search is asked slice by slice, on past the
+  // slice's end (by doubling steps) until it brings a pass rising at or
+  // after that end or has searched the whole window.
+  bool Next(SatelliteStream<Model>& state, const ObserverSite& observer, double end, double& step,
+            SatelliteCandidate& candidate) {
+    if constexpr (std::is_same_v<Model, Sgp4Model>) {
+      while (state.Carry.empty()) {
+        if (state.CompleteOver) return false;
+        double scanTo = state.ScannedTo < end ? end : state.ScannedTo + step;
+        if (!(state.ScannedTo < end)) step *= 2.0;
+        if (!(scanTo < request_.WindowStop)) scanTo = HUGE_VAL;
+        SatelliteSearch& found = Counts(state);
+        found.Candidates.clear();
+        CompleteSearchSlice(state.Search, state.Sites, window_, scanTo, state.Complete,
+                            state.Found);
+        state.ScannedTo = scanTo;
+        for (SatelliteCandidate& c : Counts(state).Candidates) state.Carry.push_back(std::move(c));
+        Counts(state).Candidates.clear();
+        if (scanTo == HUGE_VAL) state.CompleteOver = true;
+      }
+      candidate = std::move(state.Carry.front());
+      state.Carry.pop_front();
+      return true;
+    } else {
+      (void)end;
+      (void)step;
+      return NextCandidate(state.Search, observer, window_, state.Cursor, state.Counts, candidate);
+    }
   }
 
   // The visibility and the bytes of a listed candidate, each from a fresh
@@ -246,7 +308,7 @@ class Streamer {
     if (slice + 1 == slices_) {
       std::vector<SearchWarning> warnings;
       for (std::size_t k = 0; k < request_.ElementSets.size(); ++k) {
-        const SatelliteSearch& counts = states_[site & 1][k].Counts;
+        const SatelliteSearch& counts = Counts(states_[site & 1][k]);
         totals_.Evaluations += counts.Evaluations;
         if (counts.ModelFailed)
           warnings.push_back(SearchWarning{k, counts.FailureTime, counts.FailureReason});

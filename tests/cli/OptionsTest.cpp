@@ -126,8 +126,8 @@ TEST(Options, BatchDefaults) {
   EXPECT_FALSE(c.Batch.MaximumMagnitudeGiven);
   EXPECT_TRUE(c.Batch.Select.empty());
   EXPECT_EQ(c.Batch.Jobs, 0);
-  EXPECT_EQ(c.Batch.Model, OrbitModel::Sgp);
-  EXPECT_FALSE(c.Batch.ModelGiven);  // the inputs choose
+  EXPECT_EQ(c.Batch.Model, OrbitModel::Sgp4);
+  EXPECT_FALSE(c.Batch.ModelGiven);
   EXPECT_TRUE(c.Batch.CacheDirectory.empty());
   EXPECT_FALSE(c.Batch.Refresh);
   EXPECT_FALSE(c.Batch.Visible);

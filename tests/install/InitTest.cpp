@@ -179,9 +179,16 @@ TEST(Init, TheStartLineQuotesADirectoryTheShellWouldSplit) {
 TEST(Init, ZenplanRunsInTheNewDirectoryOnItsData) {
   TempWorkDir work;
   ASSERT_EQ(Init(SourceSample.string(), "passes").Code, 0);
+  // The configuration it writes chooses SGP4 on its ninth line, and the
+  // start-up text says so.
+  const std::string config = ReadWholeFile(work.Path() / "passes" / "ZENPLAN.CFG");
+  std::size_t at = 0;
+  for (int line = 1; line < 9; ++line) at = config.find("\r\n", at) + 2;
+  EXPECT_EQ(config.substr(at, 5), "SGP4 ");
   PtyResult run =
       RunInPty(ZENPLAN_BINARY, (work.Path() / "passes").string(),
-               {{"<Press any key to continue>", " "},
+               {{"NORAD SGP4/SDP4 orbital model.", ""},
+                {"<Press any key to continue>", " "},
                 {"Select Observer Database", "\r"},
                 {"SITES.OBS selected", ""},
                 {"Update satellite databases? ", "n"},

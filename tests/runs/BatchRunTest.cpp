@@ -29,8 +29,12 @@ ProgramResult Zenplan(const std::vector<std::string>& arguments, const fs::path&
 
 // The choices of the checked schedule run: three sites, LAGEOS 1, ISS and
 // NOAA 15 of four, 21 to 23 December, mask 5, at least 2 minutes.
+// SGP's figures: the golden schedule is the screens' with a seven-line
+// configuration.
 std::vector<std::string> FixtureChoices() {
   return {"--batch",
+          "--model",
+          "sgp",
           "--sites",
           (Fixture / "SITES.OBS").string(),
           "--elements",

@@ -120,13 +120,14 @@ TEST(OmmRun, SampleSetsAsOmmGiveTheTwoLinePassesWithSgp4) {
   }
 }
 
-TEST(OmmRun, TheModelFollowsTheInputsUnlessGiven) {
+TEST(OmmRun, TheModelIsSgp4UnlessGiven) {
   struct Case {
     std::vector<std::string> Elements;
     std::string Model;     // --model, or empty
     const char* Expected;  // the model the run uses
   } cases[] = {
-      {TwoLineSample(), "", "sgp"},
+      {TwoLineSample(), "", "sgp4"},
+      {TwoLineSample(), "sgp", "sgp"},
       {{(OmmSample / "SAMPLE.json").string()}, "", "sgp4"},
       {{(Sample / "LOW.TLE").string(), (OmmSample / "SAMPLE.xml").string()}, "", "sgp4"},
       {{(OmmSample / "SAMPLE.csv").string()}, "sgp", "sgp"},

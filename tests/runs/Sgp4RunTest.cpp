@@ -72,7 +72,7 @@ TEST(Sgp4Run, NinthLineSgp4WritesTheBatchSgp4Report) {
 
   // The model did change the figures: SGP's report is another.
   std::vector<std::string> sgp = choices;
-  sgp.push_back("SGP.OUT");
+  sgp.insert(sgp.end(), {"SGP.OUT", "--model", "sgp"});
   ASSERT_EQ(Zenplan(sgp, dir.Path()).ExitCode, 0);
   EXPECT_NE(dir.Read("SGP.OUT"), interactive);
 }
@@ -123,6 +123,82 @@ TEST(Sgp4Run, AModelFailureIsWarnedOnceAndTheOthersGoOn) {
         first = run.Out + run.Err;
       else
         EXPECT_EQ(run.Out + run.Err, first) << "the same on 1 and 8 threads";
+    }
+  }
+}
+
+// Deep-space, geostationary and slow sets of today's kinds (epoch 20 Dec
+// 2026 12h), the same as scripts/compare-skyfield.py makes.
+const std::string DeepSets =
+    "MOLNIYA\r\n"
+    "1 90003U 26900A   26354.50000000  .00000000  00000-0  00000-0 0  9994\r\n"
+    "2 90003  63.4000  45.0000 7200000 270.0000  10.0000  2.00600000  1004\r\n"
+    "TUNDRA\r\n"
+    "1 90005U 26900A   26354.50000000  .00000000  00000-0  00000-0 0  9996\r\n"
+    "2 90005  63.4000  30.0000 2700000 270.0000 200.0000  1.00270000  1003\r\n"
+    "GEO WEST\r\n"
+    "1 90006U 26900A   26354.50000000  .00000000  00000-0  00000-0 0  9997\r\n"
+    "2 90006   0.0500   0.0000 0002000   0.0000 100.0000  1.00273000  1009\r\n"
+    "GEO EAST\r\n"
+    "1 90007U 26900A   26354.50000000  .00000000  00000-0  00000-0 0  9998\r\n"
+    "2 90007   0.0500   0.0000 0002000   0.0000 250.0000  1.00273000  1006\r\n"
+    "DRIFTING\r\n"
+    "1 90008U 26900A   26354.50000000  .00000000  00000-0  00000-0 0  9999\r\n"
+    "2 90008   4.0000   0.0000 0020000   0.0000  30.0000  0.92000000  1000\r\n"
+    "SLOW\r\n"
+    "1 90009U 26900A   26354.50000000  .00000000  00000-0  00000-0 0  9990\r\n"
+    "2 90009  30.0000  45.0000 1200000  90.0000   0.0000  0.17000000  1003\r\n";
+
+// Without --model the batch run takes SGP4 and its complete search: an
+// object above the horizon through the window is one line per site with UP
+// (the last column of the report and text, note in CSV and JSON), its rise
+// and set the window's; the same bytes on 1, 2 and 8 workers.
+TEST(Sgp4Run, DefaultModelListsObjectsUpThroughTheWindowWithUp) {
+  TempWorkDir dir;
+  fs::copy_file(fs::path(ZEN_SOURCE_DIR) / "sample" / "SITES.OBS", dir.Path() / "SITES.OBS");
+  dir.Write("DEEP.TLE", DeepSets);
+  const std::vector<std::string> choices = {"--batch",          "--sites",  "SITES.OBS",
+                                            "--elements",       "DEEP.TLE", "--start",
+                                            "2026-12-22T00:00", "--stop",   "2026-12-23T00:00"};
+  for (const char* format : {"report", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    std::string first;
+    for (const char* jobs : {"1", "2", "8"}) {
+      std::vector<std::string> arguments = choices;
+      arguments.insert(arguments.end(), {"--format", format, "--jobs", jobs});
+      ProgramResult run = Zenplan(arguments, dir.Path());
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      if (first.empty())
+        first = run.Out;
+      else
+        EXPECT_EQ(run.Out, first) << jobs << " workers";
+    }
+    if (std::string(format) == "csv") {
+      std::size_t up = 0;
+      for (const std::string& row : LinesWith(first, ",UP,")) {
+        // An end beyond a day is the window's: both for the geostationary
+        // sets, at least one for the others.
+        const bool fromStart = row.find(",2026-12-22T00:00:00.000Z,") != std::string::npos;
+        const bool toStop = row.find(",2026-12-23T00:00:00.000Z,") != std::string::npos;
+        EXPECT_TRUE(fromStart || toStop) << row;
+        if (row.find(",GEO ") != std::string::npos) {
+          ++up;
+          EXPECT_TRUE(fromStart && toStop) << row;
+        }
+      }
+      EXPECT_GT(up, 0u) << first;
+    }
+    if (std::string(format) == "report") {
+      // The geostationary sets above a site all day: a line ending in UP.
+      EXPECT_FALSE(LinesWith(first, "000000").empty());
+      std::size_t up = 0;
+      for (const std::string& line : LinesWith(first, "GEO "))
+        if (line.find(" UP \r") != std::string::npos) ++up;
+      EXPECT_GT(up, 0u) << first;
+    }
+    if (std::string(format) == "json") {
+      EXPECT_NE(first.find("\"model\": \"sgp4\""), std::string::npos);
+      EXPECT_NE(first.find("\"note\": \"UP\""), std::string::npos);
     }
   }
 }

@@ -343,6 +343,46 @@ TEST_F(StartupTest, BoxAndHelpTextStandUntilAKeyIsPressed) {
   EXPECT_EQ(CellAt(1, 1).Background, Black);
 }
 
+// The help text names the model the configuration will choose: SGP for
+// seven or eight lines, a blank ninth line or no configuration at all.
+TEST_F(StartupTest, HelpTextNamesTheModelOfTheRun) {
+  const std::vector<std::string> seven = {"0", "Y", "Y", "", "", "SITES.OBS", "LOW.TLE"};
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Lines;
+    bool Written;
+    const char* Note;
+  };
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> lines = seven;
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    return lines;
+  };
+  const std::vector<Case> cases = {
+      {"seven lines", seven, true, "NOTE:  Predicts are based on NORAD SGP orbital model."},
+      {"eight lines", with({"Y"}), true, "NOTE:  Predicts are based on NORAD SGP orbital model."},
+      {"blank ninth", with({"Y", ""}), true,
+       "NOTE:  Predicts are based on NORAD SGP orbital model."},
+      {"ninth SGP", with({"N", "SGP  old"}), true,
+       "NOTE:  Predicts are based on NORAD SGP orbital model."},
+      {"ninth SGP4", with({"N", "SGP4       Orbit model"}), true,
+       "NOTE:  Predicts are based on NORAD SGP4/SDP4 orbital model."},
+      {"ninth sgp4", with({"", "sgp4"}), true,
+       "NOTE:  Predicts are based on NORAD SGP4/SDP4 orbital model."},
+      {"no configuration", {}, false, "NOTE:  Predicts are based on NORAD SGP orbital model."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Written)
+      dir.Write("ZENPLAN.CFG", JoinDos(c.Lines));
+    else
+      std::filesystem::remove(dir.Path() / "ZENPLAN.CFG");
+    EXPECT_EQ(ExitCodeOf([] { StartProgram(); }), 1);  // stopped at the key wait
+    EXPECT_EQ(LineTextTrimmed(14), c.Note);
+    ResetScheduleState();
+  }
+}
+
 TEST_F(StartupTest, StartResetsTheRunStateAndLeavesAClearScreen) {
   dir.Write("ZENPLAN.CFG", FullConfig);
   Progress.SpinnerPhase = 3;
