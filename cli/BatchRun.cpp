@@ -28,6 +28,7 @@
 #include "model/Numeric.h"
 #include "search/Schedule.h"
 #include "search/ScheduleStream.h"
+#include "search/SitePlan.h"
 #include "search/Track.h"
 #include "search/WorkerPool.h"
 
@@ -124,9 +125,11 @@ std::unique_ptr<std::iostream> OpenScratch() {
 }
 
 // The writer that streams the format, or none where the format is written
-// from the whole schedule (the calendar, the text on another clock).
+// from the whole schedule (the calendar, the text on another clock, a plan
+// of the antenna, which weighs each site's passes together).
 std::unique_ptr<StreamWriter> StreamWriterFor(const BatchOptions& options,
                                               const ScheduleRequest& request, std::ostream& out) {
+  if (options.Plan) return nullptr;
   switch (options.Format) {
     case OutputFormat::Report:
       return ReportStreamWriter(request, false, out);
@@ -146,6 +149,89 @@ std::unique_ptr<StreamWriter> StreamWriterFor(const BatchOptions& options,
 }
 
 }  // namespace
+
+int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string>& select,
+                      const std::string& selectOption, ScheduleRequest& request,
+                      std::ostream& errors) {
+  auto fail = [&](int code, const std::string& line) {
+    errors << "zenplan: " << line << '\n';
+    return code;
+  };
+  auto usage = [&](const std::string& line) {
+    errors << UsageErrorLine(line) << '\n';
+    return ExitUsage;
+  };
+  std::string bytes;
+  FileError fileError;
+  if (!options.SitesFile.empty()) {
+    if (!ReadInputFile(options.SitesFile, bytes, fileError))
+      return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
+    SiteLineError siteError;
+    if (!SitesFromText(bytes, request.Sites, siteError)) {
+      if (siteError.LineNumber == 0)
+        return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
+      return fail(ExitUnreadableSite, options.SitesFile + " line " +
+                                          std::to_string(siteError.LineNumber) + ": the " +
+                                          std::string(siteError.Field) + " cannot be read");
+    }
+  }
+  for (const CommandLineSite& given : options.Sites) {
+    RequestSite site;
+    std::string problem;
+    if (!SiteFromCommandLine(given, site, problem)) return usage("--site: " + problem);
+    request.Sites.push_back(site);
+  }
+
+  // Every source is read (or fetched) before anything is searched or
+  // written, so a failed fetch leaves --output as it was.
+  // A whole catalogue is read on every core.
+  WorkerPool pool(ResolveJobs(options.Jobs));
+  std::vector<RequestElementSet> all;
+  for (const std::string& given : options.ElementFiles) {
+    // A URL is named everywhere (messages, the page, the tables) without its
+    // password and with its control characters escaped.
+    const bool url = IsFetchUrl(given);
+    const std::string source = url ? UrlForDisplay(given) : given;
+    if (url) {
+      FetchOptions fetch = DefaultFetchOptions();
+      fetch.CacheDirectory = options.CacheDirectory;
+      fetch.Refresh = options.Refresh;
+      // A body is used (and cached) only when it holds element sets: a
+      // sign-in page or an error text served with 200 is a failed fetch.
+      // A body cut short by a closed connection would lose its last sets.
+      fetch.Accept = [](std::string_view body, std::string& reason) {
+        return ElementTextUsable(body, reason) && ElementTextComplete(body, reason);
+      };
+      FetchResult fetched = FetchUrl(given, fetch);
+      if (!fetched.Ok)
+        return fail(ExitServiceUnavailable,
+                    "cannot fetch " + source + ": " + ControlsEscaped(fetched.Reason));
+      if (!fetched.Warning.empty())
+        errors << "zenplan: warning: " << source << ": " << ControlsEscaped(fetched.Warning)
+               << '\n';
+      bytes = std::move(fetched.Body);
+    } else if (!ReadInputFile(source, bytes, fileError)) {
+      return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
+    }
+    ElementSourceRead read = ElementSetsFromSource(bytes, source, all, &pool);
+    for (const std::string& error : read.Errors)
+      errors << "zenplan: warning: " << error << "; left out\n";
+  }
+  std::string unmatched;
+  std::vector<std::string> prefixChoices;
+  if (!SelectElementSets(all, select, request.ElementSets, unmatched, &prefixChoices))
+    return usage(selectOption + ": '" + unmatched + "' names no element set");
+  if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
+  for (const std::string& line : prefixChoices)
+    errors << "zenplan: " << selectOption << ": " << line << '\n';
+  // Used as read, as the screens use them; named so it can be mended.
+  for (const RequestElementSet& set : request.ElementSets)
+    if (!set.FromOmm && ChecksumFails(set))
+      errors << "zenplan: warning: " << set.SourceFile << " line " << set.FirstLine << ": "
+             << EntryName(set) << " fails its checksum; used as read\n";
+
+  return 0;
+}
 
 int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output,
              std::ostream& errors) {
@@ -204,67 +290,10 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
         (zoneGiven ? IsoSecondText(start.Julian, zoneGiven) : start.Text.Str()));
 
   ScheduleRequest request;
+  if (int code = LoadRequestInputs(options, options.Select, "--select", request, errors))
+    return code;
   std::string bytes;
   FileError fileError;
-  if (!options.SitesFile.empty()) {
-    if (!ReadInputFile(options.SitesFile, bytes, fileError))
-      return fail(fileError.Code, "cannot read " + options.SitesFile + ": " + fileError.Reason);
-    SiteLineError siteError;
-    if (!SitesFromText(bytes, request.Sites, siteError)) {
-      if (siteError.LineNumber == 0)
-        return fail(ExitUnreadableSite, options.SitesFile + ": no site line");
-      return fail(ExitUnreadableSite, options.SitesFile + " line " +
-                                          std::to_string(siteError.LineNumber) + ": the " +
-                                          std::string(siteError.Field) + " cannot be read");
-    }
-  }
-  for (const CommandLineSite& given : options.Sites) {
-    RequestSite site;
-    if (!SiteFromCommandLine(given, site, problem)) return usage("--site: " + problem);
-    request.Sites.push_back(site);
-  }
-
-  // Every source is read (or fetched) before anything is searched or
-  // written, so a failed fetch leaves --output as it was.
-  // One pool for the whole run: it reads the catalogue, then searches.
-  WorkerPool pool(ResolveJobs(options.Jobs));
-  std::vector<RequestElementSet> all;
-  for (const std::string& given : options.ElementFiles) {
-    // A URL is named everywhere (messages, the page, the tables) without its
-    // password and with its control characters escaped.
-    const bool url = IsFetchUrl(given);
-    const std::string source = url ? UrlForDisplay(given) : given;
-    if (url) {
-      FetchOptions fetch = DefaultFetchOptions();
-      fetch.CacheDirectory = options.CacheDirectory;
-      fetch.Refresh = options.Refresh;
-      // A body is used (and cached) only when it holds element sets: a
-      // sign-in page or an error text served with 200 is a failed fetch.
-      // A body cut short by a closed connection would lose its last sets.
-      fetch.Accept = [](std::string_view body, std::string& reason) {
-        return ElementTextUsable(body, reason) && ElementTextComplete(body, reason);
-      };
-      FetchResult fetched = FetchUrl(given, fetch);
-      if (!fetched.Ok)
-        return fail(ExitServiceUnavailable,
-                    "cannot fetch " + source + ": " + ControlsEscaped(fetched.Reason));
-      if (!fetched.Warning.empty())
-        errors << "zenplan: warning: " << source << ": " << ControlsEscaped(fetched.Warning)
-               << '\n';
-      bytes = std::move(fetched.Body);
-    } else if (!ReadInputFile(source, bytes, fileError)) {
-      return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
-    }
-    ElementSourceRead read = ElementSetsFromSource(bytes, source, all, &pool);
-    for (const std::string& error : read.Errors)
-      errors << "zenplan: warning: " << error << "; left out\n";
-  }
-  std::string unmatched;
-  std::vector<std::string> prefixChoices;
-  if (!SelectElementSets(all, options.Select, request.ElementSets, unmatched, &prefixChoices))
-    return usage("--select: '" + unmatched + "' names no element set");
-  if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
-  for (const std::string& line : prefixChoices) errors << "zenplan: --select: " << line << '\n';
   if (!options.MagnitudesFile.empty()) {
     if (!ReadInputFile(options.MagnitudesFile, bytes, fileError))
       return fail(fileError.Code,
@@ -275,11 +304,6 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
       return usage("--magnitudes: " + options.MagnitudesFile + " line " + std::to_string(badLine) +
                    " is not CATALOGUE MAGNITUDE");
   }
-  // Used as read, as the screens use them; named so it can be mended.
-  for (const RequestElementSet& set : request.ElementSets)
-    if (!set.FromOmm && ChecksumFails(set))
-      errors << "zenplan: warning: " << set.SourceFile << " line " << set.FirstLine << ": "
-             << EntryName(set) << " fails its checksum; used as read\n";
 
   // Old element sets give late or early passes: each one named, once.
   for (const RequestElementSet& set : request.ElementSets) {
@@ -316,6 +340,29 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   request.TwilightLimit = options.TwilightDegrees;
   request.Jobs = options.Jobs;
   request.Zone = zoneGiven;
+  const bool tables = options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;
+  request.Ranges = tables;
+  request.FrequencyHz = options.FrequencyMHz * 1.0e6;
+  if (options.Format == OutputFormat::Json) request.TrackStepSeconds = options.TrackStepSeconds;
+
+  // Each --priority item's weight for every set it names; the last given wins.
+  SitePlanAsk plan;
+  if (options.Plan) {
+    plan.Rules.Slew = SlewRates{options.SlewAzimuth, options.SlewElevation};
+    plan.Rules.TurnaroundSeconds = options.TurnaroundSeconds;
+    plan.Range = RotatorRange{options.RotatorLow, options.RotatorHigh};
+    plan.WeightThousandths.assign(request.ElementSets.size(), 1000);
+    for (const auto& [item, weight] : options.Priorities) {
+      std::vector<bool> named = SetsNamedBy(request.ElementSets, item);
+      bool any = false;
+      for (std::size_t k = 0; k < named.size(); ++k)
+        if (named[k]) {
+          plan.WeightThousandths[k] = weight;
+          any = true;
+        }
+      if (!any) return usage("--priority: '" + item + "' names no element set");
+    }
+  }
 
   // With --output the schedule goes to a temporary beside the file as it is
   // searched, renamed into place only when complete.
@@ -338,7 +385,6 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   // The schedule is written as it is searched; what goes to standard error
   // waits for the end, in the order it always had: the model's failures,
   // then the search's messages.
-  const bool tables = options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json;
   std::vector<SearchWarning> firstFailure(request.ElementSets.size());
   std::vector<bool> failed(request.ElementSets.size(), false);
   auto noteFailures = [&](const std::vector<SearchWarning>& warnings) {
@@ -352,6 +398,7 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   };
   std::vector<std::string> messages;
   ScheduleStreamTotals totals;
+  WorkerPool pool(ResolveJobs(request.Jobs));
   try {
     std::unique_ptr<StreamWriter> writer = StreamWriterFor(options, request, out);
     if (writer) {
@@ -384,6 +431,10 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
           return !entry.IsMessage && !listed(entry.Pass);
         });
         noteFailures(schedule.Warnings);
+      }
+      if (options.Plan) {
+        TrackHandle track = PrepareTrack(request);
+        for (SiteSchedule& schedule : schedules) PlanSite(*track, plan, schedule, pool);
       }
       WriteSchedule(options, request, schedules, out);
     }

@@ -6,6 +6,7 @@
 #include "cli/BatchRun.h"
 #include "cli/Init.h"
 #include "cli/Options.h"
+#include "cli/TrackRun.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ int RunZenplanCommandLine(int argc, char* const* argv) {
       return 2;
     case CommandKind::Batch:
       return RunBatch(command.Batch, UtcClock(), std::cout, std::cerr);
+    case CommandKind::Track:
+      return RunTrack(command.Batch, std::cout, std::cerr);
     case CommandKind::Init:
       return InitDirectory(command.InitDirectory, std::cout, std::cerr);
     case CommandKind::Screens:

@@ -372,6 +372,24 @@ bool StandardMagnitudesFromText(std::string_view bytes, const std::vector<Reques
   return true;
 }
 
+std::vector<bool> SetsNamedBy(const std::vector<RequestElementSet>& all, const std::string& item) {
+  std::vector<bool> named(all.size(), false);
+  std::vector<RequestElementSet> chosen;
+  std::string unmatched;
+  if (!SelectElementSets(all, {item}, chosen, unmatched)) return named;
+  // The chosen sets are copies in file order: each is the next one alike.
+  std::size_t k = 0;
+  for (const RequestElementSet& set : chosen) {
+    while (k < all.size() &&
+           !(all[k].SourceFile == set.SourceFile && all[k].FirstLine == set.FirstLine &&
+             all[k].Name == set.Name && all[k].Line1.View() == set.Line1.View() &&
+             all[k].Line2.View() == set.Line2.View()))
+      ++k;
+    if (k < all.size()) named[k++] = true;
+  }
+  return named;
+}
+
 bool ChecksumFails(const RequestElementSet& set) {
   // The test may blank a "+" in column 60; the set is used as read.
   ElementLineText line1 = set.Line1;

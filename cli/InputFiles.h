@@ -75,5 +75,8 @@ bool SelectElementSets(const std::vector<RequestElementSet>& all,
 // does not read, with its number.
 bool StandardMagnitudesFromText(std::string_view bytes, const std::vector<RequestElementSet>& sets,
                                 std::vector<double>& magnitudes, int& badLine);
+// For each set, whether the one item names it, as SelectElementSets reads
+// items among all of them.
+std::vector<bool> SetsNamedBy(const std::vector<RequestElementSet>& all, const std::string& item);
 // True when the set's element lines fail their checksum test.
 bool ChecksumFails(const RequestElementSet& set);

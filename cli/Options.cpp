@@ -38,6 +38,21 @@ enum OptionId : int {
   OptMaxAge,
   OptMagnitudes,
   OptMaxMagnitude,
+  OptFrequency,
+  OptTrackStep,
+  OptPlan,
+  OptSlew,
+  OptTurnaround,
+  OptPriority,
+  OptRotatorRange,
+  OptTrack,
+  OptPasses,
+  OptUntil,
+  OptRotctld,
+  OptRigctld,
+  OptLead,
+  OptRotatorStep,
+  OptPark,
 };
 
 struct OptionEntry {
@@ -91,6 +106,31 @@ const OptionEntry Options[] = {
     {"magnitudes", OptMagnitudes, "FILE",
      "standard magnitudes: lines CATALOGUE MAGNITUDE; adds each visible pass's brightest"},
     {"max-magnitude", OptMaxMagnitude, "M", "keep only passes at least as bright as magnitude M"},
+    {"frequency", OptFrequency, "MHZ",
+     "downlink frequency: Doppler shifts in CSV and JSON, the rig's frequency when tracking"},
+    {"track-step", OptTrackStep, "SECONDS",
+     "give each JSON pass its track from rise to set at this step, 1-3600"},
+    {"plan", OptPlan, nullptr, "keep, for each site, the passes one antenna can take"},
+    {"slew", OptSlew, "AZ,EL", "rotator speeds in degrees a second (default 6,6)"},
+    {"turnaround", OptTurnaround, "SECONDS",
+     "time added to every turn between planned passes (default 0)"},
+    {"priority", OptPriority, "SELECT=WEIGHT",
+     "weight of the satellites SELECT names (as --select) in the plan, above 0 and up to 1000 "
+     "(default 1); repeatable"},
+    {"rotator-range", OptRotatorRange, "LOW:HIGH",
+     "azimuths the rotator can be told, e.g. 0:360 (default), -180:180, 0:450"},
+    {"track", OptTrack, "SELECT",
+     "follow the next pass of one satellite live, a line a second (first site of --sites)"},
+    {"passes", OptPasses, "N", "with --track: passes to follow before ending (default 1)"},
+    {"until", OptUntil, "TIME", "with --track: stop at this time"},
+    {"rotctld", OptRotctld, "HOST:PORT",
+     "with --track: point the rotator through Hamlib's rotctld"},
+    {"rigctld", OptRigctld, "HOST:PORT",
+     "with --track and --frequency: tune the rig through Hamlib's rigctld for the Doppler"},
+    {"lead", OptLead, "SECONDS", "with --track: turn to the rise this long before it (default 60)"},
+    {"rotator-step", OptRotatorStep, "DEG",
+     "with --track: a new position each time the satellite has moved this far (default 1)"},
+    {"park", OptPark, "AZ,EL", "with --track: turn here after each pass (default: stay)"},
 };
 
 std::string OptionName(int id) {
@@ -182,6 +222,21 @@ bool ParseSite(std::string_view text, CommandLineSite& site, std::string& proble
   return true;
 }
 
+// A decimal number from low to high, without blanks.
+bool DecimalNumber(std::string_view text, double low, double high, double& value) {
+  if (text.empty() || text.find_first_of(" \t") != std::string_view::npos) return false;
+  return FiniteNumber(text, value) && value >= low && value <= high;
+}
+
+// "A,B" or "A:B" as two decimal numbers.
+bool NumberPair(std::string_view text, char separator, double& first, double& second) {
+  std::size_t at = text.find(separator);
+  if (at == std::string_view::npos) return false;
+  constexpr double Huge = 1.0e9;
+  return DecimalNumber(text.substr(0, at), -Huge, Huge, first) &&
+         DecimalNumber(text.substr(at + 1), -Huge, Huge, second);
+}
+
 std::vector<std::string> SplitList(std::string_view list) {
   std::vector<std::string> items;
   std::size_t from = 0;
@@ -224,7 +279,8 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
   // let it print nothing (the errors below name the option themselves).
   optind = 0;
   opterr = 0;
-  bool help = false, version = false, batch = false, init = false;
+  bool help = false, version = false, batch = false, init = false, track = false;
+  std::vector<std::string> trackOnly;  // options that mean something only when tracking
   std::vector<std::string> batchOnly;  // batch options given, for the check below
   BatchOptions& b = command.Batch;
   for (;;) {
@@ -257,6 +313,19 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
       case OptInit:
         init = true;
         command.InitDirectory = value;
+        break;
+      case OptTrack:
+        track = true;
+        break;
+      case OptPasses:
+      case OptUntil:
+      case OptRotctld:
+      case OptRigctld:
+      case OptLead:
+      case OptRotatorStep:
+      case OptPark:
+        trackOnly.push_back(OptionName(id));
+        batchOnly.push_back(OptionName(id));
         break;
       default:
         batchOnly.push_back(OptionName(id));
@@ -379,6 +448,89 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
       case OptRefresh:
         b.Refresh = true;
         break;
+      case OptFrequency:
+        if (!DecimalNumber(value, 1.0e-6, 1.0e6, b.FrequencyMHz) || !(b.FrequencyMHz > 0.0))
+          return Failed("--frequency: " + Quoted(value) +
+                        " is not a frequency in MHz above 0 and up to 1000000");
+        break;
+      case OptTrackStep:
+        if (!DecimalNumber(value, 1.0, 3600.0, b.TrackStepSeconds))
+          return Failed("--track-step: " + Quoted(value) +
+                        " is not a number of seconds from 1 to 3600");
+        break;
+      case OptPlan:
+        b.Plan = true;
+        break;
+      case OptSlew:
+        if (!NumberPair(value, ',', b.SlewAzimuth, b.SlewElevation) || !(b.SlewAzimuth > 0.0) ||
+            !(b.SlewElevation > 0.0) || b.SlewAzimuth > 360.0 || b.SlewElevation > 360.0)
+          return Failed("--slew: " + Quoted(value) +
+                        " is not two speeds AZ,EL in degrees a second, above 0 and up to 360");
+        break;
+      case OptTurnaround:
+        if (!DecimalNumber(value, 0.0, 86400.0, b.TurnaroundSeconds))
+          return Failed("--turnaround: " + Quoted(value) +
+                        " is not a number of seconds from 0 to 86400");
+        break;
+      case OptPriority: {
+        std::string_view given(value);
+        std::size_t at = given.rfind('=');
+        double weight = 0.0;
+        if (at == std::string_view::npos ||
+            given.substr(0, at).find_first_not_of(' ') == std::string_view::npos ||
+            !DecimalNumber(given.substr(at + 1), 0.0, 1000.0, weight) ||
+            std::nearbyint(weight * 1000.0) < 1.0)
+          return Failed("--priority: " + Quoted(value) +
+                        " is not SELECT=WEIGHT with a weight above 0 and up to 1000");
+        // SELECT as --select takes it: items separated by commas.
+        for (std::string& item : SplitList(given.substr(0, at))) {
+          if (item.empty()) return Failed("--priority: " + Quoted(value) + " has an empty item");
+          b.Priorities.emplace_back(std::move(item),
+                                    static_cast<std::int64_t>(std::nearbyint(weight * 1000.0)));
+        }
+        break;
+      }
+      case OptRotatorRange:
+        if (!NumberPair(value, ':', b.RotatorLow, b.RotatorHigh) || b.RotatorLow < -360.0 ||
+            b.RotatorHigh > 720.0 || b.RotatorHigh - b.RotatorLow < 360.0)
+          return Failed("--rotator-range: " + Quoted(value) +
+                        " is not LOW:HIGH spanning 360 degrees or more, within -360:720");
+        break;
+      case OptTrack:
+        if (*value == '\0') return Failed("--track: the satellite is empty");
+        b.TrackSelect = value;
+        break;
+      case OptPasses:
+        if (!JobsNumber(value, b.Passes))
+          return Failed("--passes: " + Quoted(value) + " is not a whole number from 1 to 9999");
+        break;
+      case OptUntil:
+        b.UntilText = value;
+        break;
+      case OptRotctld:
+        if (*value == '\0') return Failed("--rotctld: HOST:PORT is empty");
+        b.Rotctld = value;
+        break;
+      case OptRigctld:
+        if (*value == '\0') return Failed("--rigctld: HOST:PORT is empty");
+        b.Rigctld = value;
+        break;
+      case OptLead:
+        if (!DecimalNumber(value, 0.0, 86400.0, b.LeadSeconds))
+          return Failed("--lead: " + Quoted(value) + " is not a number of seconds from 0 to 86400");
+        break;
+      case OptRotatorStep:
+        if (!DecimalNumber(value, 0.01, 90.0, b.RotatorStepDegrees))
+          return Failed("--rotator-step: " + Quoted(value) +
+                        " is not a number of degrees from 0.01 to 90");
+        break;
+      case OptPark:
+        if (!NumberPair(value, ',', b.ParkAzimuth, b.ParkElevation) || b.ParkElevation < 0.0 ||
+            b.ParkElevation > 90.0)
+          return Failed("--park: " + Quoted(value) +
+                        " is not AZ,EL with the elevation from 0 to 90");
+        b.Park = true;
+        break;
       default:
         break;
     }
@@ -390,9 +542,22 @@ Command ParseZenplanArguments(int argc, char* const* argv) {
   else if (version)
     command.Kind = CommandKind::Version;
   else if (init) {
-    if (batch || !batchOnly.empty()) return Failed("--init: takes no other option");
+    if (batch || track || !batchOnly.empty()) return Failed("--init: takes no other option");
     if (command.InitDirectory.empty()) return Failed("--init: the directory name is empty");
     command.Kind = CommandKind::Init;
+  } else if (track) {
+    if (batch) return Failed("--track: not with --batch");
+    if (b.Plan) return Failed("--plan: not with --track");
+    if (b.SitesFile.empty() && b.Sites.empty())
+      return Failed("--track: --sites FILE or --site NAME,LAT,LON is needed");
+    if (b.ElementFiles.empty()) return Failed("--track: --elements FILE is needed");
+    if (!b.Rigctld.empty() && !(b.FrequencyMHz > 0.0))
+      return Failed("--rigctld: --frequency MHZ is needed");
+    if (b.Park && (b.ParkAzimuth < b.RotatorLow || b.ParkAzimuth > b.RotatorHigh))
+      return Failed("--park: the azimuth is outside --rotator-range");
+    command.Kind = CommandKind::Track;
+  } else if (!trackOnly.empty()) {
+    return Failed(trackOnly.front() + ": only with --track");
   } else if (!batch)
     return Failed(batchOnly.empty() ? "no option given"
                                     : batchOnly.front() + ": only with --batch");
@@ -414,6 +579,7 @@ std::string ZenplanUsage() {
   std::string text =
       "Usage: zenplan                  the full-screen program\n"
       "       zenplan --batch --sites FILE --elements FILE [OPTION...]\n"
+      "       zenplan --track SELECT --sites FILE --elements FILE [OPTION...]\n"
       "       zenplan --init DIR\n"
       "       zenplan --help | --version\n"
       "\n"
@@ -443,7 +609,8 @@ std::string ZenplanUsage() {
       "another run-time error number when a file cannot be read or written\n"
       "(3 path not found, 5 access denied, 101 disk write error, ...);\n"
       "106 a site line that cannot be read; 69 an element service that could\n"
-      "not be reached or gave no element sets (nothing is written).\n";
+      "not be reached or gave no element sets (nothing is written).\n"
+      "--track ends with 130 on Ctrl-C and 143 on SIGTERM, 1 when no pass is found.\n";
   return text;
 }
 

@@ -2,7 +2,9 @@
 // zenplan's command line parsed into a plain record: what to run and, for
 // --batch, every choice the screens would otherwise ask for. Nothing here
 // reads a file or the clock.
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "search/Schedule.h"
@@ -43,9 +45,31 @@ struct BatchOptions {
   std::string MagnitudesFile;     // standard magnitudes by catalogue number; empty: none
   bool MaximumMagnitudeGiven = false;
   double MaximumMagnitude = 0.0;  // keep only passes at least this bright
+
+  // A ground station's additions.
+  double FrequencyMHz = 0.0;      // downlink for the Doppler fields and the rig; 0: none
+  double TrackStepSeconds = 0.0;  // each JSON pass gets its track at this step; 0: none
+  bool Plan = false;              // keep the passes one antenna can take
+  double SlewAzimuth = 6.0;       // degrees a second
+  double SlewElevation = 6.0;
+  double TurnaroundSeconds = 0.0;
+  // --priority SELECT=WEIGHT, in the order given: the item and thousandths
+  // of the weight.
+  std::vector<std::pair<std::string, std::int64_t>> Priorities;
+  double RotatorLow = 0.0, RotatorHigh = 360.0;  // azimuths the rotator can be told
+  // Live tracking (--track).
+  std::string TrackSelect;    // the satellite
+  int Passes = 1;             // passes to track before ending
+  std::string UntilText;      // stop at this time; empty: after the passes
+  std::string Rotctld;        // HOST:PORT of the rotator daemon; empty: none
+  std::string Rigctld;        // HOST:PORT of the rig daemon; empty: none
+  double LeadSeconds = 60.0;  // the turn to the rise this long before it
+  double RotatorStepDegrees = 1.0;
+  bool Park = false;  // turn to the park position after each pass
+  double ParkAzimuth = 0.0, ParkElevation = 0.0;
 };
 
-enum class CommandKind { Screens, Help, Version, Batch, Init, UsageError };
+enum class CommandKind { Screens, Help, Version, Batch, Init, Track, UsageError };
 
 struct Command {
   CommandKind Kind = CommandKind::Screens;

@@ -15,6 +15,10 @@ std::string FieldText(const PassFieldValue& value) {
       return FixedDecimals(value.Number, 1);
     case PassFieldKind::Flag:
       return value.Yes ? "1" : "0";
+    case PassFieldKind::Range:
+    case PassFieldKind::Rate:
+    case PassFieldKind::Hertz:
+      return FixedDecimals(value.Number, DecimalsOf(value.Kind));
     default:
       return value.Text;
   }

@@ -6,6 +6,7 @@
 #include "formats/PassFields.h"
 #include "formats/StreamWriters.h"
 #include "model/Numeric.h"
+#include "search/Station.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ ordered_json FieldJson(const PassFieldValue& value) {
     case PassFieldKind::Angle:
     case PassFieldKind::Seconds:
     case PassFieldKind::Magnitude:
+    case PassFieldKind::Range:
+    case PassFieldKind::Rate:
+    case PassFieldKind::Hertz:
       return Number(value.Number);
     case PassFieldKind::Time:
       return value.Text.empty() ? ordered_json(nullptr) : ordered_json(value.Text);
@@ -33,16 +37,37 @@ ordered_json FieldJson(const PassFieldValue& value) {
 
 std::string TrimmedUtf8(std::string_view text) { return Cp437TextAsUtf8(TrimmedBlanks(text)); }
 
+// The pass's points from rise to set, as the request's track step gives them.
+ordered_json TrackJson(const ScheduleRequest& request, const ScheduledPass& pass) {
+  ordered_json track = ordered_json::array();
+  for (const StationPoint& point : pass.Track) {
+    ordered_json json = ordered_json::object();
+    json["time"] = IsoTimeText(point.Time, request.Zone);
+    json["azimuth"] = Number(DegreesTwoDecimals(point.Azimuth, true));
+    json["elevation"] = Number(DegreesTwoDecimals(point.Elevation, false));
+    json["range_km"] = Number(RoundedForKind(point.RangeKm, PassFieldKind::Range));
+    json["range_rate_km_s"] = Number(RoundedForKind(point.RangeRateKmPerS, PassFieldKind::Rate));
+    if (request.FrequencyHz > 0.0)
+      json["doppler_hz"] = Number(RoundedForKind(
+          DopplerHz(request.FrequencyHz, point.RangeRateKmPerS), PassFieldKind::Hertz));
+    track.push_back(std::move(json));
+  }
+  return track;
+}
+
 long long WholeDegrees(double radians) { return std::llround(RadiansToDegrees(radians)); }
 
 ordered_json PassJson(const ScheduleRequest& request, const ScheduledPass& scheduled) {
   ordered_json pass = ordered_json::object();
   for (const PassField& field : PassFields(request))
     pass[field.Name] = FieldJson(field.Value(request, scheduled));
+  if (request.TrackStepSeconds > 0.0) pass["track"] = TrackJson(request, scheduled);
   return pass;
 }
 
-ordered_json SiteJson(const ScheduleRequest& request, std::size_t siteIndex, ordered_json passes) {
+// planned: the site's whole schedule when a plan weighed it.
+ordered_json SiteJson(const ScheduleRequest& request, std::size_t siteIndex, ordered_json passes,
+                      const SiteSchedule* planned = nullptr) {
   const RequestSite& site = request.Sites.at(siteIndex);
   // East positive from -180 to 180, as most tools take it.
   double longitude = RadiansToDegrees(site.Longitude);
@@ -52,6 +77,7 @@ ordered_json SiteJson(const ScheduleRequest& request, std::size_t siteIndex, ord
   json["latitude"] = Number(RadiansToDegrees(site.Latitude));
   json["longitude"] = Number(longitude);
   json["height_m"] = site.HeightMetres;
+  if (planned && planned->Planned) json["plan_value"] = Number(planned->PlanValue);
   json["passes"] = std::move(passes);
   return json;
 }
@@ -60,7 +86,7 @@ ordered_json SiteJson(const ScheduleRequest& request, const SiteSchedule& schedu
   ordered_json passes = ordered_json::array();
   for (const ScheduleEntry& entry : schedule.Entries)
     if (!entry.IsMessage) passes.push_back(PassJson(request, entry.Pass));
-  return SiteJson(request, schedule.Site, std::move(passes));
+  return SiteJson(request, schedule.Site, std::move(passes), &schedule);
 }
 
 ordered_json DocumentJson(const ScheduleRequest& request) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "model/Numeric.h"
+#include "search/Station.h"
 
 namespace {
 
@@ -135,10 +136,47 @@ PassFieldValue MagnitudeTime(const ScheduleRequest& request, const ScheduledPass
                                                                      : std::nan(""));
 }
 
+PassFieldValue NumberValue(double value, PassFieldKind kind) {
+  PassFieldValue field;
+  field.Kind = kind;
+  field.Number = RoundedForKind(value, kind);
+  return field;
+}
+PassFieldValue RiseRange(const ScheduleRequest&, const ScheduledPass& pass) {
+  return NumberValue(pass.Ranges.Rise.RangeKm, PassFieldKind::Range);
+}
+PassFieldValue ClosestRange(const ScheduleRequest&, const ScheduledPass& pass) {
+  return NumberValue(pass.Ranges.Closest.RangeKm, PassFieldKind::Range);
+}
+PassFieldValue SetRange(const ScheduleRequest&, const ScheduledPass& pass) {
+  return NumberValue(pass.Ranges.Set.RangeKm, PassFieldKind::Range);
+}
+PassFieldValue RiseRangeRate(const ScheduleRequest&, const ScheduledPass& pass) {
+  return NumberValue(pass.Ranges.Rise.RangeRateKmPerS, PassFieldKind::Rate);
+}
+PassFieldValue ClosestRangeRate(const ScheduleRequest&, const ScheduledPass& pass) {
+  return NumberValue(pass.Ranges.Closest.RangeRateKmPerS, PassFieldKind::Rate);
+}
+PassFieldValue SetRangeRate(const ScheduleRequest&, const ScheduledPass& pass) {
+  return NumberValue(pass.Ranges.Set.RangeRateKmPerS, PassFieldKind::Rate);
+}
+// From the unrounded rate, so the shift is not the rate's rounding scaled up.
+PassFieldValue DopplerAt(const ScheduleRequest& request, const StationPoint& point) {
+  return NumberValue(DopplerHz(request.FrequencyHz, point.RangeRateKmPerS), PassFieldKind::Hertz);
+}
+PassFieldValue RiseDoppler(const ScheduleRequest& request, const ScheduledPass& pass) {
+  return DopplerAt(request, pass.Ranges.Rise);
+}
+PassFieldValue ClosestDoppler(const ScheduleRequest& request, const ScheduledPass& pass) {
+  return DopplerAt(request, pass.Ranges.Closest);
+}
+PassFieldValue SetDoppler(const ScheduleRequest& request, const ScheduledPass& pass) {
+  return DopplerAt(request, pass.Ranges.Set);
+}
+
 }  // namespace
 
-const std::vector<PassField>& PassFields(const ScheduleRequest&) {
-  // Every request has the same list: the tables always carry the visibility.
+const std::vector<PassField>& PassFields(const ScheduleRequest& request) {
   static const std::vector<PassField> fields = {
       {"catalogue", Catalogue},
       {"name", Name},
@@ -166,7 +204,47 @@ const std::vector<PassField>& PassFields(const ScheduleRequest&) {
       {"magnitude", MagnitudeField},
       {"magnitude_time", MagnitudeTime},
   };
-  return fields;
+  static const std::vector<PassField> withRanges = [] {
+    std::vector<PassField> list = fields;
+    list.insert(list.end(), {{"rise_range_km", RiseRange},
+                             {"closest_range_km", ClosestRange},
+                             {"set_range_km", SetRange},
+                             {"rise_range_rate_km_s", RiseRangeRate},
+                             {"closest_range_rate_km_s", ClosestRangeRate},
+                             {"set_range_rate_km_s", SetRangeRate}});
+    return list;
+  }();
+  static const std::vector<PassField> withDoppler = [] {
+    std::vector<PassField> list = withRanges;
+    list.insert(list.end(), {{"rise_doppler_hz", RiseDoppler},
+                             {"closest_doppler_hz", ClosestDoppler},
+                             {"set_doppler_hz", SetDoppler}});
+    return list;
+  }();
+  if (!request.Ranges) return fields;
+  return request.FrequencyHz > 0.0 ? withDoppler : withRanges;
+}
+
+int DecimalsOf(PassFieldKind kind) {
+  switch (kind) {
+    case PassFieldKind::Angle:
+      return 2;
+    case PassFieldKind::Seconds:
+    case PassFieldKind::Range:
+      return 3;
+    case PassFieldKind::Rate:
+      return 6;
+    case PassFieldKind::Hertz:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+double RoundedForKind(double value, PassFieldKind kind) {
+  if (!std::isfinite(value)) return std::nan("");
+  double scale = std::pow(10.0, DecimalsOf(kind));
+  return std::nearbyint(value * scale) / scale + 0.0;  // + 0.0: no "-0"
 }
 
 double MagnitudeTenths(double magnitude) {

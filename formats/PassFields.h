@@ -17,6 +17,9 @@ enum class PassFieldKind {
   Seconds,    // a duration, three decimals
   Flag,       // yes or no: 1 or 0 in CSV, a boolean in JSON
   Magnitude,  // one decimal; empty or null when not a number
+  Range,      // km, three decimals (a metre)
+  Rate,       // km/s, six decimals (a millimetre a second)
+  Hertz,      // a frequency shift, one decimal
 };
 
 struct PassFieldValue {
@@ -40,8 +43,11 @@ struct PassField {
 // pass is not visible), the directions at the span's ends
 // (visible_start_azimuth, visible_start_elevation, visible_end_azimuth,
 // visible_end_elevation), then magnitude and magnitude_time (empty without
-// a standard magnitude). Times are on the request's zone clock. The fields after the site; the
-// visibility ones read what the search filled, so a request written this way asks for it.
+// a standard magnitude); with the request's Ranges the range and range rate
+// at the three points, and with its frequency their Doppler shifts. Times
+// are on the request's zone clock. The fields after the site; the
+// visibility and range ones read what the search filled, so a request
+// written this way asks for it.
 const std::vector<PassField>& PassFields(const ScheduleRequest& request);
 
 // A magnitude rounded to one decimal, as the visual lists give them.
@@ -49,5 +55,9 @@ double MagnitudeTenths(double magnitude);
 // Radians to degrees rounded to two decimals; an azimuth that rounds to 360
 // is 0, as in the report.
 double DegreesTwoDecimals(double radians, bool azimuth);
+// Rounded to the decimals the writers give a field of that kind.
+double RoundedForKind(double value, PassFieldKind kind);
+// The number of decimals of a kind's numbers.
+int DecimalsOf(PassFieldKind kind);
 // The number as the writers spell it: fixed, with the given decimals.
 std::string FixedDecimals(double value, int decimals);

@@ -38,6 +38,9 @@ if [ "${ZEN_PROGRAMS_ONLY:-0}" != 1 ]; then
   /usr/bin/python3 -c 'import sgp4' >/dev/null 2>&1 || missing+=(python3-sgp4)
   /usr/bin/python3 -c 'import ephem' >/dev/null 2>&1 || missing+=(python3-ephem)
   /usr/bin/python3 -c 'import icalendar' >/dev/null 2>&1 || missing+=(python3-icalendar)
+  # The station tests: Hamlib's dummy rotator and rig daemons (python3-sgp4,
+  # above, checks the range and range rate).
+  command -v rotctld >/dev/null 2>&1 || missing+=(libhamlib-utils)
 fi
 # The browser tests want a headless Chromium: large, so only when asked.
 if [ "${ZEN_WANT_BROWSER:-0}" = 1 ]; then

@@ -8,6 +8,7 @@
 #include "search/CompleteSearch.h"
 #include "search/Merge.h"
 #include "search/SiteSearch.h"
+#include "search/Station.h"
 #include "search/Visibility.h"
 
 PreparedSets PrepareSets(const ScheduleRequest& request, WorkerPool& pool) {
@@ -137,10 +138,25 @@ void FillVisibility(const Model& model, const SkyAsk& sky, std::size_t set,
   }
 }
 
+// A station's ranges (and tracks) of every listed pass, on the copy of the
+// model the search used; nothing when the request asks for none.
+template <class Model>
+void FillStations(const Model& model, const ObserverSite& site, const ScheduleRequest* station,
+                  SatelliteSearch& search) {
+  if (!station) return;
+  for (SatelliteCandidate& candidate : search.Candidates)
+    if (candidate.Accepted) FillStation(model, site, *station, candidate.Pass);
+}
+
+// The request when its passes need a station's ranges, else null.
+const ScheduleRequest* StationOf(const ScheduleRequest& request) {
+  return request.Ranges || request.TrackStepSeconds > 0.0 ? &request : nullptr;
+}
+
 template <class Model>
 void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
-               const SearchWindow& window, const SkyAsk* sky, WorkerPool& pool,
-               const std::function<void(std::uint64_t)>& idle,
+               const SearchWindow& window, const SkyAsk* sky, const ScheduleRequest* station,
+               WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
                std::vector<SatelliteSearch>& searches) {
   searches.resize(models.size());
   std::atomic<std::uint64_t> iterations{0};
@@ -152,6 +168,7 @@ void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
         const Model model = models[k];
         SearchSatellite(model, site, window, searches[k]);
         if (sky) FillVisibility(model, *sky, k, searches[k]);
+        FillStations(model, site, station, searches[k]);
         iterations.fetch_add(searches[k].Iterations, std::memory_order_relaxed);
       },
       idle ? std::function<void()>([&] { idle(iterations.load(std::memory_order_relaxed)); })
@@ -171,8 +188,8 @@ PassVisibility OnePassVisibility(const ScheduleRequest& request, std::size_t sit
 // positions shared by them; searches[site][set].
 void SearchAllComplete(const std::vector<Sgp4Model>& models,
                        const std::vector<ObserverSite>& observers, const SearchWindow& window,
-                       const std::vector<const SkyAsk*>& skies, WorkerPool& pool,
-                       const std::function<void(std::uint64_t)>& idle,
+                       const std::vector<const SkyAsk*>& skies, const ScheduleRequest* station,
+                       WorkerPool& pool, const std::function<void(std::uint64_t)>& idle,
                        std::vector<std::vector<SatelliteSearch>>& searches) {
   searches.assign(observers.size(), std::vector<SatelliteSearch>(models.size()));
   std::atomic<std::uint64_t> iterations{0};
@@ -182,6 +199,7 @@ void SearchAllComplete(const std::vector<Sgp4Model>& models,
         std::vector<SatelliteSearch> found = CompleteSearchAll(models[k], observers, window);
         for (std::size_t site = 0; site < observers.size(); ++site) {
           if (skies[site]) FillVisibility(models[k], *skies[site], k, found[site]);
+          FillStations(models[k], observers[site], station, found[site]);
           iterations.fetch_add(found[site].Iterations, std::memory_order_relaxed);
           searches[site][k] = std::move(found[site]);
         }
@@ -242,11 +260,11 @@ std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request
   std::vector<SatelliteSearch> searches;
   switch (sets.Model) {
     case OrbitModel::Sgp:
-      SearchAll(sets.Sgp, observer, window, sky, pool, idle, searches);
+      SearchAll(sets.Sgp, observer, window, sky, StationOf(request), pool, idle, searches);
       break;
     case OrbitModel::Sgp4: {
       std::vector<std::vector<SatelliteSearch>> all;
-      SearchAllComplete(sets.Sgp4, {observer}, window, {sky}, pool, idle, all);
+      SearchAllComplete(sets.Sgp4, {observer}, window, {sky}, StationOf(request), pool, idle, all);
       searches = std::move(all[0]);
       break;
     }
@@ -280,7 +298,8 @@ std::vector<SiteSchedule> SearchSchedule(const ScheduleRequest& request) {
     skies.reserve(skyAsks.size());
     for (const SkyAsk& sky : skyAsks) skies.push_back(VisibilityWanted(request) ? &sky : nullptr);
     std::vector<std::vector<SatelliteSearch>> all;
-    SearchAllComplete(sets.Sgp4, observers, WindowOf(request), skies, pool, {}, all);
+    SearchAllComplete(sets.Sgp4, observers, WindowOf(request), skies, StationOf(request), pool, {},
+                      all);
     for (std::size_t site = 0; site < request.Sites.size(); ++site)
       schedules.push_back(MergedSite(request, site, all[site], nullptr));
     return schedules;

@@ -48,6 +48,9 @@ struct ScheduleRequest {
   // degrees); not a number, or no entry, where none is known.
   std::vector<double> StandardMagnitudes;
   const OutputZone* Zone = nullptr;  // the clock the writers show; null: UTC
+  bool Ranges = false;               // range and range rate at rise, closest approach and set
+  double FrequencyHz = 0.0;          // downlink the Doppler fields are given for; 0: none
+  double TrackStepSeconds = 0.0;     // above 0: each pass carries its points at this step
 };
 
 struct LookPoint {
@@ -82,11 +85,26 @@ struct PassPlaces {
   SatellitePlace Rise, Closest, Set;
 };
 
+// The site's distance to the satellite and its rate of change (positive
+// when receding) at a moment; NaN where the model gave no position.
+struct StationPoint {
+  double Time = 0.0;       // Julian date
+  double Azimuth = 0.0;    // radians, 0..2pi from north through east
+  double Elevation = 0.0;  // radians
+  double RangeKm = std::numeric_limits<double>::quiet_NaN();
+  double RangeRateKmPerS = std::numeric_limits<double>::quiet_NaN();
+};
+struct PassRanges {
+  StationPoint Rise, Closest, Set;
+};
+
 struct ScheduledPass {
   std::size_t ElementSet = 0;  // index into ScheduleRequest::ElementSets
   LookPoint Rise, Closest, Set;
-  FixedText<3> Note;          // "NRS" or three blanks
-  PassVisibility Visibility;  // filled when the request asks for it
+  FixedText<3> Note;                // "NRS" or three blanks
+  PassVisibility Visibility;        // filled when the request asks for it
+  PassRanges Ranges;                // filled when the request asks for them
+  std::vector<StationPoint> Track;  // rise to set at the request's track step, when asked
 };
 
 // One entry of a site's schedule: a pass line, or a message of the search
@@ -109,6 +127,8 @@ struct SiteSchedule {
   std::size_t Site = 0;  // index into ScheduleRequest::Sites
   std::vector<ScheduleEntry> Entries;
   std::vector<SearchWarning> Warnings;
+  bool Planned = false;    // the entries are one antenna's plan
+  double PlanValue = 0.0;  // its value: weight x seconds, summed
 };
 
 // Marking or keeping visible passes needs their visibility as well.

@@ -10,6 +10,7 @@
 
 #include "search/CompleteSearch.h"
 #include "search/SiteSearch.h"
+#include "search/Station.h"
 #include "search/Visibility.h"
 
 namespace {
@@ -231,6 +232,9 @@ class Streamer {
     const RequestSite& where = request_.Sites[site];
     if (VisibilityWanted(request_))
       item.Pass.Visibility = ListedPassVisibility(request_, site, prepared_[k], item.Pass, places);
+    // A station's ranges and tracks, as the whole-site search fills them.
+    if (request_.Ranges || request_.TrackStepSeconds > 0.0)
+      FillStation(prepared_[k], PrepareRequestSite(request_.Sites[site]), request_, item.Pass);
     item.Listed = !request_.VisibleOnly || item.Pass.Visibility.Visible;
     if (!item.Listed || !calls_.Format) return;
     Model orbit = prepared_[k];

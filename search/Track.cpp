@@ -5,6 +5,7 @@
 
 #include "model/Observer.h"
 #include "search/SiteSearch.h"
+#include "search/Station.h"
 #include "search/WorkerPool.h"
 
 struct TrackModels {
@@ -56,4 +57,56 @@ bool TrackLook(TrackModels& models, std::size_t elementSet, std::size_t site, do
                       elevationRadians);
   }
   return false;
+}
+
+bool TrackStation(TrackModels& models, std::size_t elementSet, std::size_t site, double julianDate,
+                  StationPoint& point) {
+  if (site >= models.Sites.size()) return false;
+  const ObserverSite& observer = models.Sites[site];
+  switch (models.Sets.Model) {
+    case OrbitModel::Sgp:
+      if (elementSet >= models.Sets.Sgp.size()) return false;
+      return StationLookAt(models.Sets.Sgp[elementSet], observer, julianDate, point);
+    case OrbitModel::Sgp4:
+      if (elementSet >= models.Sets.Sgp4.size()) return false;
+      return StationLookAt(models.Sets.Sgp4[elementSet], observer, julianDate, point);
+  }
+  return false;
+}
+
+namespace {
+
+template <class Model>
+void FollowPass(Model model, const ObserverSite& site, const std::vector<double>& times,
+                RotatorPath& path, std::vector<double>& azimuths) {
+  for (double t : times) {
+    double azimuth = 0.0, elevation = 0.0;
+    if (!LookWith(model, site, t, azimuth, elevation)) continue;
+    path.Times.push_back(t);
+    azimuths.push_back(RadiansToDegrees(azimuth));
+    path.Elevations.push_back(RotatorElevation(RadiansToDegrees(elevation)));
+  }
+}
+
+}  // namespace
+
+RotatorPath PassRotatorPath(const TrackModels& models, std::size_t elementSet, std::size_t site,
+                            double riseJulian, double setJulian, const RotatorRange& range,
+                            double stepSeconds) {
+  RotatorPath path;
+  if (site >= models.Sites.size()) return path;
+  std::vector<double> azimuths;
+  const std::vector<double> times = StationTrackTimes(riseJulian, setJulian, stepSeconds);
+  switch (models.Sets.Model) {
+    case OrbitModel::Sgp:
+      if (elementSet < models.Sets.Sgp.size())
+        FollowPass(models.Sets.Sgp[elementSet], models.Sites[site], times, path, azimuths);
+      break;
+    case OrbitModel::Sgp4:
+      if (elementSet < models.Sets.Sgp4.size())
+        FollowPass(models.Sets.Sgp4[elementSet], models.Sites[site], times, path, azimuths);
+      break;
+  }
+  path.Azimuths = RotatorAzimuths(azimuths, range);
+  return path;
 }

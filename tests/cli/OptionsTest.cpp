@@ -257,3 +257,91 @@ TEST(WindowTimes, DefaultsAreTheWindowScreensWithNoOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ground station's options: the values kept, and one line per mistake.
+TEST(Options, StationValues) {
+  Command batch = Parse({"--batch",         "--sites",      "S.OBS",
+                         "--elements",      "E.TLE",        "--frequency",
+                         "437.5",           "--track-step", "10",
+                         "--plan",          "--slew",       "3,1.5",
+                         "--turnaround",    "20",           "--priority",
+                         "25544=2.5",       "--priority",   "HST, 20580 =0.001",
+                         "--rotator-range", "-180:180"});
+  ASSERT_EQ(batch.Kind, CommandKind::Batch) << batch.Error;
+  EXPECT_DOUBLE_EQ(batch.Batch.FrequencyMHz, 437.5);
+  EXPECT_DOUBLE_EQ(batch.Batch.TrackStepSeconds, 10.0);
+  EXPECT_TRUE(batch.Batch.Plan);
+  EXPECT_DOUBLE_EQ(batch.Batch.SlewElevation, 1.5);
+  EXPECT_DOUBLE_EQ(batch.Batch.TurnaroundSeconds, 20.0);
+  ASSERT_EQ(batch.Batch.Priorities.size(), 3u);
+  EXPECT_EQ(batch.Batch.Priorities[0].second, 2500);
+  EXPECT_EQ(batch.Batch.Priorities[1].first, "HST");
+  EXPECT_EQ(batch.Batch.Priorities[2].first, "20580");
+  EXPECT_EQ(batch.Batch.Priorities[2].second, 1);
+  EXPECT_DOUBLE_EQ(batch.Batch.RotatorLow, -180.0);
+
+  Command track = Parse({"--track",        "25544",
+                         "--sites",        "S.OBS",
+                         "--elements",     "E.TLE",
+                         "--rotctld",      "localhost:4533",
+                         "--rigctld",      "localhost:4532",
+                         "--frequency",    "145.8",
+                         "--lead",         "120",
+                         "--park",         "180,90",
+                         "--passes",       "3",
+                         "--until",        "2026-12-25T00:00",
+                         "--rotator-step", "0.5"});
+  ASSERT_EQ(track.Kind, CommandKind::Track) << track.Error;
+  EXPECT_EQ(track.Batch.TrackSelect, "25544");
+  EXPECT_EQ(track.Batch.Passes, 3);
+  EXPECT_TRUE(track.Batch.Park);
+  EXPECT_DOUBLE_EQ(track.Batch.ParkAzimuth, 180.0);
+  EXPECT_DOUBLE_EQ(track.Batch.RotatorStepDegrees, 0.5);
+}
+
+TEST(Options, StationMistakes) {
+  const std::vector<std::string> batch = {"--batch", "--sites", "S.OBS", "--elements", "E.TLE"};
+  const std::vector<std::string> track = {"--track", "1",          "--sites",
+                                          "S.OBS",   "--elements", "E.TLE"};
+  struct Case {
+    bool Track;
+    std::vector<std::string> More;
+    const char* Starts;
+  };
+  const Case cases[] = {
+      {false, {"--frequency", "0"}, "--frequency:"},
+      {false, {"--frequency", "4e"}, "--frequency:"},
+      {false, {"--track-step", "0.5"}, "--track-step:"},
+      {false, {"--slew", "6"}, "--slew:"},
+      {false, {"--slew", "6,0"}, "--slew:"},
+      {false, {"--turnaround", "-1"}, "--turnaround:"},
+      {false, {"--priority", "25544"}, "--priority:"},
+      {false, {"--priority", "=2"}, "--priority:"},
+      {false, {"--priority", "1,,2=2"}, "--priority:"},
+      {false, {"--priority", "25544=0"}, "--priority:"},
+      {false, {"--priority", "25544=1001"}, "--priority:"},
+      {false, {"--rotator-range", "0:350"}, "--rotator-range:"},
+      {false, {"--rotator-range", "0-360"}, "--rotator-range:"},
+      {false, {"--rotctld", "h:1"}, "--rotctld: only with --track"},
+      {true, {"--plan"}, "--plan: not with --track"},
+      {true, {"--rigctld", "h:1"}, "--rigctld: --frequency MHZ is needed"},
+      {true, {"--park", "0,91"}, "--park:"},
+      {true, {"--park", "400,10"}, "--park: the azimuth is outside --rotator-range"},
+      {true, {"--passes", "0"}, "--passes:"},
+      {true, {"--lead", "x"}, "--lead:"},
+      {true, {"--rotator-step", "0"}, "--rotator-step:"},
+      {true, {"--batch"}, "--track: not with --batch"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.Track ? track : batch;
+    arguments.insert(arguments.end(), c.More.begin(), c.More.end());
+    Command command = Parse(arguments);
+    SCOPED_TRACE(c.More.front() + " " + (c.More.size() > 1 ? c.More[1] : ""));
+    EXPECT_EQ(command.Kind, CommandKind::UsageError);
+    EXPECT_EQ(command.Error.rfind(c.Starts, 0), 0u) << command.Error;
+  }
+}
+
+}  // namespace

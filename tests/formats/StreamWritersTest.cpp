@@ -89,6 +89,12 @@ ScheduleRequest MixedRequest(OrbitModel model, Variant variant) {
   request.Visibility = variant != Variant::Plain;
   request.MarkVisible = variant == Variant::Marked;
   request.VisibleOnly = variant == Variant::VisibleOnly;
+  // A station's ranges, Doppler and tracks as well.
+  if (variant == Variant::Marked) {
+    request.Ranges = true;
+    request.FrequencyHz = 145.8e6;
+    request.TrackStepSeconds = 45.0;
+  }
   // Standard magnitudes for most sets: the brightest moment of each span.
   if (variant == Variant::Marked)
     for (std::size_t k = 0; k < request.ElementSets.size(); ++k)

@@ -402,3 +402,75 @@ TEST(CalendarTexts, EscapedAndFoldedAt75OctetsNeverInsideACharacter) {
   EXPECT_EQ(unfolded, line);
   EXPECT_EQ(CalendarFold("short"), "short\r\n");
 }
+
+namespace {
+
+// The station's fields: after the visibility, three decimals of range, six
+// of range rate, one of Doppler from the unrounded rate; a range the model
+// did not give is empty (null in JSON); the JSON track point by point, and
+// the plan's value where the schedule is a plan.
+TEST(StationFields, RangesDopplerTrackAndPlanValue) {
+  ScheduleRequest request = TwoSiteRequest();
+  request.Ranges = true;
+  request.FrequencyHz = 437.0e6;
+  request.TrackStepSeconds = 60.0;
+  std::vector<SiteSchedule> schedules = Schedules();
+  ScheduledPass& pass = schedules[0].Entries[0].Pass;
+  pass.Ranges.Rise.RangeKm = 2335.1764;
+  pass.Ranges.Rise.RangeRateKmPerS = -5.4683134;
+  pass.Ranges.Closest.RangeKm = 1472.3;
+  pass.Ranges.Closest.RangeRateKmPerS = 0.0000004;  // rounds to zero, written without a sign
+  StationPoint point;
+  point.Time = pass.Rise.Time;
+  point.Azimuth = Radians(359.996);
+  point.Elevation = Radians(5.0);
+  point.RangeKm = 2335.1764;
+  point.RangeRateKmPerS = -5.4683134;
+  pass.Track = {point};
+  schedules[0].Planned = true;
+  schedules[0].PlanValue = 1200.5;
+
+  std::ostringstream csv;
+  WriteCsv(request, schedules, csv);
+  auto rows = ReadCsv(csv.str());
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::string> added = {
+      "rise_range_km",        "closest_range_km",        "set_range_km",
+      "rise_range_rate_km_s", "closest_range_rate_km_s", "set_range_rate_km_s",
+      "rise_doppler_hz",      "closest_doppler_hz",      "set_doppler_hz"};
+  ASSERT_EQ(rows[0].size(), 35u);
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 26, rows[0].end()), added);
+  // -437e6 x 4e-7 / c is -0.0006 Hz: one decimal gives zero, without a sign.
+  const std::vector<std::string> values = {"2335.176", "1472.300", "",    "-5.468313", "0.000000",
+                                           "",         "7971.0",   "0.0", ""};
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 26, rows[1].end()), values);
+
+  std::ostringstream json;
+  WriteJson(request, schedules, json);
+  auto document = nlohmann::json::parse(json.str());
+  const auto& first = document["sites"][0];
+  EXPECT_EQ(first["plan_value"], 1200.5);
+  EXPECT_FALSE(document["sites"][1].contains("plan_value"));
+  const auto& passJson = first["passes"][0];
+  EXPECT_EQ(passJson["rise_range_km"], 2335.176);
+  EXPECT_TRUE(passJson["set_range_km"].is_null());
+  EXPECT_EQ(passJson["rise_doppler_hz"], 7971.0);
+  ASSERT_EQ(passJson["track"].size(), 1u);
+  const auto& track = passJson["track"][0];
+  EXPECT_EQ(track["time"], "2026-12-24T02:37:46.123Z");
+  EXPECT_EQ(track["azimuth"], 0.0);
+  EXPECT_EQ(track["range_rate_km_s"], -5.468313);
+  EXPECT_EQ(track["doppler_hz"], 7971.0);
+
+  // Without a frequency no Doppler anywhere; without Ranges the old fields alone.
+  request.FrequencyHz = 0.0;
+  EXPECT_EQ(PassFields(request).size(), 31u);
+  std::ostringstream noDoppler;
+  WriteJson(request, schedules, noDoppler);
+  EXPECT_FALSE(nlohmann::json::parse(noDoppler.str())["sites"][0]["passes"][0]["track"][0].contains(
+      "doppler_hz"));
+  request.Ranges = false;
+  EXPECT_EQ(PassFields(request).size(), 25u);
+}
+
+}  // namespace

@@ -191,7 +191,7 @@ TEST(BatchRun, CsvJsonAndTextAgreeWithTheReportLineByLine) {
   EXPECT_EQ(rows[0][0], "site");
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const auto& r = rows[k + 1];
-    ASSERT_EQ(r.size(), 26u) << k;
+    ASSERT_EQ(r.size(), 32u) << k;  // the range fields follow the others
     const std::string times[3] = {r[3], r[6], r[9]};
     const double angles[6] = {std::stod(r[4]), std::stod(r[5]),  std::stod(r[7]),
                               std::stod(r[8]), std::stod(r[10]), std::stod(r[11])};
@@ -271,13 +271,13 @@ TEST(BatchRun, VisibilityFieldsAndOptionsOnTheSampleData) {
   ASSERT_GT(rows.size(), 50u);
   const std::vector<std::string> tail = {"note",          "rise_lit",      "closest_lit", "set_lit",
                                          "sun_elevation", "visible_start", "visible_end"};
-  ASSERT_EQ(rows[0].size(), 26u);
+  ASSERT_EQ(rows[0].size(), 32u);
   EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 13, rows[0].begin() + 20), tail);
   std::size_t visible = 0, markable = 0;
   for (std::size_t k = 1; k < rows.size(); ++k) {
     const auto& r = rows[k];
     SCOPED_TRACE(r[2] + " " + r[3]);
-    ASSERT_EQ(r.size(), 26u);
+    ASSERT_EQ(r.size(), 32u);
     for (std::size_t flag : {14u, 15u, 16u})
       EXPECT_TRUE(r[flag] == "0" || r[flag] == "1") << r[flag];
     const double sun = std::stod(r[17]);

@@ -1,0 +1,411 @@
+// zenplan --track through the real binary against Hamlib's own daemons: the
+// dummy rotator (rotctld -m 1) and the dummy rig (rigctld -m 1), each
+// started here on a free port and stopped after. The run's clock goes 60
+// times as fast (ZEN_TRACK_SPEED), so a pass of LAGEOS 1 over Mount Wilson
+// (about 55 minutes, crossing north from 51 to 298 degrees of azimuth, 27
+// degrees high) takes about a minute. The dummy rotator turns both axes at
+// 6 degrees a second of real time, faster than this pass moves at that
+// speed (under 3 degrees a second), so it can keep up; each test waits on
+// the program's lines or the daemons' state, never on a fixed delay.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::string Fixtures = std::string(ZEN_FIXTURES_DIR) + "/station/";
+
+// The rotator is within this of the predicted direction throughout the pass:
+// one rotator step (1 degree) behind at most, and the half degree the dummy
+// turns while a line is made.
+constexpr double RotatorToleranceDegrees = 1.5;
+// The rig's frequency, whole hertz, against the downlink shifted by the
+// Doppler of the same line.
+constexpr double RigToleranceHz = 10.0;
+constexpr double DownlinkHz = 437.0e6;
+
+int FreePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+// A connection of the test's own to a daemon, to read its state.
+class Client {
+ public:
+  bool Open(int port) {
+    Close();
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+    Close();
+    return false;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    pending_.clear();
+  }
+  ~Client() { Close(); }
+  // The reply lines of one command.
+  std::vector<std::string> Ask(const std::string& command, int lines) {
+    std::string bytes = command + "\n";
+    std::vector<std::string> reply;
+    if (fd_ < 0 || ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return reply;
+    while (static_cast<int>(reply.size()) < lines) {
+      std::size_t end = pending_.find('\n');
+      if (end != std::string::npos) {
+        reply.push_back(pending_.substr(0, end));
+        pending_.erase(0, end + 1);
+        continue;
+      }
+      pollfd entry{fd_, POLLIN, 0};
+      if (::poll(&entry, 1, 5000) <= 0) break;
+      char buffer[256];
+      ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return reply;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string pending_;
+};
+
+// One of Hamlib's daemons with its dummy model, on a port of its own.
+class HamlibDaemon {
+ public:
+  HamlibDaemon(std::string program, int port) : program_(std::move(program)), port_(port) {}
+  ~HamlibDaemon() {
+    Stop();
+    if (!::testing::Test::HasFailure())
+      for (const std::string& log : logs_) ::unlink(log.c_str());
+  }
+  // Started, and answering connections. Its own messages go to a log
+  // file of the test's, kept on a failure for a look.
+  bool Start() {
+    std::string log = std::string(::testing::TempDir()) + "/" + program_ + "-XXXXXX";
+    int logFd = ::mkstemp(log.data());
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      int input = ::open("/dev/null", O_RDONLY);
+      ::dup2(input, 0);
+      ::dup2(logFd, 1);
+      ::dup2(logFd, 2);
+      std::string port = std::to_string(port_);
+      ::execlp(program_.c_str(), program_.c_str(), "-m", "1", "-T", "127.0.0.1", "-t", port.c_str(),
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (logFd >= 0) ::close(logFd);
+    logs_.push_back(log);
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    Client probe;
+    while (Clock::now() < deadline) {
+      if (probe.Open(port_)) return true;
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      ::poll(nullptr, 0, 20);  // until the daemon listens
+    }
+    return false;
+  }
+  // The dummies do not end on SIGTERM while a client is connected.
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  int Port() const { return port_; }
+
+ private:
+  std::string program_;
+  std::vector<std::string> logs_;
+  int port_;
+  pid_t pid_ = -1;
+};
+
+// The real zenplan with its output read line by line as it comes.
+class LiveRun {
+ public:
+  explicit LiveRun(const std::vector<std::string>& arguments) {
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      ::setenv("ZEN_TRACK_SPEED", "60", 1);
+      for (int s : {SIGINT, SIGTERM, SIGPIPE}) ::signal(s, SIG_DFL);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(ZENPLAN_BINARY));
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    fds_[0] = out[0];
+    fds_[1] = err[0];
+  }
+  ~LiveRun() {
+    if (pid_ > 0 && exit_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+
+  // Reads until a new line of standard output (onOut) or error (onErr)
+  // satisfies the wait, the program ends, or the time is up.
+  bool WaitFor(const std::function<bool(const std::string&)>& onOut,
+               const std::function<bool(const std::string&)>& onErr, int seconds) {
+    auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline) {
+      for (int stream = 0; stream < 2; ++stream)
+        while (!complete_[stream].empty()) {
+          std::string line = complete_[stream].front();
+          complete_[stream].erase(complete_[stream].begin());
+          (stream == 0 ? Out : Err).push_back(line);
+          const auto& check = stream == 0 ? onOut : onErr;
+          if (check && check(line)) return true;
+        }
+      if (fds_[0] < 0 && fds_[1] < 0) return false;
+      pollfd entries[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+      if (::poll(entries, 2, 200) <= 0) continue;
+      for (int stream = 0; stream < 2; ++stream) {
+        if (fds_[stream] < 0 || !(entries[stream].revents & (POLLIN | POLLHUP))) continue;
+        char buffer[8192];
+        ssize_t got = ::read(fds_[stream], buffer, sizeof buffer);
+        if (got <= 0) {
+          ::close(fds_[stream]);
+          fds_[stream] = -1;
+          continue;
+        }
+        partial_[stream].append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = partial_[stream].find('\n')) != std::string::npos;) {
+          complete_[stream].push_back(partial_[stream].substr(0, end));
+          partial_[stream].erase(0, end + 1);
+        }
+      }
+    }
+    return false;
+  }
+  // Reads to the end and gives the exit code (128 + signal).
+  int Finish(int seconds) {
+    WaitFor({}, {}, seconds);
+    int status = 0;
+    if (fds_[0] >= 0 || fds_[1] >= 0) ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exit_;
+  }
+  void Signal(int signalNumber) { ::kill(pid_, signalNumber); }
+
+  std::vector<std::string> Out, Err;
+
+ private:
+  pid_t pid_ = -1;
+  int exit_ = -1;
+  int fds_[2] = {-1, -1};
+  std::string partial_[2];
+  std::vector<std::string> complete_[2];
+};
+
+// One line of the pass: time, azimuth, elevation, range, range rate,
+// Doppler, then the rotator's and the rig's readings ("-" while away).
+struct PassLine {
+  std::string Time;
+  double Azimuth = 0, Elevation = 0, RangeKm = 0, RateKmS = 0, DopplerHz = 0;
+  bool HasRotator = false, HasRig = false;
+  double RotatorAzimuth = 0, RotatorElevation = 0, RigHz = 0;
+};
+
+bool IsPassLine(const std::string& line) {
+  return !line.empty() && line[0] >= '0' && line[0] <= '9';
+}
+
+PassLine ReadPassLine(const std::string& line) {
+  std::istringstream in(line);
+  PassLine p;
+  std::string rotatorAzimuth, rotatorElevation, rig;
+  in >> p.Time >> p.Azimuth >> p.Elevation >> p.RangeKm >> p.RateKmS >> p.DopplerHz >>
+      rotatorAzimuth >> rotatorElevation >> rig;
+  p.HasRotator = rotatorAzimuth != "-" && !rotatorAzimuth.empty();
+  if (p.HasRotator) {
+    p.RotatorAzimuth = std::stod(rotatorAzimuth);
+    p.RotatorElevation = std::stod(rotatorElevation);
+  }
+  p.HasRig = rig != "-" && !rig.empty();
+  if (p.HasRig) p.RigHz = std::stod(rig);
+  return p;
+}
+
+double AzimuthOff(double a, double b) { return std::fabs(std::remainder(a - b, 360.0)); }
+
+bool Contains(const std::string& line, const std::string& part) {
+  return line.find(part) != std::string::npos;
+}
+
+std::vector<std::string> TrackArguments(int rotatorPort, int rigPort) {
+  return {"--track",         "08820",
+          "--sites",         Fixtures + "WILSON.OBS",
+          "--elements",      Fixtures + "LAGEOS.TLE",
+          "--model",         "sgp4",
+          "--start",         "2026-12-24T05:10",
+          "--rotctld",       "127.0.0.1:" + std::to_string(rotatorPort),
+          "--rigctld",       "127.0.0.1:" + std::to_string(rigPort),
+          "--frequency",     "437",
+          "--lead",          "900",
+          "--rotator-range", "-180:180",
+          "--park",          "-45,20"};
+}
+
+}  // namespace
+
+// The whole pass: the lead turn before the rise, the rotator on the
+// satellite throughout, north crossed inside -180:180 without a swing, the
+// rig on the Doppler, the rig's daemon stopped and started again mid-pass,
+// and the park after the set.
+TEST(TrackRunTest, PassFollowedByTheDummyRotatorAndRig) {
+  HamlibDaemon rotator("rotctld", FreePort());
+  HamlibDaemon rig("rigctld", FreePort());
+  ASSERT_TRUE(rotator.Start());
+  ASSERT_TRUE(rig.Start());
+  LiveRun run(TrackArguments(rotator.Port(), rig.Port()));
+
+  ASSERT_TRUE(
+      run.WaitFor([](const std::string& l) { return Contains(l, "Turning to the rise"); }, {}, 60));
+  ASSERT_TRUE(run.WaitFor([](const std::string& l) { return IsPassLine(l); }, {}, 60));
+  // Mid-pass (05:50, 18 minutes after the rise) the rig's daemon goes away.
+  ASSERT_TRUE(run.WaitFor(
+      [](const std::string& l) { return IsPassLine(l) && l >= "2026-12-24T05:50"; }, {}, 60));
+  rig.Stop();
+  ASSERT_TRUE(run.WaitFor(
+      {}, [](const std::string& l) { return Contains(l, "rigctld"); }, 30));
+  EXPECT_TRUE(Contains(run.Err.back(), "trying again every 5 s")) << run.Err.back();
+  ASSERT_TRUE(rig.Start());
+  ASSERT_TRUE(run.WaitFor(
+      {}, [](const std::string& l) { return Contains(l, "connected again"); }, 30));
+  ASSERT_TRUE(run.WaitFor([](const std::string& l) { return Contains(l, "Parked at"); }, {}, 120));
+  EXPECT_EQ(run.Finish(30), 0);
+
+  // The lead turn comes before the first line of the pass.
+  std::size_t turn = 0, first = 0;
+  while (turn < run.Out.size() && !Contains(run.Out[turn], "Turning to the rise")) ++turn;
+  while (first < run.Out.size() && !IsPassLine(run.Out[first])) ++first;
+  ASSERT_LT(turn, first);
+
+  std::vector<PassLine> lines;
+  for (const std::string& line : run.Out)
+    if (IsPassLine(line)) lines.push_back(ReadPassLine(line));
+  ASSERT_GT(lines.size(), 300u);
+  int rigLines = 0, rigAfterRestart = 0, rigAway = 0;
+  bool restarted = false;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const PassLine& p = lines[k];
+    SCOPED_TRACE(p.Time);
+    // Told before the rise, the rotator is on the satellite from the first line on.
+    ASSERT_TRUE(p.HasRotator);
+    EXPECT_LE(AzimuthOff(p.RotatorAzimuth, p.Azimuth), RotatorToleranceDegrees);
+    EXPECT_LE(std::fabs(p.RotatorElevation - std::max(0.0, p.Elevation)), RotatorToleranceDegrees);
+    // Inside the span, and no swing round: north is crossed, not the stop at south.
+    EXPECT_GE(p.RotatorAzimuth, -180.0);
+    EXPECT_LE(p.RotatorAzimuth, 180.0);
+    if (k > 0) {
+      EXPECT_LT(std::fabs(p.RotatorAzimuth - lines[k - 1].RotatorAzimuth), 10.0);
+    }
+    if (p.HasRig) {
+      EXPECT_LE(std::fabs(p.RigHz - (DownlinkHz + p.DopplerHz)), RigToleranceHz);
+      ++rigLines;
+      if (restarted) ++rigAfterRestart;
+    } else {
+      ++rigAway;
+      restarted = true;
+    }
+  }
+  EXPECT_GT(lines.front().RotatorAzimuth, 40.0);
+  EXPECT_LT(lines.back().RotatorAzimuth, -55.0);
+  EXPECT_GT(rigAway, 0);
+  EXPECT_GT(rigAfterRestart, 100);
+  EXPECT_GT(rigLines, 300);
+
+  // After the set the rotator turns to the park position.
+  Client own;
+  ASSERT_TRUE(own.Open(rotator.Port()));
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  double azimuth = 0, elevation = 0;
+  while (Clock::now() < deadline) {
+    std::vector<std::string> reply = own.Ask("p", 2);
+    ASSERT_EQ(reply.size(), 2u);
+    azimuth = std::stod(reply[0]);
+    elevation = std::stod(reply[1]);
+    if (std::fabs(azimuth + 45.0) < 0.5 && std::fabs(elevation - 20.0) < 0.5) break;
+    ::poll(nullptr, 0, 50);  // the dummy turns at 6 degrees a second
+  }
+  EXPECT_NEAR(azimuth, -45.0, 0.5);
+  EXPECT_NEAR(elevation, 20.0, 0.5);
+}
+
+// Ctrl-C in the countdown, with the rotator's daemon not there (a refused
+// connection: one line, the countdown goes on), and SIGTERM in mid-pass:
+// each ends the run at once with 128 + the signal, nothing more sent.
+TEST(TrackRunTest, SignalsEndTheRun) {
+  struct Case {
+    int Signal;
+    bool InPass;
+    int Exit;
+  };
+  for (const Case& c : {Case{SIGINT, false, 130}, Case{SIGTERM, true, 143}}) {
+    SCOPED_TRACE(c.Signal);
+    HamlibDaemon rig("rigctld", FreePort());
+    ASSERT_TRUE(rig.Start());
+    int absent = FreePort();
+    LiveRun run(TrackArguments(absent, rig.Port()));
+    ASSERT_TRUE(run.WaitFor(
+        {}, [](const std::string& l) { return Contains(l, "rotctld"); }, 30));
+    EXPECT_TRUE(Contains(run.Err.back(), "trying again every 5 s")) << run.Err.back();
+    if (c.InPass)
+      ASSERT_TRUE(run.WaitFor([](const std::string& l) { return IsPassLine(l); }, {}, 60));
+    else
+      ASSERT_TRUE(
+          run.WaitFor([](const std::string& l) { return Contains(l, "Rises in"); }, {}, 30));
+    run.Signal(c.Signal);
+    EXPECT_EQ(run.Finish(30), c.Exit);
+    for (const std::string& line : run.Out) EXPECT_FALSE(Contains(line, "Pass ended")) << line;
+    // The refused connection is one line, however many attempts followed.
+    int rotatorLines = 0;
+    for (const std::string& line : run.Err) rotatorLines += Contains(line, "rotctld") ? 1 : 0;
+    EXPECT_EQ(rotatorLines, 1);
+  }
+}
