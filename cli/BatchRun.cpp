@@ -153,8 +153,10 @@ std::unique_ptr<StreamWriter> StreamWriterFor(const BatchOptions& options,
 int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string>& select,
                       const std::string& selectOption, ScheduleRequest& request,
                       std::ostream& errors) {
+  // File names and typed values may hold control characters: the line
+  // shows them escaped, so it stays one line and cannot drive the terminal.
   auto fail = [&](int code, const std::string& line) {
-    errors << "zenplan: " << line << '\n';
+    errors << "zenplan: " << ControlsEscaped(line) << '\n';
     return code;
   };
   auto usage = [&](const std::string& line) {
@@ -223,12 +225,12 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
     return usage(selectOption + ": '" + unmatched + "' names no element set");
   if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
   for (const std::string& line : prefixChoices)
-    errors << "zenplan: " << selectOption << ": " << line << '\n';
+    errors << "zenplan: " << selectOption << ": " << ControlsEscaped(line) << '\n';
   // Used as read, as the screens use them; named so it can be mended.
   for (const RequestElementSet& set : request.ElementSets)
     if (!set.FromOmm && ChecksumFails(set))
-      errors << "zenplan: warning: " << set.SourceFile << " line " << set.FirstLine << ": "
-             << EntryName(set) << " fails its checksum; used as read\n";
+      errors << "zenplan: warning: " << ControlsEscaped(set.SourceFile) << " line " << set.FirstLine
+             << ": " << EntryName(set) << " fails its checksum; used as read\n";
 
   return 0;
 }
@@ -236,7 +238,7 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
 int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output,
              std::ostream& errors) {
   auto fail = [&](int code, const std::string& line) {
-    errors << "zenplan: " << line << '\n';
+    errors << "zenplan: " << ControlsEscaped(line) << '\n';
     return code;
   };
   auto usage = [&](const std::string& line) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/BuildVersion.h"
+#include "base/TextLines.h"
 
 namespace {
 
@@ -617,5 +618,6 @@ std::string ZenplanUsage() {
 std::string ZenplanVersion() { return "zenplan " + std::string(ZenVersionText()) + "\n"; }
 
 std::string UsageErrorLine(const std::string& error) {
-  return "zenplan: " + error + " (see zenplan --help)";
+  // A typed value quoted in the line shows its control characters escaped.
+  return "zenplan: " + ControlsEscaped(error) + " (see zenplan --help)";
 }

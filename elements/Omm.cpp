@@ -714,7 +714,14 @@ bool CsvComplete(std::string_view bytes) {
   while (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
   if (lines.empty()) return true;
   if (CsvFieldCount(bytes) < 0) return false;  // a quote left open anywhere
-  return CsvFieldCount(lines.back()) == CsvFieldCount(lines.front());
+  if (CsvFieldCount(lines.back()) != CsvFieldCount(lines.front())) return false;
+  // A cut just after a comma leaves the count whole: a last row without its
+  // line end that does not read as an object was cut inside its last field.
+  if (!bytes.ends_with(lines.back())) return true;
+  const int lastLine = static_cast<int>(lines.size());
+  for (const ElementReadError& error : ReadOmmCsv(bytes, "").Errors)
+    if (error.Line == lastLine) return false;
+  return true;
 }
 
 }  // namespace

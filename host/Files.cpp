@@ -772,6 +772,26 @@ int ReadFileBytes(std::string_view dosPath, std::string& bytes) {
   return code;
 }
 
+int ReadRegularFileBytes(std::string_view dosPath, std::string& bytes) {
+  bytes.clear();
+  std::string host = HostPath(dosPath);
+  // Opened without waiting: a FIFO would otherwise hold the run until a
+  // writer came.
+  int descriptor = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return OpenErrorCode(errno, host, false);
+  struct stat info;
+  int flags = ::fcntl(descriptor, F_GETFL);
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(descriptor);
+    return ErrAccessDenied;
+  }
+  std::string reason;
+  int code = ReadDescriptorToEnd(descriptor, bytes, reason);
+  ::close(descriptor);
+  return code;
+}
+
 bool MayReplaceFile(std::string_view dosPath) {
   std::string target = ReplaceTarget(HostPath(dosPath, true));
   // A directory under the name is never replaced by a file.

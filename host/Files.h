@@ -46,6 +46,10 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);  // both known and 
 // The whole content of a file, at most InputSizeLimit bytes. Returns 0 or
 // the DOS code of the failure (ErrNotEnoughMemory: larger than the limit).
 int ReadFileBytes(std::string_view dosPath, std::string& bytes);
+// As ReadFileBytes for a file that is to be rewritten: only a regular file
+// (a link's target counts) is read; a FIFO, a device or a socket under the
+// name is ErrAccessDenied at once, never waited on.
+int ReadRegularFileBytes(std::string_view dosPath, std::string& bytes);
 
 // Every input is read up to this size (files, FIFOs, standard input and
 // fetched bodies alike) and refused past it, so that no input, however

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every batch command of README.md and of the manual page's examples as
+# Runs every batch command of README.md and of the manual pages' examples as
 # printed, in a copy of the source tree's layout: sample/, run/ (as
 # scripts/run.sh makes it) and build/ (the programs of BUILD_DIR). The
-# commands of the manual page run in a directory zenplan --init made, with
+# commands of the manual pages run in a directory zenplan --init made, with
 # the programs on PATH, as an installed user would run them; so does the
 # step --init prints. Commands that start the screens, install, or fetch
 # from example.org are not run (see the list this prints).
@@ -61,6 +61,16 @@ while IFS= read -r command; do
     *) [ -n "$command" ] && echo "not run: ${command:0:72}" ;;
   esac
 done < <(man_commands "$root/dist/man/zenplan.1")
+
+# The updater's examples name ~/passes: HOME is the work folder, so that is
+# the directory --init made.
+while IFS= read -r command; do
+  case "$command" in
+    *example.org*) echo "not run: ${command:0:72}" ;;
+    zenrenew\ --batch*) HOME="$work" run_command "$passes" "$command" ;;
+    *) [ -n "$command" ] && echo "not run: ${command:0:72}" ;;
+  esac
+done < <(man_commands "$root/dist/man/zenrenew.1")
 
 # The step --init prints: its "cd DIR && zenplan --batch ..." lines joined.
 step="$(awk '/&& zenplan --batch/ {line = $0; while (sub(/\\$/, "", line)) { getline more; line = line more }

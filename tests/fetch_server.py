@@ -15,6 +15,8 @@ is stopped or its lifetime ends (it never outlives a test run by long).
   /redirect/N      302 to /redirect/N-1, and /redirect/0 to /elements (N+1 hops)
   /cut             200 closed by the server with no Content-Length: two sets, the
                    last line 1 cut at column 35
+  /cutcsv          the same with OMM CSV of two objects, cut just after the last
+                   comma of the last row (its field count still whole)
   /goto/PORT/PATH  302 to http://127.0.0.1:PORT/PATH (another server, another scheme)
   /gotos/PORT/PATH 302 to https://127.0.0.1:PORT/PATH
   /count/PATH      the number of requests PATH has had, as text
@@ -42,6 +44,15 @@ OMM = (
     '"NORAD_CAT_ID":25544,"ELEMENT_SET_NO":999,"REV_AT_EPOCH":0,"BSTAR":0.0001027,'
     '"MEAN_MOTION_DOT":0.00016717,"MEAN_MOTION_DDOT":0}]\n'
 ).encode()
+OMM_CSV_HEADER = (
+    b"OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+    b"ARG_OF_PERICENTER,MEAN_ANOMALY,EPHEMERIS_TYPE,CLASSIFICATION_TYPE,NORAD_CAT_ID,"
+    b"ELEMENT_SET_NO,REV_AT_EPOCH,BSTAR,MEAN_MOTION_DOT,MEAN_MOTION_DDOT\r\n"
+)
+OMM_CSV_ROW = (
+    b"ISS (ZARYA),1998-067A,2026-12-22T12:00:00.000000,15.5,.0006703,51.6416,247.4627,"
+    b"130.536,325.0288,0,U,25544,999,0,.0001027,.00016717,0\r\n"
+)
 HTML = b"<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>Please sign in.</body></html>\n"
 LAST_MODIFIED = "Tue, 22 Dec 2026 10:00:00 GMT"
 
@@ -115,10 +126,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(ELEMENTS[:100])
             self.wfile.flush()
             self.close_connection = True
-        elif path == "/cut":
+        elif path in ("/cut", "/cutcsv"):
             # HTTP/1.0 style: the close ends the body, so nothing tells the
             # client that it is short.
             body = ELEMENTS + ELEMENTS.replace(b"ISS (ZARYA)", b"ISS AGAIN")[:len(b"ISS AGAIN\r\n") + 35]
+            if path == "/cutcsv":
+                body = OMM_CSV_HEADER + OMM_CSV_ROW + OMM_CSV_ROW.replace(b"ISS (ZARYA)", b"ISS AGAIN")[:-3]
             self.send_response(200)
             self.send_header("Content-Type", "text/plain")
             self.send_header("Connection", "close")

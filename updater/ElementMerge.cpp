@@ -503,7 +503,7 @@ bool MergeElementFile(std::string_view path, std::string_view autoUpdateLimit,
   // comes before the backup, so that a good backup is not overwritten
   // with a copy that could not be merged either.
   std::string bytes;
-  if (ReadFileBytes(path, bytes) != 0) return refuse(BackupNotMadeMessage);
+  if (ReadRegularFileBytes(path, bytes) != 0) return refuse(BackupNotMadeMessage);
   if (EntryLinesOf(bytes) < 0) return refuse(NotInFormMessage);
   std::string backupPath = ElementFileBase(path) + ".BAK";
   if (!dryRun && !BackupAllowed(path, backupPath)) return refuse(BackupNotMadeMessage);

@@ -29,7 +29,13 @@ class BatchMergeFrontEnd final : public MergeFrontEnd {
  public:
   BatchMergeFrontEnd(const UpdaterBatchOptions& options, std::string_view fileName,
                      UpdaterBatchTally& tally, std::ostream& out, std::ostream& err)
-      : options_(options), fileName_(fileName), tally_(tally), out_(out), err_(err) {}
+      // A file name comes from the directory, not the user: shown escaped so
+      // that a name holding ESC cannot drive the terminal.
+      : options_(options),
+        fileName_(ControlsEscaped(fileName)),
+        tally_(tally),
+        out_(out),
+        err_(err) {}
 
   bool Refused() const { return refused_; }
 
@@ -98,7 +104,7 @@ constexpr int MasterInHand = -1;
 int ReadMaster(const UpdaterBatchOptions& options, std::string& bytes, std::ostream& err) {
   int code = ReadFileBytes(options.Master, bytes);
   if (code == 0) return MasterInHand;
-  err << "zenrenew: " << options.Master << ": "
+  err << "zenrenew: " << ControlsEscaped(options.Master) << ": "
       << (code == ErrFileNotFound || code == ErrPathNotFound ? "file not found"
           : code == ErrNotEnoughMemory                       ? "larger than " + InputSizeLimitText()
                                                              : "cannot be read")
@@ -148,11 +154,12 @@ int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::
   // changes nothing).
   DirectoryLock lock = LockDirectory(directory);
   if (lock == DirectoryLock::NoDirectory) {
-    err << "zenrenew: " << options.Directory << ": directory not found\n";
+    err << "zenrenew: " << ControlsEscaped(options.Directory) << ": directory not found\n";
     return ErrPathNotFound;
   }
   if (lock == DirectoryLock::Busy) {
-    err << "zenrenew: " << options.Directory << ": Another update is running in this directory\n";
+    err << "zenrenew: " << ControlsEscaped(options.Directory)
+        << ": Another update is running in this directory\n";
     return BatchFileLeftUnchanged;
   }
 
@@ -168,7 +175,7 @@ int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::
   const std::string masterShown = fetched ? UrlForDisplay(options.Master) : options.Master;
   if (!UseMasterBytes(std::move(bytes), masterShown,
                       fetched ? FileIdentity{} : IdentityOf(options.Master))) {
-    err << "zenrenew: " << masterShown << ": Master file holds no element sets!\n";
+    err << "zenrenew: " << ControlsEscaped(masterShown) << ": Master file holds no element sets!\n";
     return BatchFileLeftUnchanged;
   }
 
@@ -178,8 +185,8 @@ int RunUpdaterBatch(const UpdaterBatchOptions& options, std::ostream& out, std::
     bool found = false;
     for (const std::string& name : names) found = found || SameNameCaseAside(name, wanted);
     if (!found) {
-      err << "zenrenew: --files: " << wanted << " is not a .TLE file in " << options.Directory
-          << '\n';
+      err << "zenrenew: --files: " << ControlsEscaped(wanted) << " is not a .TLE file in "
+          << ControlsEscaped(options.Directory) << '\n';
       return BatchUsageError;
     }
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/BuildVersion.h"
+#include "base/TextLines.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const option Options[] = {
 UpdaterCommand Failure(const std::string& what) {
   UpdaterCommand command;
   command.Kind = UpdaterCommandKind::Error;
-  command.Error = "zenrenew: " + what + " (see zenrenew --help)";
+  command.Error = "zenrenew: " + ControlsEscaped(what) + " (see zenrenew --help)";
   return command;
 }
 

@@ -469,6 +469,28 @@ TEST(ElementTextUsableTest, FetchedBodiesAreChecked) {
   }
 }
 
+TEST(ElementTextCompleteTest, ABodyCutAnywhereInItsLastCsvRowIsNotWhole) {
+  const std::string whole = std::string(CsvHeader) + CsvRow("A", "5") + CsvRow("B", "6");
+  const std::string last = whole.substr(0, whole.size() - 2);  // no line end after B's row
+  struct Case {
+    std::string Body;
+    bool Complete;
+  };
+  const Case cases[] = {
+      {whole, true},
+      {last, true},                                 // a readable row needs no line end
+      {last.substr(0, last.size() - 1), false},     // cut just after the last comma
+      {last.substr(0, last.size() - 10), false},    // a field short
+      {whole.substr(0, whole.size() - 40), false},  // fields short
+      {whole + "\"C", false},                       // a quote left open
+  };
+  for (const Case& c : cases) {
+    std::string reason;
+    EXPECT_EQ(ElementTextComplete(c.Body, reason), c.Complete) << c.Body.substr(c.Body.size() - 30);
+    EXPECT_EQ(reason, c.Complete ? "" : "the last entry is cut short");
+  }
+}
+
 TEST(FormElementLinesTest, ColumnFields) {
   struct Case {
     double Bstar;

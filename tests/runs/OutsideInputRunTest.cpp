@@ -186,6 +186,41 @@ TEST(EndlessInputs, AreRefusedAtTheSizeLimitWithOneLine) {
   }
 }
 
+TEST(EndlessInputs, AFifoOrDeviceAmongTheElementFilesIsLeftAsItIs) {
+  // zenrenew rewrites what it reads: a FIFO under a .TLE name held the run
+  // for ever, waiting for a writer; a device is no file to rewrite either.
+  TempWorkDir dir;
+  fs::create_directory(dir.Path() / "DATA");
+  fs::copy(Sample / "LOW.TLE", dir.Path() / "DATA" / "LOW.TLE");
+  ASSERT_EQ(::mkfifo((dir.Path() / "DATA" / "FIFO.TLE").c_str(), 0644), 0);
+  std::vector<std::string> refused = {"FIFO.TLE"};
+  if (IsRoot()) {
+    ASSERT_EQ(::mknod((dir.Path() / "DATA" / "NULL.TLE").c_str(), S_IFCHR | 0666, ::makedev(1, 3)),
+              0);
+    refused.push_back("NULL.TLE");
+  }
+  for (bool dryRun : {true, false}) {
+    std::vector<std::string> command = {
+        ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", (Sample / "MASTER.TXT").string()};
+    if (dryRun) command.push_back("--dry-run");
+    CommandResult run = RunCommand(command, dir.Path().string(), 20000);
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;  // a file left unchanged
+    for (const std::string& name : refused)
+      EXPECT_NE(run.Err.find("zenrenew: " + name + ": Backup not made, file left unchanged\n"),
+                std::string::npos)
+          << run.Err;
+    EXPECT_NE(run.Out.find("LOW.TLE: 25544 ISS (ZARYA): updated"), std::string::npos) << run.Out;
+  }
+  struct stat info;
+  ASSERT_EQ(::lstat((dir.Path() / "DATA" / "FIFO.TLE").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  if (IsRoot()) {
+    ASSERT_EQ(::lstat((dir.Path() / "DATA" / "NULL.TLE").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
+  EXPECT_FALSE(fs::exists(dir.Path() / "DATA" / "FIFO.BAK"));
+}
+
 // ---- Control characters ----
 
 TEST(ControlCharacters, NeverReachTheTerminalFromANameOrAValue) {
@@ -242,6 +277,42 @@ TEST(ControlCharacters, NeverReachTheTerminalFromANameOrAValue) {
   EXPECT_FALSE(HasTerminalControls(url.Err)) << url.Err;
   EXPECT_EQ(std::count(url.Err.begin(), url.Err.end(), '\n'), 1) << url.Err;
   EXPECT_NE(url.Err.find("/missing\\x0d\\x0aX-Evil: \\x1b[2J"), std::string::npos) << url.Err;
+}
+
+TEST(ControlCharacters, FileNamesAndTypedValuesAreEscapedOnEveryLine) {
+  // A file dropped into the data directory, or a name a script passes on,
+  // may hold ESC and BEL: each line that names it stays one plain line.
+  TempWorkDir dir;
+  const std::string evil = "EV\x1b]0;x\x07IL";
+  fs::create_directory(dir.Path() / "DATA");
+  dir.Write("DATA/" + evil + ".TLE", ReadWholeFile(Sample / "LOW.TLE"));
+  const std::string master = (Sample / "MASTER.TXT").string();
+  struct Case {
+    std::vector<std::string> command;
+    std::string shown;  // the name as the line must show it
+  };
+  const std::vector<Case> cases = {
+      {{ZENPLAN_BINARY, "--batch", "--site", "Home,52,4", "--elements", evil + ".TLE"},
+       "EV\\x1b]0;x\\x07IL.TLE"},
+      {{ZENPLAN_BINARY, "--batch", "--site", "Home,52,4", "--elements",
+        (Sample / "LOW.TLE").string(), "--select", evil},
+       "'EV\\x1b]0;x\\x07IL'"},
+      {{ZENPLAN_BINARY, "--batch", "--site", "Home,52,4", "--elements",
+        (Sample / "LOW.TLE").string(), "--format", evil},
+       "EV\\x1b]0;x\\x07IL"},
+      {{ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", master, "--dry-run"},
+       "EV\\x1b]0;x\\x07IL.TLE: 25544 ISS (ZARYA): updated"},
+      {{ZENRENEW_BINARY, "--batch", "--dir", evil, "--master", master}, "EV\\x1b]0;x\\x07IL"},
+      {{ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", evil}, "EV\\x1b]0;x\\x07IL"},
+      {{ZENRENEW_BINARY, "--batch", "--dir", "DATA", "--master", master, "--replace", evil},
+       "'EV\\x1b]0;x\\x07IL'"},
+  };
+  for (const Case& c : cases) {
+    CommandResult run = RunCommand(c.command, dir.Path().string());
+    const std::string all = run.Out + run.Err;
+    EXPECT_FALSE(HasTerminalControls(all)) << c.command.back() << ": " << all;
+    EXPECT_NE(all.find(c.shown), std::string::npos) << c.shown << ": " << all;
+  }
 }
 
 // ---- Passwords in URLs ----
@@ -429,6 +500,15 @@ TEST_F(CacheRun, ABodyCutShortByAClosedConnectionIsAFailedFetch) {
   EXPECT_EQ(run.ExitCode, 69);
   EXPECT_EQ(run.Err, "zenplan: cannot fetch " + cut + ": the last entry is cut short\n");
   EXPECT_EQ(run.Out, "");
+  EXPECT_FALSE(fs::exists(dir_.Path() / "cache") && !Entries(dir_.Path() / "cache").empty());
+
+  // OMM CSV cut just after a comma: every row has its fields, the last an
+  // empty one, and that row would be left out with only a warning.
+  const std::string cutCsv = server_.Url("/cutcsv");
+  ProgramResult csv = Run("cache", cutCsv);
+  EXPECT_EQ(csv.ExitCode, 69);
+  EXPECT_EQ(csv.Err, "zenplan: cannot fetch " + cutCsv + ": the last entry is cut short\n");
+  EXPECT_EQ(csv.Out, "");
   EXPECT_FALSE(fs::exists(dir_.Path() / "cache") && !Entries(dir_.Path() / "cache").empty());
 
   dir_.Write("DATA/ALPHA.TLE", ReadWholeFile(Sample / "LOW.TLE"));
