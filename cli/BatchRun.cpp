@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <istream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
+#include <vector>
 
 #include "base/BuildVersion.h"
 #include "base/TextLines.h"
@@ -16,14 +20,17 @@
 #include "formats/JsonFormat.h"
 #include "formats/PassFields.h"
 #include "formats/Report.h"
+#include "formats/StreamWriters.h"
 #include "formats/TextFormat.h"
 #include "host/Fetch.h"
 #include "host/Files.h"
 #include "host/Signals.h"
 #include "model/Numeric.h"
 #include "search/Schedule.h"
+#include "search/ScheduleStream.h"
 #include "search/SitePlan.h"
 #include "search/Track.h"
+#include "search/WorkerPool.h"
 
 namespace {
 
@@ -73,6 +80,74 @@ void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
   }
 }
 
+// An output stream in large writes through a host replacement; the first
+// write that fails is kept and the stream goes bad.
+class ReplacementBuffer : public std::streambuf {
+ public:
+  explicit ReplacementBuffer(HostReplacement& file) : file_(file), buffer_(1 << 20) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+  int Failure(std::string& reason) const {
+    reason = reason_;
+    return failure_;
+  }
+
+ protected:
+  int overflow(int c) override {
+    if (!Drain()) return traits_type::eof();
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  bool Drain() {
+    const auto size = static_cast<std::size_t>(pptr() - pbase());
+    if (failure_ == 0 && size > 0)
+      failure_ = file_.Append(std::string_view(pbase(), size), reason_);
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return failure_ == 0;
+  }
+  HostReplacement& file_;
+  std::vector<char> buffer_;
+  int failure_ = 0;
+  std::string reason_;
+};
+
+std::unique_ptr<std::iostream> OpenScratch() {
+  std::string reason;
+  std::unique_ptr<std::iostream> file = OpenScratchFile(reason);
+  if (!file) throw std::runtime_error("cannot make a scratch file for the page: " + reason);
+  return file;
+}
+
+// The writer that streams the format, or none where the format is written
+// from the whole schedule (the calendar, the text on another clock, a plan
+// of the antenna, which weighs each site's passes together).
+std::unique_ptr<StreamWriter> StreamWriterFor(const BatchOptions& options,
+                                              const ScheduleRequest& request, std::ostream& out) {
+  if (options.Plan) return nullptr;
+  switch (options.Format) {
+    case OutputFormat::Report:
+      return ReportStreamWriter(request, false, out);
+    case OutputFormat::Text:
+      if (request.Zone) return nullptr;
+      return ReportStreamWriter(request, true, out);
+    case OutputFormat::Csv:
+      return CsvStreamWriter(request, out);
+    case OutputFormat::Json:
+      return JsonStreamWriter(request, out);
+    case OutputFormat::Html:
+      return HtmlStreamWriter(request, out, OpenScratch);
+    case OutputFormat::Calendar:
+      return nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string>& select,
@@ -111,6 +186,8 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
 
   // Every source is read (or fetched) before anything is searched or
   // written, so a failed fetch leaves --output as it was.
+  // A whole catalogue is read on every core.
+  WorkerPool pool(ResolveJobs(options.Jobs));
   std::vector<RequestElementSet> all;
   for (const std::string& given : options.ElementFiles) {
     // A URL is named everywhere (messages, the page, the tables) without its
@@ -138,7 +215,7 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
     } else if (!ReadInputFile(source, bytes, fileError)) {
       return fail(fileError.Code, "cannot read " + source + ": " + fileError.Reason);
     }
-    ElementSourceRead read = ElementSetsFromSource(bytes, source, all);
+    ElementSourceRead read = ElementSetsFromSource(bytes, source, all, &pool);
     for (const std::string& error : read.Errors)
       errors << "zenplan: warning: " << error << "; left out\n";
   }
@@ -289,55 +366,110 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
     }
   }
 
-  std::vector<SiteSchedule> schedules;
+  // With --output the schedule goes to a temporary beside the file as it is
+  // searched, renamed into place only when complete.
+  HostReplacement file;
+  std::unique_ptr<ReplacementBuffer> buffer;
+  std::unique_ptr<std::ostream> fileStream;
+  if (!options.OutputFile.empty()) {
+    std::string reason;
+    if (int code = file.Begin(options.OutputFile, ReplaceStyle::UserOutput, reason))
+      return fail(code, "cannot write " + options.OutputFile + ": " + reason);
+    buffer = std::make_unique<ReplacementBuffer>(file);
+    fileStream = std::make_unique<std::ostream>(buffer.get());
+  }
+  std::ostream& out = fileStream ? *fileStream : output;
+  auto listed = [&](const ScheduledPass& pass) {
+    return !options.MaximumMagnitudeGiven ||
+           MagnitudeTenths(pass.Visibility.Magnitude) <= options.MaximumMagnitude;
+  };
+
+  // The schedule is written as it is searched; what goes to standard error
+  // waits for the end, in the order it always had: the model's failures,
+  // then the search's messages.
+  std::vector<SearchWarning> firstFailure(request.ElementSets.size());
+  std::vector<bool> failed(request.ElementSets.size(), false);
+  auto noteFailures = [&](const std::vector<SearchWarning>& warnings) {
+    // One line for each entry the model failed on, at the earliest time any
+    // site's search met the failure.
+    for (const SearchWarning& warning : warnings) {
+      const std::size_t k = warning.ElementSet;
+      if (!failed.at(k) || warning.Time < firstFailure[k].Time) firstFailure[k] = warning;
+      failed[k] = true;
+    }
+  };
+  std::vector<std::string> messages;
+  ScheduleStreamTotals totals;
+  WorkerPool pool(ResolveJobs(request.Jobs));
   try {
-    schedules = SearchSchedule(request);
+    std::unique_ptr<StreamWriter> writer = StreamWriterFor(options, request, out);
+    if (writer) {
+      ScheduleStreamCalls calls = writer->Calls();
+      auto writerEnds = calls.SiteEnds;
+      calls.SiteEnds = [&](std::size_t site, const std::vector<SearchWarning>& warnings) {
+        noteFailures(warnings);
+        writerEnds(site, warnings);
+      };
+      auto writerFormats = calls.Format;
+      calls.Format = [&](std::size_t site, const ScheduledPass& pass, const LookAtTime& look,
+                         FormattedPass& formatted) {
+        if (listed(pass)) writerFormats(site, pass, look, formatted);
+      };
+      auto writerPasses = calls.Pass;
+      calls.Pass = [&](std::size_t site, const ScheduledPass& pass,
+                       const FormattedPass& formatted) {
+        if (listed(pass)) writerPasses(site, pass, formatted);
+      };
+      // The report lines carry the search's messages; the tables have no place for them.
+      if (tables)
+        calls.Message = [&](std::size_t, const std::string& text) { messages.push_back(text); };
+      writer->Begin();
+      totals = StreamSchedule(request, pool, calls);
+      writer->End();
+    } else {
+      std::vector<SiteSchedule> schedules = SearchSchedule(request);
+      for (SiteSchedule& schedule : schedules) {
+        std::erase_if(schedule.Entries, [&](const ScheduleEntry& entry) {
+          return !entry.IsMessage && !listed(entry.Pass);
+        });
+        noteFailures(schedule.Warnings);
+      }
+      if (options.Plan) {
+        TrackHandle track = PrepareTrack(request);
+        for (SiteSchedule& schedule : schedules) PlanSite(*track, plan, schedule, pool);
+      }
+      WriteSchedule(options, request, schedules, out);
+    }
   } catch (const std::logic_error& error) {
     return fail(ExitInternal, error.what());
+  } catch (const std::runtime_error& error) {
+    return fail(ErrDiskWrite, error.what());
   }
 
-  if (options.MaximumMagnitudeGiven)
-    for (SiteSchedule& schedule : schedules)
-      std::erase_if(schedule.Entries, [&](const ScheduleEntry& entry) {
-        return !entry.IsMessage &&
-               !(MagnitudeTenths(entry.Pass.Visibility.Magnitude) <= options.MaximumMagnitude);
-      });
-  if (options.Plan) {
-    TrackHandle track = PrepareTrack(request);
-    WorkerPool pool(ResolveJobs(request.Jobs));
-    for (SiteSchedule& schedule : schedules) PlanSite(*track, plan, schedule, pool);
-  }
-
-  // One line for each entry the model failed on, at the earliest time any
-  // site's search met the failure.
-  std::vector<const SearchWarning*> firstFailure(request.ElementSets.size(), nullptr);
-  for (const SiteSchedule& schedule : schedules)
-    for (const SearchWarning& warning : schedule.Warnings) {
-      const SearchWarning*& first = firstFailure.at(warning.ElementSet);
-      if (!first || warning.Time < first->Time) first = &warning;
-    }
-  for (const SearchWarning* warning : firstFailure)
-    if (warning)
-      errors << "zenplan: warning: " << EntryName(request.ElementSets.at(warning->ElementSet))
-             << ": " << warning->Reason << " at " << IsoTimeText(warning->Time, zoneGiven)
+  for (std::size_t k = 0; k < failed.size(); ++k)
+    if (failed[k])
+      errors << "zenplan: warning: " << EntryName(request.ElementSets.at(k)) << ": "
+             << firstFailure[k].Reason << " at " << IsoTimeText(firstFailure[k].Time, zoneGiven)
              << "; its search ended there\n";
-  for (const SiteSchedule& schedule : schedules) {
-    // The report lines carry the search's messages; the tables have no place for them.
-    if (options.Format == OutputFormat::Csv || options.Format == OutputFormat::Json)
-      for (const ScheduleEntry& entry : schedule.Entries)
-        if (entry.IsMessage) errors << "zenplan: " << entry.Message << '\n';
-  }
+  for (const std::string& text : messages) errors << "zenplan: " << text << '\n';
+  // For the whole-run benchmarks (scripts/bench-run.sh).
+  if (const char* wanted = std::getenv("ZEN_RUN_TOTALS"); wanted && *wanted)
+    errors << "zenplan: totals: " << totals.Evaluations << " evaluations, " << totals.Passes
+           << " passes\n";
 
-  if (options.OutputFile.empty()) {
-    WriteSchedule(options, request, schedules, output);
+  if (!fileStream) {
     output.flush();
     if (!output) return fail(ErrDiskWrite, "cannot write the standard output");
     return 0;
   }
-  std::ostringstream text;
-  WriteSchedule(options, request, schedules, text);
   std::string reason;
-  int code = ReplaceHostFile(options.OutputFile, text.str(), ReplaceStyle::UserOutput, reason);
+  fileStream->flush();
+  int code = buffer->Failure(reason);
+  if (code == 0 && !*fileStream) {
+    reason = "a scratch file of the page could not be read back";
+    code = ErrDiskWrite;
+  }
+  if (code == 0) code = file.Finish(reason);
   if (code != 0) return fail(code, "cannot write " + options.OutputFile + ": " + reason);
   return 0;
 }

@@ -172,14 +172,17 @@ bool SiteFromCommandLine(const CommandLineSite& given, RequestSite& site, std::s
 }
 
 void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
-                         std::vector<RequestElementSet>& sets) {
+                         std::vector<RequestElementSet>& sets, WorkerPool* pool) {
   std::vector<std::string_view> lines = TextLines(bytes);
   // Entries end with the one that holds the last line that is not blank.
   std::size_t used = lines.size();
   while (used > 0 && IsBlank(lines[used - 1])) --used;
-  for (std::size_t first = 0; first < used; first += 3) {
-    auto lineAt = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string_view(); };
-    RequestElementSet set;
+  const std::size_t before = sets.size(), entries = (used + 2) / 3;
+  sets.resize(before + entries);
+  auto lineAt = [&](std::size_t k) { return k < lines.size() ? lines[k] : std::string_view(); };
+  auto readEntry = [&](std::size_t entry) {
+    const std::size_t first = 3 * entry;
+    RequestElementSet& set = sets[before + entry];
     // A control character in a name would act on the terminal wherever the
     // name is printed; it reads as a blank, as in OMM names.
     std::string name = ControlsBlanked(lineAt(first));
@@ -196,12 +199,17 @@ void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
     // Lines that do not read as numbers leave the set without an epoch.
     if (!MeanElementsFromLines(set.Line1.View(), set.Line2.View(), set.Numbers))
       set.Numbers.EpochJulian = std::nan("");
-    sets.push_back(std::move(set));
+  };
+  // A whole catalogue is read on every core; a few entries are not worth it.
+  if (pool && entries >= 1000) {
+    pool->Run(entries, readEntry);
+  } else {
+    for (std::size_t entry = 0; entry < entries; ++entry) readEntry(entry);
   }
 }
 
 ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::string& sourceName,
-                                        std::vector<RequestElementSet>& sets) {
+                                        std::vector<RequestElementSet>& sets, WorkerPool* pool) {
   ElementSourceRead read;
   ElementTextKind kind = RecogniseElementText(bytes);
   if (kind == ElementTextKind::OmmCsv || kind == ElementTextKind::OmmXml ||
@@ -215,7 +223,7 @@ ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::strin
     return read;
   }
   std::size_t before = sets.size();
-  ElementSetsFromText(bytes, sourceName, sets);
+  ElementSetsFromText(bytes, sourceName, sets, pool);
   read.Added = sets.size() - before;
   // Entries by position, as the catalogue reads them, unless that puts an
   // element line out of its place while pairs of lines read cleanly: sets

@@ -8,6 +8,7 @@
 
 #include "base/TextLines.h"
 #include "search/Schedule.h"
+#include "search/WorkerPool.h"
 
 struct FileError {
   int Code = 0;        // the run-time error number: 2 not found, 5 access denied, ...
@@ -35,9 +36,10 @@ bool SiteFromCommandLine(const CommandLineSite& given, RequestSite& site, std::s
 
 // Every entry in file order, three lines each by position. Blank lines
 // after the last entry are no entries; an entry cut short at the end of
-// the file has empty lines.
+// the file has empty lines. With a pool, the entries are read on its
+// workers (the same sets in the same order).
 void ElementSetsFromText(std::string_view bytes, const std::string& sourceFile,
-                         std::vector<RequestElementSet>& sets);
+                         std::vector<RequestElementSet>& sets, WorkerPool* pool = nullptr);
 // What one element source (a file, or a fetched body) gave.
 struct ElementSourceRead {
   std::size_t Added = 0;            // sets appended
@@ -51,7 +53,8 @@ struct ElementSourceRead {
 // where that puts element lines out of place, as pairs of element lines
 // with the name line before each where there is one (a heading passed over).
 ElementSourceRead ElementSetsFromSource(std::string_view bytes, const std::string& sourceName,
-                                        std::vector<RequestElementSet>& sets);
+                                        std::vector<RequestElementSet>& sets,
+                                        WorkerPool* pool = nullptr);
 
 // Items are catalogue numbers (the five columns, leading blanks or zeros
 // aside, Alpha-5 included, and numbers of any size from OMM; a number names

@@ -5,13 +5,18 @@
 #include "formats/Html.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <istream>
+#include <memory>
 #include <ostream>
+#include <string>
 
 #include "base/Cp437.h"
 #include "formats/PassFields.h"
+#include "formats/StreamWriters.h"
 #include "formats/TextTools.h"
 #include "formats/TimeText.h"
 #include "model/TimeCalendar.h"
@@ -41,8 +46,8 @@ void AppendTenths(std::string& out, double value) {
     tenths = -tenths;
   }
   char digits[24];
-  int n = std::snprintf(digits, sizeof digits, "%lld", tenths / 10);
-  out.append(digits, static_cast<std::size_t>(n));
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, tenths / 10);
+  if (error == std::errc()) out.append(digits, end);
   if (tenths % 10 != 0) {
     out.push_back('.');
     out.push_back(static_cast<char>('0' + tenths % 10));
@@ -59,8 +64,8 @@ void AppendShortTenths(std::string& out, double value) {
 
 void AppendInteger(std::string& out, long long value) {
   char digits[24];
-  int n = std::snprintf(digits, sizeof digits, "%lld", value);
-  out.append(digits, static_cast<std::size_t>(n));
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  if (error == std::errc()) out.append(digits, end);
 }
 
 // Whole degrees as the report rounds them: nearest, ties to even, an azimuth
@@ -163,9 +168,11 @@ constexpr std::string_view SortScriptHash = "sha256-MC3wIYZg/yP6olZ/IYzmw39l1uOr
 
 class PageText {
  public:
-  explicit PageText(std::ostream& out) : out_(out) {
+  explicit PageText(std::ostream& out) : out_(&out) {
     text_.reserve(FlushBytes + (FlushBytes >> 2));
   }
+  // A piece of the page kept in memory (Text()), never flushed.
+  PageText() = default;
   ~PageText() { Flush(); }
   PageText(const PageText&) = delete;
   PageText& operator=(const PageText&) = delete;
@@ -192,12 +199,21 @@ class PageText {
     if (text_.size() >= FlushBytes) Flush();
   }
   void Flush() {
-    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    if (!out_) return;
+    out_->write(text_.data(), static_cast<std::streamsize>(text_.size()));
     text_.clear();
+  }
+  // A pass's number in its site's table, or the place where it will go.
+  void Number(std::size_t number, FormattedPass* marks) {
+    if (marks)
+      marks->Marks[marks->MarkCount < 4 ? marks->MarkCount++ : 3] =
+          static_cast<std::uint32_t>(text_.size());
+    else
+      Integer(static_cast<long long>(number));
   }
 
  private:
-  std::ostream& out_;
+  std::ostream* out_ = nullptr;
   std::string text_;
 };
 
@@ -235,13 +251,9 @@ std::vector<TrackStop> PlanTrack(const ScheduledPass& pass, bool withVisibleSpan
     return stops;
   }
 
-  double seconds = (set - rise) * SecondsPerDay;
-  // Steps of at most the wanted length (a thousandth of a second of
-  // rounding in the pass's length does not add a point).
-  double wanted = std::ceil(seconds / TrackStepSeconds - 1e-4) + 1.0;
-  int evenCount = static_cast<int>(
-      std::min<double>(wanted, static_cast<double>(TrackMaximumPoints - inner.size())));
-  evenCount = std::max(evenCount, TrackMinimumPoints);
+  // The even points the track starts from; more go in where the track
+  // bends (RefineTrack).
+  const int evenCount = TrackMinimumPoints;
   // An even point within a millisecond of an exact one gives way to it; any
   // further one stays, so that no step grows.
   const double nearDays = 0.001 / SecondsPerDay;
@@ -267,6 +279,37 @@ struct TrackPoint {
   SkyXY At;
 };
 
+// The distance of p from the chord a-b, in the plot's units (degrees).
+double ChordDistance(const SkyXY& a, const SkyXY& b, const SkyXY& p) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double length = std::hypot(dx, dy);
+  if (!(length > 1e-9)) return std::hypot(p.X - a.X, p.Y - a.Y);
+  return std::fabs(dx * (p.Y - a.Y) - dy * (p.X - a.X)) / length;
+}
+
+// Points put in between two neighbours of a track, depth first, wherever the
+// true track at the middle of a step lies farther than the tolerance from
+// the straight line the plot draws there. A step of a second or less is not
+// cut again; nor is any once the track has its most points.
+void RefineTrack(std::size_t elementSet, std::size_t site, const TrackSource& source,
+                 const TrackPoint& a, const TrackPoint& b, int depth, std::size_t& count,
+                 std::vector<TrackPoint>& out) {
+  const double middle = 0.5 * (a.Time + b.Time);
+  if (depth > 20 || (b.Time - a.Time) * SecondsPerDay <= TrackShortestStepSeconds ||
+      count >= static_cast<std::size_t>(TrackMaximumPoints))
+    return;
+  double azimuth, elevation;
+  if (!source(elementSet, site, middle, azimuth, elevation) || !std::isfinite(azimuth) ||
+      !std::isfinite(elevation))
+    return;
+  const TrackPoint m{middle, SkyPoint(azimuth, elevation)};
+  if (ChordDistance(a.At, b.At, m.At) <= TrackRefineDegrees) return;
+  ++count;
+  RefineTrack(elementSet, site, source, a, m, depth + 1, count, out);
+  out.push_back(m);
+  RefineTrack(elementSet, site, source, m, b, depth + 1, count, out);
+}
+
 std::vector<TrackPoint> TrackOf(const ScheduledPass& pass, std::size_t site, bool withVisibleSpan,
                                 const TrackSource& source) {
   std::vector<TrackPoint> points;
@@ -287,7 +330,16 @@ std::vector<TrackPoint> TrackOf(const ScheduledPass& pass, std::size_t site, boo
     if (!std::isfinite(azimuth) || !std::isfinite(elevation)) continue;
     points.push_back({stop.Time, SkyPoint(azimuth, elevation)});
   }
-  return points;
+  if (!source || points.size() < 2) return points;
+  std::vector<TrackPoint> refined;
+  refined.reserve(points.size() * 2);
+  std::size_t count = points.size();
+  refined.push_back(points.front());
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    RefineTrack(pass.ElementSet, site, source, points[k - 1], points[k], 0, count, refined);
+    refined.push_back(points[k]);
+  }
+  return refined;
 }
 
 void AppendPoints(std::string& out, const std::vector<TrackPoint>& points, double from, double to) {
@@ -486,44 +538,55 @@ std::size_t Utf8Length(std::string_view escaped) {
   return n;
 }
 
-void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
-                   const SiteTexts& site, const std::vector<SetTexts>& sets) {
-  const double start = request.WindowStartJulian, stop = request.WindowStopJulian;
-  const double span = stop - start;
-  if (!(span > 0.0) || !std::isfinite(span)) return;
-  auto x = [&](double t) { return std::clamp((t - start) / span, 0.0, 1.0) * TimelineWidth; };
+// The timeline's x of a time: the window over 1000 units; not usable when
+// the window has no length to draw.
+struct TimelineScale {
+  double Start = 0.0, Span = 0.0;
+  bool Usable = false;
+  double X(double t) const { return std::clamp((t - Start) / Span, 0.0, 1.0) * TimelineWidth; }
+};
 
-  // Lanes, first fit in rise order: a bar and its label keep clear of the
-  // ones before them in the same lane.
-  struct Bar {
-    const ScheduledPass* Pass;
-    std::size_t Number;  // the pass's number in the site's table (1-based)
-    std::size_t Lane;
-    bool LabelAtEnd;  // the name ends at the bar's right end, at the window's end
-  };
-  std::vector<Bar> bars;
-  std::vector<double> laneEnds;
-  std::size_t number = 0;
-  for (const ScheduleEntry& entry : schedule.Entries) {
-    if (entry.IsMessage) continue;
-    ++number;
-    const ScheduledPass& pass = entry.Pass;
-    double left = x(pass.Rise.Time), right = std::max(x(pass.Set.Time), left + 1.0);
-    double labelWidth = LabelUnitsPerChar *
-                        static_cast<double>(Utf8Length(TextsOf(sets, pass.ElementSet).ShortName));
+TimelineScale ScaleOf(const ScheduleRequest& request) {
+  TimelineScale scale;
+  scale.Start = request.WindowStartJulian;
+  scale.Span = request.WindowStopJulian - request.WindowStartJulian;
+  scale.Usable = scale.Span > 0.0 && std::isfinite(scale.Span);
+  return scale;
+}
+
+// A bar's place: its lane, and whether its name ends at the bar's right end.
+struct BarPlace {
+  std::size_t Lane = 0;
+  bool LabelAtEnd = false;
+};
+
+// Lanes, first fit in rise order: a bar and its label keep clear of the
+// ones before them in the same lane.
+struct TimelineLanes {
+  std::vector<double> Ends;
+  BarPlace Place(const TimelineScale& scale, const ScheduledPass& pass, const SetTexts& set) {
+    double left = scale.X(pass.Rise.Time), right = std::max(scale.X(pass.Set.Time), left + 1.0);
+    double labelWidth = LabelUnitsPerChar * static_cast<double>(Utf8Length(set.ShortName));
     // A name that would run off the right edge ends at its bar's end instead.
     bool atEnd = left + labelWidth > TimelineWidth;
     double from = atEnd ? std::min(left, right - labelWidth) : left;
     double end = std::max(right, from + labelWidth) + 3.0;
     std::size_t lane = 0;
-    while (lane < laneEnds.size() && laneEnds[lane] > from) ++lane;
-    if (lane == laneEnds.size()) laneEnds.push_back(-HUGE_VAL);
-    laneEnds[lane] = end;
-    bars.push_back({&pass, number, lane, atEnd});
+    while (lane < Ends.size() && Ends[lane] > from) ++lane;
+    if (lane == Ends.size()) Ends.push_back(-HUGE_VAL);
+    Ends[lane] = end;
+    return {lane, atEnd};
   }
-  double height = TimelineAxis +
-                  LaneHeight * static_cast<double>(std::max<std::size_t>(laneEnds.size(), 1)) + 2.0;
+  double Height() const {
+    return TimelineAxis + LaneHeight * static_cast<double>(std::max<std::size_t>(Ends.size(), 1)) +
+           2.0;
+  }
+};
 
+void WriteTimelineHead(PageText& page, const ScheduleRequest& request, const TimelineScale& scale,
+                       double height) {
+  const double start = request.WindowStartJulian, stop = request.WindowStopJulian;
+  const double span = scale.Span;
   // Too narrow a window scrolls the timeline sideways rather than shrink
   // its text past reading.
   page << "<div class=\"scroll\"><svg class=\"timeline\" viewBox=\"0 0 1000 ";
@@ -538,7 +601,7 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
   double dayStart = std::floor(start + shift - 0.5) + 0.5 - shift;  // 0h of the first day
   double first = dayStart + std::ceil((start - dayStart) / stepDays - 1e-9) * stepDays;
   for (double t = first; t <= stop + 1e-9; t += stepDays) {
-    double at = x(t);
+    double at = scale.X(t);
     CivilTime u = CivilTimeOf(t, request.Zone, false);
     page << "<line class=\"hour\" x1=\"";
     page.Tenths(at);
@@ -564,43 +627,70 @@ void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSch
     page.Tenths(at + 1.5);
     page << "\" y=\"10\">" << label << "</text>\n";
   }
+}
 
-  const bool visibility = request.Visibility;
-  for (const Bar& bar : bars) {
-    const ScheduledPass& pass = *bar.Pass;
-    double top = TimelineAxis + LaneHeight * static_cast<double>(bar.Lane);
-    double left = x(pass.Rise.Time), width = std::max(x(pass.Set.Time) - left, 1.0);
-    page << "<a href=\"#s";
-    page.Integer(static_cast<long long>(site.Index));
-    page << "p";
-    page.Integer(static_cast<long long>(bar.Number));
-    page << "\"><rect class=\"bar\" x=\"";
-    page.Tenths(left);
+constexpr std::string_view TimelineTail = "</svg></div>\n";
+
+void WriteTimelineBar(PageText& page, const ScheduleRequest& request, const TimelineScale& scale,
+                      const ScheduledPass& pass, std::size_t number, const BarPlace& place,
+                      const SiteTexts& site, const SetTexts& set) {
+  double top = TimelineAxis + LaneHeight * static_cast<double>(place.Lane);
+  double left = scale.X(pass.Rise.Time), width = std::max(scale.X(pass.Set.Time) - left, 1.0);
+  page << "<a href=\"#s";
+  page.Integer(static_cast<long long>(site.Index));
+  page << "p";
+  page.Integer(static_cast<long long>(number));
+  page << "\"><rect class=\"bar\" x=\"";
+  page.Tenths(left);
+  page << "\" y=\"";
+  page.Tenths(top + 11.5);
+  page << "\" width=\"";
+  page.Tenths(width);
+  page << "\"/>";
+  if (request.Visibility && pass.Visibility.Visible) {
+    double visLeft = scale.X(pass.Visibility.VisibleStart);
+    double visWidth = std::max(scale.X(pass.Visibility.VisibleEnd) - visLeft, 1.0);
+    page << "<rect class=\"vis\" x=\"";
+    page.Tenths(visLeft);
     page << "\" y=\"";
-    page.Tenths(top + 11.5);
+    page.Tenths(top + 10.5);
     page << "\" width=\"";
-    page.Tenths(width);
+    page.Tenths(visWidth);
     page << "\"/>";
-    if (visibility && pass.Visibility.Visible) {
-      double visLeft = x(pass.Visibility.VisibleStart);
-      double visWidth = std::max(x(pass.Visibility.VisibleEnd) - visLeft, 1.0);
-      page << "<rect class=\"vis\" x=\"";
-      page.Tenths(visLeft);
-      page << "\" y=\"";
-      page.Tenths(top + 10.5);
-      page << "\" width=\"";
-      page.Tenths(visWidth);
-      page << "\"/>";
-    }
-    page << "<text class=\"sl\" x=\"";
-    page.Tenths(bar.LabelAtEnd ? left + width : left);
-    page << "\" y=\"";
-    page.Tenths(top + 9.5);
-    page << "\"" << (bar.LabelAtEnd ? " text-anchor=\"end\"" : "") << ">"
-         << TextsOf(sets, pass.ElementSet).ShortName << "</text></a>\n";
+  }
+  page << "<text class=\"sl\" x=\"";
+  page.Tenths(place.LabelAtEnd ? left + width : left);
+  page << "\" y=\"";
+  page.Tenths(top + 9.5);
+  page << "\"" << (place.LabelAtEnd ? " text-anchor=\"end\"" : "") << ">" << set.ShortName
+       << "</text></a>\n";
+}
+
+void WriteTimeline(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
+                   const SiteTexts& site, const std::vector<SetTexts>& sets) {
+  const TimelineScale scale = ScaleOf(request);
+  if (!scale.Usable) return;
+  struct Bar {
+    const ScheduledPass* Pass;
+    std::size_t Number;  // the pass's number in the site's table (1-based)
+    BarPlace Place;
+  };
+  std::vector<Bar> bars;
+  TimelineLanes lanes;
+  std::size_t number = 0;
+  for (const ScheduleEntry& entry : schedule.Entries) {
+    if (entry.IsMessage) continue;
+    ++number;
+    bars.push_back({&entry.Pass, number,
+                    lanes.Place(scale, entry.Pass, TextsOf(sets, entry.Pass.ElementSet))});
+  }
+  WriteTimelineHead(page, request, scale, lanes.Height());
+  for (const Bar& bar : bars) {
+    WriteTimelineBar(page, request, scale, *bar.Pass, bar.Number, bar.Place, site,
+                     TextsOf(sets, bar.Pass->ElementSet));
     page.MaybeFlush();
   }
-  page << "</svg></div>\n";
+  page << TimelineTail;
 }
 
 // ---- the table and the sky plots ------------------------------------------
@@ -612,7 +702,8 @@ void WriteDataAttributes(PageText& page, const SiteTexts& site, const SetTexts& 
 }
 
 void WritePassRow(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
-                  std::size_t number, const SiteTexts& site, const SetTexts& set) {
+                  std::size_t number, const SiteTexts& site, const SetTexts& set,
+                  FormattedPass* numberMarks = nullptr) {
   // The hooks keep UTC, whatever clock the page shows.
   std::string riseText = IsoSecondText(pass.Rise.Time);
   const OutputZone* zone = request.Zone;
@@ -623,7 +714,7 @@ void WritePassRow(PageText& page, const ScheduleRequest& request, const Schedule
   page << "><td><a href=\"#s";
   page.Integer(static_cast<long long>(site.Index));
   page << "p";
-  page.Integer(static_cast<long long>(number));
+  page.Number(number, numberMarks);
   // A cell ends where the next begins (the HTML rule for table cells): only
   // the row's last one is closed, which keeps thousands of rows shorter.
   page << "\">" << set.Name << "</a><td>" << set.Catalogue;
@@ -751,14 +842,15 @@ void WriteDirection(PageText& page, const std::vector<TrackPoint>& track) {
 
 void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const ScheduledPass& pass,
                   std::size_t number, const SiteTexts& site, const SetTexts& set,
-                  const SiteSchedule& schedule, const TrackSource& source) {
+                  std::size_t siteIndex, const TrackSource& source,
+                  FormattedPass* numberMarks = nullptr) {
   const bool visible = request.Visibility && pass.Visibility.Visible;
-  std::vector<TrackPoint> track = TrackOf(pass, schedule.Site, visible, source);
+  std::vector<TrackPoint> track = TrackOf(pass, siteIndex, visible, source);
 
   page << "<figure id=\"s";
   page.Integer(static_cast<long long>(site.Index));
   page << "p";
-  page.Integer(static_cast<long long>(number));
+  page.Number(number, numberMarks);
   page << "\"><svg class=\"sky\"";
   WriteDataAttributes(page, site, set, IsoSecondText(pass.Rise.Time));
   // The rings, the mask and the compass letters are the same in every plot:
@@ -804,7 +896,7 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
     WritePointLabel(page, label, ClockText(marks[k].Point->Time, request.Zone));
   }
   page << "</svg><figcaption>";
-  page.Integer(static_cast<long long>(number));
+  page.Number(number, numberMarks);
   page << ". " << set.Name << " (" << set.Catalogue << "), highest ";
   WriteDegreesSign(page, pass.Closest.Elevation);
   if (visible)
@@ -813,17 +905,19 @@ void WriteSkyPlot(PageText& page, const ScheduleRequest& request, const Schedule
   page << "</figcaption></figure>\n";
 }
 
-void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
-               const std::vector<SetTexts>& sets, const TrackSource& source) {
+SiteTexts SiteTextsOf(const ScheduleRequest& request, std::size_t siteIndex) {
   SiteTexts site;
-  site.Index = schedule.Site + 1;
+  site.Index = siteIndex + 1;
+  site.Name = siteIndex < request.Sites.size()
+                  ? HtmlEscape(Cp437TextUtf8(Trimmed(request.Sites[siteIndex].Name.View())))
+                  : "?";
+  return site;
+}
+
+void WriteSiteHead(PageText& page, const ScheduleRequest& request, std::size_t siteIndex,
+                   const SiteTexts& site, std::size_t passCount) {
   const RequestSite* requestSite =
-      schedule.Site < request.Sites.size() ? &request.Sites[schedule.Site] : nullptr;
-  site.Name = requestSite ? HtmlEscape(Cp437TextUtf8(Trimmed(requestSite->Name.View()))) : "?";
-
-  std::size_t passCount = 0;
-  for (const ScheduleEntry& entry : schedule.Entries) passCount += entry.IsMessage ? 0 : 1;
-
+      siteIndex < request.Sites.size() ? &request.Sites[siteIndex] : nullptr;
   page << "<section class=\"site\" id=\"site";
   page.Integer(static_cast<long long>(site.Index));
   page << "\">\n<h2>" << site.Name << "</h2>\n<p class=\"position\">";
@@ -843,58 +937,262 @@ void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedul
   }
   page.Integer(static_cast<long long>(passCount));
   page << (passCount == 1 ? " pass" : " passes") << "</p>\n";
+}
 
-  WriteTimeline(page, request, schedule, site, sets);
+void WriteTableHead(PageText& page, const ScheduleRequest& request) {
+  page << "<div class=\"scroll\"><table "
+          "class=\"passes\"><thead><tr><th>Satellite</th><th>Catalogue</th>"
+          "<th>Rise ("
+       << ZoneLabel(request) << ")</th><th>Az</th><th>El</th><th>Closest (" << ZoneLabel(request)
+       << ")</th><th>Az</th><th>El</th><th>Set (" << ZoneLabel(request)
+       << ")</th><th>Az</th><th>El</th><th>Note</th>";
+  if (request.Visibility)
+    page << "<th>Lit</th><th>Sun</th><th>Visible (" << ZoneLabel(request) << ")</th>";
+  if (request.Visibility && Magnitudes(request)) page << "<th>Mag</th>";
+  page << "</tr></thead><tbody>\n";
+}
 
-  if (passCount == 0 && schedule.Entries.empty()) {
-    page << "<p>No passes in the window.</p>\n";
-  } else {
-    page << "<div class=\"scroll\"><table "
-            "class=\"passes\"><thead><tr><th>Satellite</th><th>Catalogue</th>"
-            "<th>Rise ("
-         << ZoneLabel(request) << ")</th><th>Az</th><th>El</th><th>Closest (" << ZoneLabel(request)
-         << ")</th><th>Az</th><th>El</th><th>Set (" << ZoneLabel(request)
-         << ")</th><th>Az</th><th>El</th><th>Note</th>";
-    if (request.Visibility)
-      page << "<th>Lit</th><th>Sun</th><th>Visible (" << ZoneLabel(request) << ")</th>";
-    if (request.Visibility && Magnitudes(request)) page << "<th>Mag</th>";
-    page << "</tr></thead><tbody>\n";
-    std::size_t number = 0;
-    for (const ScheduleEntry& entry : schedule.Entries) {
-      if (entry.IsMessage) {
-        page << "<tr class=\"message\"><td colspan=\""
-             << (request.Visibility ? (Magnitudes(request) ? "16" : "15") : "12") << "\">";
-        page.Escaped(Cp437TextUtf8(Trimmed(entry.Message)));
-        page << "</td></tr>\n";
-        continue;
-      }
-      WritePassRow(page, request, entry.Pass, ++number, site, TextsOf(sets, entry.Pass.ElementSet));
-      page.MaybeFlush();
-    }
-    page << "</tbody></table></div>\n";
-  }
+void WriteMessageRow(PageText& page, const ScheduleRequest& request, const std::string& message) {
+  page << "<tr class=\"message\"><td colspan=\""
+       << (request.Visibility ? (Magnitudes(request) ? "16" : "15") : "12") << "\">";
+  page.Escaped(Cp437TextUtf8(Trimmed(message)));
+  page << "</td></tr>\n";
+}
 
-  for (const SearchWarning& warning : schedule.Warnings) {
+constexpr std::string_view TableTail = "</tbody></table></div>\n";
+constexpr std::string_view NoPasses = "<p>No passes in the window.</p>\n";
+constexpr std::string_view SkiesHead = "<div class=\"skies\">\n";
+constexpr std::string_view SkiesTail = "</div>\n";
+constexpr std::string_view SiteTail = "</section>\n";
+
+void WriteWarnings(PageText& page, const ScheduleRequest& request,
+                   const std::vector<SearchWarning>& warnings, const std::vector<SetTexts>& sets) {
+  for (const SearchWarning& warning : warnings) {
     page << "<p class=\"legend\">The model ended the search of "
          << TextsOf(sets, warning.ElementSet).Name << " at "
          << IsoSecondText(warning.Time, request.Zone) << ": ";
     page.Escaped(Cp437TextUtf8(Trimmed(warning.Reason)));
     page << "</p>\n";
   }
+}
+
+void WriteSite(PageText& page, const ScheduleRequest& request, const SiteSchedule& schedule,
+               const std::vector<SetTexts>& sets, const TrackSource& source) {
+  const SiteTexts site = SiteTextsOf(request, schedule.Site);
+  std::size_t passCount = 0;
+  for (const ScheduleEntry& entry : schedule.Entries) passCount += entry.IsMessage ? 0 : 1;
+  WriteSiteHead(page, request, schedule.Site, site, passCount);
+  WriteTimeline(page, request, schedule, site, sets);
+
+  if (passCount == 0 && schedule.Entries.empty()) {
+    page << NoPasses;
+  } else {
+    WriteTableHead(page, request);
+    std::size_t number = 0;
+    for (const ScheduleEntry& entry : schedule.Entries) {
+      if (entry.IsMessage) {
+        WriteMessageRow(page, request, entry.Message);
+        continue;
+      }
+      WritePassRow(page, request, entry.Pass, ++number, site, TextsOf(sets, entry.Pass.ElementSet));
+      page.MaybeFlush();
+    }
+    page << TableTail;
+  }
+  WriteWarnings(page, request, schedule.Warnings, sets);
 
   if (passCount > 0) {
-    page << "<div class=\"skies\">\n";
+    page << SkiesHead;
     std::size_t number = 0;
     for (const ScheduleEntry& entry : schedule.Entries) {
       if (entry.IsMessage) continue;
       WriteSkyPlot(page, request, entry.Pass, ++number, site, TextsOf(sets, entry.Pass.ElementSet),
-                   schedule, source);
+                   schedule.Site, source);
       page.MaybeFlush();
     }
-    page << "</div>\n";
+    page << SkiesTail;
   }
-  page << "</section>\n";
+  page << SiteTail;
 }
+
+void WritePageHead(PageText& page, const ScheduleRequest& request, std::size_t passCount) {
+  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+          "style-src 'unsafe-inline'; script-src '"
+       << SortScriptHash << "'; base-uri 'none'; form-action 'none'\">\n"
+       << "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Pass schedule "
+       << IsoSecondText(request.WindowStartJulian, request.Zone) << " \xE2\x80\x93 "
+       << IsoSecondText(request.WindowStopJulian, request.Zone) << "</title>\n<style>" << PageStyle
+       << "</style>\n</head>\n<body>\n";
+  WriteHeading(page, request, passCount);
+  WriteSkyFrame(page, request);
+}
+
+void WritePageTail(PageText& page) {
+  page << "<script>" << SortScript << "</script>\n</body>\n</html>\n";
+}
+
+// The page while it is searched. The heading counts every pass and a site's
+// timeline is as high as its lanes, so the parts wait in scratch files (the
+// timeline bars, the table rows, the sky plots, each site's after the one
+// before) until the totals are known; the page is then written in its order.
+class HtmlStream : public StreamWriter {
+ public:
+  HtmlStream(const ScheduleRequest& request, std::ostream& out, const ScratchFile& scratch)
+      : request_(request), out_(out), sets_(ElementSetTexts(request)), scale_(ScaleOf(request)) {
+    for (std::size_t k = 0; k < request.Sites.size(); ++k)
+      sites_.push_back(SiteTextsOf(request, k));
+    for (auto& part : parts_) part = scratch();
+  }
+
+  void Format(std::size_t site, const ScheduledPass& pass, const LookAtTime& look,
+              FormattedPass& out) const override {
+    PageText page;
+    const SetTexts& set = TextsOf(sets_, pass.ElementSet);
+    WritePassRow(page, request_, pass, 0, sites_.at(site), set, &out);
+    out.Split = page.Text().size();
+    const TrackSource source = [&look](std::size_t, std::size_t, double julianDate, double& azimuth,
+                                       double& elevation) {
+      return look(julianDate, azimuth, elevation);
+    };
+    WriteSkyPlot(page, request_, pass, 0, sites_.at(site), set, site, source, &out);
+    out.Bytes = std::move(page.Text());
+  }
+
+  void SiteBegins(std::size_t) override {
+    current_ = SitePart{};
+    lanes_ = TimelineLanes{};
+  }
+
+  void Pass(std::size_t site, const ScheduledPass& pass, const FormattedPass& bytes) override {
+    const std::size_t number = ++current_.Passes;
+    ++current_.Entries;
+    if (scale_.Usable) {
+      const SetTexts& set = TextsOf(sets_, pass.ElementSet);
+      PageText bar;
+      WriteTimelineBar(bar, request_, scale_, pass, number, lanes_.Place(scale_, pass, set),
+                       sites_.at(site), set);
+      Put(Bars, bar.Text());
+    }
+    // The number goes where the worker left its marks: one in the row, two
+    // in the plot.
+    const std::string digits = std::to_string(number);
+    std::size_t from = 0;
+    for (int m = 0; m < bytes.MarkCount; ++m) {
+      const std::size_t at = bytes.Marks[m];
+      const Part part = at <= bytes.Split ? Rows : Plots;
+      if (from < bytes.Split && at > bytes.Split) {
+        Put(Rows, std::string_view(bytes.Bytes).substr(from, bytes.Split - from));
+        from = bytes.Split;
+      }
+      Put(part, std::string_view(bytes.Bytes).substr(from, at - from));
+      Put(part, digits);
+      from = at;
+    }
+    if (from < bytes.Split) {
+      Put(Rows, std::string_view(bytes.Bytes).substr(from, bytes.Split - from));
+      from = bytes.Split;
+    }
+    Put(Plots, std::string_view(bytes.Bytes).substr(from));
+  }
+
+  void Message(std::size_t, const std::string& text) override {
+    ++current_.Entries;
+    PageText row;
+    WriteMessageRow(row, request_, text);
+    Put(Rows, row.Text());
+  }
+
+  void SiteEnds(std::size_t, const std::vector<SearchWarning>& warnings) override {
+    PageText text;
+    WriteWarnings(text, request_, warnings, sets_);
+    current_.Warnings = std::move(text.Text());
+    current_.Height = lanes_.Height();
+    done_.push_back(std::move(current_));
+  }
+
+  void End() override {
+    std::size_t passCount = 0;
+    for (const SitePart& site : done_) passCount += site.Passes;
+    for (auto& part : parts_) {
+      part->flush();
+      part->seekg(0);
+    }
+    PageText page(out_);
+    WritePageHead(page, request_, passCount);
+    for (std::size_t k = 0; k < done_.size(); ++k) {
+      const SitePart& site = done_[k];
+      WriteSiteHead(page, request_, k, sites_.at(k), site.Passes);
+      if (scale_.Usable) {
+        WriteTimelineHead(page, request_, scale_, site.Height);
+        Copy(page, Bars, site.Bytes[Bars]);
+        page << TimelineTail;
+      }
+      if (site.Entries == 0) {
+        page << NoPasses;
+      } else {
+        WriteTableHead(page, request_);
+        Copy(page, Rows, site.Bytes[Rows]);
+        page << TableTail;
+      }
+      page << site.Warnings;
+      if (site.Passes > 0) {
+        page << SkiesHead;
+        Copy(page, Plots, site.Bytes[Plots]);
+        page << SkiesTail;
+      }
+      page << SiteTail;
+    }
+    WritePageTail(page);
+  }
+
+ private:
+  enum Part { Bars, Rows, Plots };
+  struct SitePart {
+    std::size_t Passes = 0, Entries = 0;
+    double Height = 0.0;
+    std::size_t Bytes[3] = {0, 0, 0};
+    std::string Warnings;
+  };
+
+  void Put(Part part, std::string_view bytes) {
+    parts_[part]->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    current_.Bytes[part] += bytes.size();
+  }
+
+  // The next `count` bytes of a part onto the page.
+  void Copy(PageText& page, Part part, std::size_t count) {
+    std::string& text = page.Text();
+    while (count > 0) {
+      const std::size_t piece = std::min<std::size_t>(count, FlushBytes);
+      const std::size_t at = text.size();
+      text.resize(at + piece);
+      parts_[part]->read(text.data() + at, static_cast<std::streamsize>(piece));
+      const auto got =
+          static_cast<std::size_t>(std::max<std::streamsize>(parts_[part]->gcount(), 0));
+      text.resize(at + got);
+      page.MaybeFlush();
+      if (got < piece) {
+        // A scratch file that gives back less than was written has failed;
+        // the output stream is marked so that the run reports it.
+        out_.setstate(std::ios::badbit);
+        return;
+      }
+      count -= piece;
+    }
+  }
+
+  const ScheduleRequest& request_;
+  std::ostream& out_;
+  std::vector<SetTexts> sets_;
+  std::vector<SiteTexts> sites_;
+  const TimelineScale scale_;
+  std::unique_ptr<std::iostream> parts_[3];
+  SitePart current_;
+  TimelineLanes lanes_;
+  std::vector<SitePart> done_;
+};
 
 }  // namespace
 
@@ -951,18 +1249,12 @@ void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedul
   for (const SiteSchedule& schedule : schedules) {
     for (const ScheduleEntry& entry : schedule.Entries) passCount += entry.IsMessage ? 0 : 1;
   }
-
-  page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-          "style-src 'unsafe-inline'; script-src '"
-       << SortScriptHash << "'; base-uri 'none'; form-action 'none'\">\n"
-       << "<meta name=\"color-scheme\" content=\"light dark\">\n<title>Pass schedule "
-       << IsoSecondText(request.WindowStartJulian, request.Zone) << " \xE2\x80\x93 "
-       << IsoSecondText(request.WindowStopJulian, request.Zone) << "</title>\n<style>" << PageStyle
-       << "</style>\n</head>\n<body>\n";
-  WriteHeading(page, request, passCount);
-  WriteSkyFrame(page, request);
+  WritePageHead(page, request, passCount);
   for (const SiteSchedule& schedule : schedules) WriteSite(page, request, schedule, sets, track);
-  page << "<script>" << SortScript << "</script>\n</body>\n</html>\n";
+  WritePageTail(page);
+}
+
+std::unique_ptr<StreamWriter> HtmlStreamWriter(const ScheduleRequest& request, std::ostream& out,
+                                               const ScratchFile& scratch) {
+  return std::make_unique<HtmlStream>(request, out, scratch);
 }

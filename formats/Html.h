@@ -20,13 +20,18 @@
 using TrackSource = std::function<bool(std::size_t elementSet, std::size_t site, double julianDate,
                                        double& azimuthRadians, double& elevationRadians)>;
 
-// A sky-plot track has a point at least every TrackStepSeconds, at least
-// TrackMinimumPoints and, for a pass long enough to need more, no more than
-// TrackMaximumPoints evenly spread ones; the rise, closest approach and set
-// (and the visible span's ends) are always among them.
-inline constexpr double TrackStepSeconds = 10.0;
+// A sky-plot track starts from TrackMinimumPoints evenly spread points with
+// the rise, closest approach and set (and the visible span's ends) among
+// them; where the true track strays from the drawn line by more than
+// TrackRefineDegrees at the middle of a step, a point goes in there, down
+// to steps of TrackShortestStepSeconds and up to TrackMaximumPoints. The
+// refinement's tolerance is half the promised 0.1 degree, for what the
+// middle of a step does not show.
 inline constexpr int TrackMinimumPoints = 30;
 inline constexpr int TrackMaximumPoints = 400;
+inline constexpr double TrackToleranceDegrees = 0.1;
+inline constexpr double TrackRefineDegrees = 0.05;
+inline constexpr double TrackShortestStepSeconds = 1.0;
 
 // The sky plot's horizon circle, in the plot's units about its centre: a
 // point's distance from the centre is 90 minus its elevation in degrees.
@@ -44,7 +49,7 @@ void WriteHtmlPage(const ScheduleRequest& request, const std::vector<SiteSchedul
 // line ends) and bytes that are not UTF-8 become U+FFFD.
 std::string HtmlEscape(std::string_view utf8Text);
 
-// The times of a pass's sky-plot track, ascending, from rise to set: evenly
-// spread, with the closest approach (and, when given, the visible span's
-// ends) put in at their exact times.
+// The times a pass's sky-plot track starts from, ascending, from rise to
+// set: evenly spread, with the closest approach (and, when given, the
+// visible span's ends) put in at their exact times.
 std::vector<double> TrackTimes(const ScheduledPass& pass, bool withVisibleSpan);

@@ -1,5 +1,6 @@
 #include "formats/PassFields.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -259,9 +260,12 @@ double DegreesTwoDecimals(double radians, bool azimuth) {
 
 std::string FixedDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string result = text;
+  // The same digits as "%.*f": both round the exact binary value.
+  char text[400];
+  auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return {};
+  std::string result(text, end);
   // A value that rounds to zero from below is written as zero.
   if (result[0] == '-' && result.find_first_not_of("-0.") == std::string::npos) result.erase(0, 1);
   return result;

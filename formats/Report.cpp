@@ -1,5 +1,6 @@
 #include "formats/Report.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -16,10 +17,14 @@ constexpr char BottomLeft = '\xC8', BottomRight = '\xBC';
 
 constexpr int RuleWidth = 76;
 
+// "%*lld": right-aligned in width columns.
 void AppendInteger(std::string& line, long long value, int width) {
   char digits[32];
-  std::snprintf(digits, sizeof digits, "%*lld", width, value);
-  line += digits;
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  const std::size_t length = error == std::errc() ? static_cast<std::size_t>(end - digits) : 0;
+  if (length < static_cast<std::size_t>(width))
+    line.append(static_cast<std::size_t>(width) - length, ' ');
+  line.append(digits, length);
 }
 
 // Whole degrees, a value exactly halfway going to the even neighbour (the

@@ -11,6 +11,11 @@
 void WriteTextFromReport(std::string_view reportBytes, std::ostream& out) {
   std::string text;
   text.reserve(reportBytes.size() + reportBytes.size() / 2);
+  AppendTextFromReport(reportBytes, text);
+  out << text;
+}
+
+void AppendTextFromReport(std::string_view reportBytes, std::string& text) {
   for (std::size_t i = 0; i < reportBytes.size(); ++i) {
     char c = reportBytes[i];
     if (c == '\r') {
@@ -25,7 +30,6 @@ void WriteTextFromReport(std::string_view reportBytes, std::ostream& out) {
       AppendCp437AsUtf8(text, static_cast<std::uint8_t>(c));
     }
   }
-  out << text;
 }
 
 namespace {

@@ -166,31 +166,74 @@ std::string OffsetText(int offsetSeconds) {
   return text;
 }
 
+namespace {
+
+// value in width digits, zeros in front: "%0*d" for the values a clock or
+// a calendar of years 0 to 9999 holds.
+char* PutDigits(char* p, long long value, int width) {
+  for (int k = width - 1; k >= 0; --k) {
+    p[k] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return p + width;
+}
+
+// "yyyy-mm-ddThh:mm:ss", and ".mmm" with milliseconds, written by hand:
+// every row has several. Years outside 0 to 9999 go through printf.
+std::string IsoText(const CivilTime& c, bool milliseconds) {
+  char text[64];
+  if (c.Year < 0 || c.Year > 9999) {
+    if (milliseconds)
+      std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03d",
+                    static_cast<long long>(c.Year), c.Month, c.Day, c.Hour, c.Minute, c.Second,
+                    c.Millisecond);
+    else
+      std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d",
+                    static_cast<long long>(c.Year), c.Month, c.Day, c.Hour, c.Minute, c.Second);
+    return text;
+  }
+  char* p = PutDigits(text, c.Year, 4);
+  *p++ = '-';
+  p = PutDigits(p, c.Month, 2);
+  *p++ = '-';
+  p = PutDigits(p, c.Day, 2);
+  *p++ = 'T';
+  p = PutDigits(p, c.Hour, 2);
+  *p++ = ':';
+  p = PutDigits(p, c.Minute, 2);
+  *p++ = ':';
+  p = PutDigits(p, c.Second, 2);
+  if (milliseconds) {
+    *p++ = '.';
+    p = PutDigits(p, c.Millisecond, 3);
+  }
+  return std::string(text, static_cast<std::size_t>(p - text));
+}
+
+}  // namespace
+
 std::string IsoTimeText(double julianDate, const OutputZone* zone) {
   CivilTime c = CivilTimeOf(julianDate, zone, true);
   if (!c.Valid) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03d",
-                static_cast<long long>(c.Year), c.Month, c.Day, c.Hour, c.Minute, c.Second,
-                c.Millisecond);
-  return text + OffsetText(c.OffsetSeconds);
+  return IsoText(c, true) + OffsetText(c.OffsetSeconds);
 }
 
 std::string IsoSecondText(double julianDate, const OutputZone* zone) {
   CivilTime c = CivilTimeOf(julianDate, zone, false);
   if (!c.Valid) return NoTime;
-  char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d",
-                static_cast<long long>(c.Year), c.Month, c.Day, c.Hour, c.Minute, c.Second);
-  return text + OffsetText(c.OffsetSeconds);
+  return IsoText(c, false) + OffsetText(c.OffsetSeconds);
 }
 
 std::string ClockText(double julianDate, const OutputZone* zone) {
   CivilTime c = CivilTimeOf(julianDate, zone, false);
   if (!c.Valid) return NoTime;
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", c.Hour, c.Minute, c.Second);
-  return text;
+  char* p = PutDigits(text, c.Hour, 2);
+  *p++ = ':';
+  p = PutDigits(p, c.Minute, 2);
+  *p++ = ':';
+  p = PutDigits(p, c.Second, 2);
+  return std::string(text, static_cast<std::size_t>(p - text));
 }
 
 double JulianOnZoneClock(double julianDate, const OutputZone* zone) {

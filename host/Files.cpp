@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
+#include <istream>
+#include <memory>
 
 #include "host/Descriptor.h"
 #include "host/Host.h"
@@ -593,50 +596,134 @@ std::string PrivateDirectoryProblem(const std::string& hostDirectory) {
   return {};
 }
 
-int ReplaceHostFile(const std::string& hostPath, std::string_view bytes, ReplaceStyle style,
-                    std::string& reason) {
-  std::string target = hostPath;
+HostReplacement::~HostReplacement() { Abandon(); }
+
+void HostReplacement::Abandon() {
+  if (descriptor_ < 0) return;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  ::close(descriptor_);
+  descriptor_ = -1;
+  if (!temporary_.empty()) ForgetTemporary(temporary_);
+  temporary_.clear();
+}
+
+int HostReplacement::Begin(const std::string& hostPath, ReplaceStyle style, std::string& reason) {
+  Abandon();
+  code_ = 0;
+  target_ = hostPath;
   mode_t mode = style == ReplaceStyle::Private ? 0600 : NewFileMode();
   if (style == ReplaceStyle::UserOutput) {
-    target = ReplaceTarget(hostPath);
+    target_ = ReplaceTarget(hostPath);
     struct stat info;
-    if (::stat(target.c_str(), &info) == 0) {
+    if (::stat(target_.c_str(), &info) == 0) {
       if (S_ISDIR(info.st_mode)) {
         reason = std::strerror(EISDIR);
-        return ErrAccessDenied;
+        return code_ = ErrAccessDenied;
       }
       if (!S_ISREG(info.st_mode)) {
         // A device, FIFO or socket cannot be replaced; it is what the user
         // wants written.
-        int descriptor = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0) {
+        descriptor_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (descriptor_ < 0) {
           reason = std::strerror(errno);
-          return DosErrorFromErrno(errno, true);
+          return code_ = DosErrorFromErrno(errno, true);
         }
-        return CloseWritten(descriptor, WriteAndSync(descriptor, bytes, false, reason), reason);
+        return 0;
       }
       mode = info.st_mode & 07777;
     }
   }
-  RemoveOwnLeftoversOf(target);
-  std::string temporary;
-  int descriptor = MakeTemporaryBeside(target, temporary, mode);
-  if (descriptor < 0) {
+  RemoveOwnLeftoversOf(target_);
+  descriptor_ = MakeTemporaryBeside(target_, temporary_, mode);
+  if (descriptor_ < 0) {
     reason = std::strerror(errno);
-    return OpenErrorCode(errno, target, true);
+    temporary_.clear();
+    return code_ = OpenErrorCode(errno, target_, true);
   }
-  if (style == ReplaceStyle::Private) ::fchmod(descriptor, 0600);
-  int code = WriteAndSync(descriptor, bytes, true, reason);
+  if (style == ReplaceStyle::Private) ::fchmod(descriptor_, 0600);
+  return 0;
+}
+
+int HostReplacement::Append(std::string_view bytes, std::string& reason) {
+  if (code_ != 0) return code_;
+  if (descriptor_ < 0) {
+    reason = std::strerror(EBADF);
+    return code_ = ErrDiskWrite;
+  }
+  code_ = WriteAndSync(descriptor_, bytes, false, reason);
+  return code_;
+}
+
+int HostReplacement::Finish(std::string& reason) {
+  if (descriptor_ < 0) {
+    if (code_ == 0) {
+      reason = std::strerror(EBADF);
+      code_ = ErrDiskWrite;
+    }
+    return code_;
+  }
+  int code = code_;
+  if (temporary_.empty()) {
+    // Written directly: nothing to sync or rename.
+    code = CloseWritten(descriptor_, code, reason);
+    descriptor_ = -1;
+    return code_ = code;
+  }
+  if (code == 0) code = WriteAndSync(descriptor_, {}, true, reason);
   // Renamed while still open and locked: no clearing of leftovers can take it first.
-  if (code == 0 && RenameFile(temporary.c_str(), target.c_str()) != 0) {
+  if (code == 0 && RenameFile(temporary_.c_str(), target_.c_str()) != 0) {
     reason = std::strerror(errno);
     code = DosErrorFromErrno(errno, true);
   }
-  if (code != 0) ::unlink(temporary.c_str());
-  code = CloseWritten(descriptor, code, reason);
-  ForgetTemporary(temporary);
-  if (code == 0) FsyncDirectoryOf(target);
-  return code;
+  if (code != 0) ::unlink(temporary_.c_str());
+  code = CloseWritten(descriptor_, code, reason);
+  descriptor_ = -1;
+  ForgetTemporary(temporary_);
+  temporary_.clear();
+  if (code == 0) FsyncDirectoryOf(target_);
+  return code_ = code;
+}
+
+int ReplaceHostFile(const std::string& hostPath, std::string_view bytes, ReplaceStyle style,
+                    std::string& reason) {
+  HostReplacement replacement;
+  if (int code = replacement.Begin(hostPath, style, reason)) return code;
+  if (int code = replacement.Append(bytes, reason)) return code;
+  return replacement.Finish(reason);
+}
+
+namespace {
+
+// A scratch file's stream: its buffer over the unnamed file, closed with it.
+class ScratchStream : public std::iostream {
+ public:
+  explicit ScratchStream(std::FILE* file)
+      : std::iostream(nullptr), file_(file), buffer_(file, std::ios::in | std::ios::out, 1 << 16) {
+    rdbuf(&buffer_);
+  }
+  ~ScratchStream() override {
+    buffer_.close();
+    std::fclose(file_);
+  }
+  ScratchStream(const ScratchStream&) = delete;
+  ScratchStream& operator=(const ScratchStream&) = delete;
+
+ private:
+  std::FILE* file_;
+  __gnu_cxx::stdio_filebuf<char> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<std::iostream> OpenScratchFile(std::string& reason) {
+  // tmpfile: unnamed in the system's temporary directory, gone when closed
+  // or when the program ends in any way.
+  std::FILE* file = std::tmpfile();
+  if (!file) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<ScratchStream>(file);
 }
 
 int WriteNewHostFile(const std::string& hostPath, std::string_view bytes, int& errnoValue) {

@@ -5,6 +5,8 @@
 // is matched to the one directory entry equal to it letter case aside.
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +97,33 @@ enum class ReplaceStyle : std::uint8_t {
 // failure a replaced file is as it was and no temporary is left.
 int ReplaceHostFile(const std::string& hostPath, std::string_view bytes, ReplaceStyle style,
                     std::string& reason);
+
+// ReplaceHostFile in steps, for an output written while it is made: Begin
+// opens what ReplaceHostFile would write to (the device itself, or a
+// registered temporary beside the file), Append writes, Finish syncs,
+// renames and closes. Each returns 0 or the DOS code (the first failure
+// stays); destroyed before Finish, it takes its temporary back.
+class HostReplacement {
+ public:
+  HostReplacement() = default;
+  ~HostReplacement();
+  HostReplacement(const HostReplacement&) = delete;
+  HostReplacement& operator=(const HostReplacement&) = delete;
+  int Begin(const std::string& hostPath, ReplaceStyle style, std::string& reason);
+  int Append(std::string_view bytes, std::string& reason);
+  int Finish(std::string& reason);
+
+ private:
+  void Abandon();
+  std::string target_, temporary_;
+  int descriptor_ = -1;
+  int code_ = 0;
+};
+
+// A scratch file for the run's own use, written and read back: unnamed, so
+// it is gone when closed or when the program ends in any way. Null, with
+// the reason, when none can be made.
+std::unique_ptr<std::iostream> OpenScratchFile(std::string& reason);
 
 // Whether the user may replace the file: write access to it and to the
 // directory that holds it, links followed, and no directory under the name.

@@ -9,6 +9,19 @@
 
 namespace {
 
+// A value from 0 up written right-aligned in width columns, pad in front:
+// printf's "%*ld" and "%0*ld" for the values a date or a time can hold.
+void PutDigits(char*& p, long value, int width, char pad) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (int k = n; k < width; ++k) *p++ = pad;
+  while (n > 0) *p++ = digits[--n];
+}
+
 // Int(x): x truncated toward zero, still a real. Frac(x) = x - Int(x).
 double Int(double x) { return std::trunc(x); }
 double Frac(double x) { return x - std::trunc(x); }
@@ -81,8 +94,21 @@ FixedText<11> CalendarDateText(double julianDate) {
           ? MonthAbbreviations.substr(static_cast<std::size_t>(3 * month - 1), 3)
           : std::string_view("   ");
   char text[48];
-  int length = std::snprintf(text, sizeof text, "%2ld %.3s %4ld", static_cast<long>(Trunc(day)),
-                             monthText.data(), static_cast<long>(Trunc(year)));
+  int length = 0;
+  const long dayNumber = static_cast<long>(Trunc(day)), yearNumber = static_cast<long>(Trunc(year));
+  if (dayNumber >= 0 && dayNumber <= 99 && yearNumber >= 0 && yearNumber <= 9999) {
+    // "%2ld %.3s %4ld" by hand: every schedule line has one.
+    char* p = text;
+    PutDigits(p, dayNumber, 2, ' ');
+    *p++ = ' ';
+    for (char letter : monthText.substr(0, 3)) *p++ = letter;
+    *p++ = ' ';
+    PutDigits(p, yearNumber, 4, ' ');
+    length = static_cast<int>(p - text);
+  } else {
+    length =
+        std::snprintf(text, sizeof text, "%2ld %.3s %4ld", dayNumber, monthText.data(), yearNumber);
+  }
   FixedText<11> result(std::string_view(text, length > 0 ? static_cast<std::size_t>(length) : 0));
   if (result.Size() > 0 && result[0] == ' ') result[0] = '0';
   return result;
@@ -99,7 +125,13 @@ FixedText<6> ClockTimeText(double julianDate) {
   std::int32_t n = 1000000 + 10000 * hh + 100 * mm;
   std::int32_t v = Trunc(std::nearbyint(n + s));  // nearest, ties to even
   char text[16];
-  int length = std::snprintf(text, sizeof text, "%07ld", static_cast<long>(v));
+  int length = 7;
+  if (v >= 0 && v <= 9999999) {
+    char* p = text;
+    PutDigits(p, v, 7, '0');
+  } else {
+    length = std::snprintf(text, sizeof text, "%07ld", static_cast<long>(v));
+  }
   // The leading 1 of 1000000 is dropped, leaving hhmmss.
   if (length < 1) return FixedText<6>();
   return FixedText<6>(std::string_view(text + 1, static_cast<std::size_t>(length - 1)));

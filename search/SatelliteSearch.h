@@ -407,42 +407,77 @@ inline void KeepPlace(const Look& look, SatellitePlace& place) {
   for (int i = 0; i < 3; ++i) place.Km[i] = look.SatelliteKm[i];
 }
 
-// Every candidate of one satellite through the window, in the order found:
-// the first interval 0.55 of a period either side of the window start, then
-// on from each maximum by half a period. A rejected candidate (too short,
-// say) is skipped and the search goes on up to the window's stop, after a
-// listed pass as before the first.
+// Where one satellite's search stands between two candidates: a plain value,
+// so the search can stop after any candidate and go on later (the streaming
+// schedule searches in time slices).
+struct SearchCursor {
+  bool Started = false;
+  bool Ended = false;
+  double SearchStart = 0.0, SearchEnd = 0.0;  // the interval of the next maximum search
+  std::vector<std::string> Pending;           // messages since the last candidate kept
+};
+
+// The next candidate of one satellite's sequence into `kept`; false when the
+// sequence has ended (cursor.Pending then holds the messages of the searches
+// after the last candidate). The first interval is 0.55 of a period either
+// side of the window start, then on from each maximum by half a period. A
+// rejected candidate (too short, say) is still a candidate: the search goes
+// on up to the window's stop, after a listed pass as before the first.
+template <class Model>
+bool NextCandidate(const Model& model, const ObserverSite& site, const SearchWindow& window,
+                   SearchCursor& cursor, SatelliteSearch& out, SatelliteCandidate& kept) {
+  using namespace search_constants;
+  if (cursor.Ended) return false;
+  const double P = model.RevolutionDays();
+  if (!cursor.Started) {
+    cursor.Started = true;
+    if (!model.Searchable()) {
+      cursor.Ended = true;
+      return false;
+    }
+    cursor.SearchStart = static_cast<double>(static_cast<long double>(window.WindowStartJulian) -
+                                             HalfWidthFactor * static_cast<long double>(P));
+    cursor.SearchEnd = static_cast<double>(static_cast<long double>(window.WindowStartJulian) +
+                                           HalfWidthFactor * static_cast<long double>(P));
+  }
+  ModelObjective<Model> f{model, site, out, &cursor.Pending};
+  // A model that failed before stays failed: the objective starts afresh
+  // each call, so the failure is carried here.
+  if (out.ModelFailed) {
+    cursor.Ended = true;
+    return false;
+  }
+  RecordingSteps steps{out, &cursor.Pending};
+  Candidate c;
+  // A time that is not a number has no place in the schedule's order.
+  if (!SearchCandidate(f, steps, P, window, cursor.SearchStart, cursor.SearchEnd, c) ||
+      !std::isfinite(c.RiseTime) || !std::isfinite(c.SetTime)) {
+    cursor.Ended = true;
+    return false;
+  }
+  kept = SatelliteCandidate{};
+  kept.Accepted = CandidateAccepted(c, window);
+  kept.Pass.Rise = PointOf(c.RiseTime, c.AtRise);
+  kept.Pass.Closest = PointOf(c.ClosestTime, c.AtClosest);
+  kept.Pass.Set = PointOf(c.SetTime, c.AtSet);
+  kept.Pass.Note = c.RootNotBracketed ? "NRS" : "   ";
+  KeepPlace(c.AtRise, kept.Places.Rise);
+  KeepPlace(c.AtClosest, kept.Places.Closest);
+  KeepPlace(c.AtSet, kept.Places.Set);
+  kept.LineNotes = c.AtRise.Notes + c.AtSet.Notes;
+  kept.Messages.swap(cursor.Pending);
+  if (!kept.Accepted && cursor.SearchStart >= window.WindowStopJulian) cursor.Ended = true;
+  return true;
+}
+
+// Every candidate of one satellite through the window, in the order found.
 template <class Model>
 void SearchSatellite(const Model& model, const ObserverSite& site, const SearchWindow& window,
                      SatelliteSearch& out) {
-  using namespace search_constants;
   out = SatelliteSearch{};
-  if (!model.Searchable()) return;
-  const double P = model.RevolutionDays();
-  double searchStart = static_cast<double>(static_cast<long double>(window.WindowStartJulian) -
-                                           HalfWidthFactor * static_cast<long double>(P));
-  double searchEnd = static_cast<double>(static_cast<long double>(window.WindowStartJulian) +
-                                         HalfWidthFactor * static_cast<long double>(P));
-  std::vector<std::string> pending;
-  ModelObjective<Model> f{model, site, out, &pending};
-  RecordingSteps steps{out, &pending};
-  for (;;) {
-    Candidate c;
-    if (!SearchCandidate(f, steps, P, window, searchStart, searchEnd, c)) break;
-    // A time that is not a number has no place in the schedule's order.
-    if (!std::isfinite(c.RiseTime) || !std::isfinite(c.SetTime)) break;
-    SatelliteCandidate& kept = out.Candidates.emplace_back();
-    kept.Accepted = CandidateAccepted(c, window);
-    kept.Pass.Rise = PointOf(c.RiseTime, c.AtRise);
-    kept.Pass.Closest = PointOf(c.ClosestTime, c.AtClosest);
-    kept.Pass.Set = PointOf(c.SetTime, c.AtSet);
-    kept.Pass.Note = c.RootNotBracketed ? "NRS" : "   ";
-    KeepPlace(c.AtRise, kept.Places.Rise);
-    KeepPlace(c.AtClosest, kept.Places.Closest);
-    KeepPlace(c.AtSet, kept.Places.Set);
-    kept.LineNotes = c.AtRise.Notes + c.AtSet.Notes;
-    kept.Messages.swap(pending);
-    if (!kept.Accepted && searchStart >= window.WindowStopJulian) break;
-  }
-  out.EndMessages.swap(pending);
+  SearchCursor cursor;
+  SatelliteCandidate kept;
+  while (NextCandidate(model, site, window, cursor, out, kept))
+    out.Candidates.push_back(std::move(kept));
+  out.EndMessages.swap(cursor.Pending);
 }

@@ -72,21 +72,37 @@ SkyAsk SkyOf(const ScheduleRequest& request, const RequestSite& site) {
   return sky;
 }
 
-// The visibility of every listed candidate of one satellite, from a copy of
-// the model the search used: whatever a model keeps from one position to
-// the next stays as the search left it.
+// The visibility of listed passes of element set `set`, one after another
+// on one copy of a model (whatever a model keeps from one position to the
+// next stays as the passes before left it).
 template <class Model>
-void FillVisibility(const Model& model, const SkyAsk& sky, std::size_t set,
-                    SatelliteSearch& search) {
-  Model orbit = model;
-  const SatelliteLook look = [&orbit, &sky](double julianDate, SkyPlace& place) {
+class PassSky {
+ public:
+  PassSky(const Model& model, const SkyAsk& sky, std::size_t set) : orbit_(model), sky_(sky) {
+    limits_.MinimumElevation = sky.MinimumElevation;
+    limits_.Look = &look_;
+    if (sky.StandardMagnitudes && set < sky.StandardMagnitudes->size())
+      limits_.StandardMagnitude = (*sky.StandardMagnitudes)[set];
+  }
+  PassSky(const PassSky&) = delete;
+  PassSky& operator=(const PassSky&) = delete;
+
+  PassVisibility Of(const ScheduledPass& pass, const PassPlaces* places) const {
+    return FindPassVisibility(pass.Rise, pass.Closest, pass.Set, sky_.Site, sky_.TwilightLimit,
+                              position_, places, &limits_);
+  }
+
+ private:
+  Model orbit_;
+  const SkyAsk& sky_;
+  const SatelliteLook look_ = [this](double julianDate, SkyPlace& place) {
     Vector4 at;
     int notes = 0;
     std::string failure;
-    if (!orbit.Position(julianDate, at, notes, failure)) return false;
-    SiteAt site = ObserverPositionAt(sky.Observer, orbit.EpochJulian(), orbit.EpochGreenwichAngle(),
-                                     julianDate);
-    LookComponents seen = LookFrom(sky.Observer, site, at);
+    if (!orbit_.Position(julianDate, at, notes, failure)) return false;
+    SiteAt site = ObserverPositionAt(sky_.Observer, orbit_.EpochJulian(),
+                                     orbit_.EpochGreenwichAngle(), julianDate);
+    LookComponents seen = LookFrom(sky_.Observer, site, at);
     place.SatelliteKm[0] = at.x;
     place.SatelliteKm[1] = at.y;
     place.SatelliteKm[2] = at.z;
@@ -98,26 +114,28 @@ void FillVisibility(const Model& model, const SkyAsk& sky, std::size_t set,
     place.RangeKm = seen.Range;
     return true;
   };
-  SpanLimits limits;
-  limits.MinimumElevation = sky.MinimumElevation;
-  limits.Look = &look;
-  if (sky.StandardMagnitudes && set < sky.StandardMagnitudes->size())
-    limits.StandardMagnitude = (*sky.StandardMagnitudes)[set];
-  const SatellitePosition position = [&orbit](double julianDate, double positionKm[3]) {
+  const SatellitePosition position_ = [this](double julianDate, double positionKm[3]) {
     Vector4 at;
     int notes = 0;
     std::string failure;
-    if (!orbit.Position(julianDate, at, notes, failure)) return false;
+    if (!orbit_.Position(julianDate, at, notes, failure)) return false;
     positionKm[0] = at.x;
     positionKm[1] = at.y;
     positionKm[2] = at.z;
     return true;
   };
+  SpanLimits limits_;
+};
+
+// The visibility of every listed candidate of one satellite, from a copy of
+// the model the search used.
+template <class Model>
+void FillVisibility(const Model& model, const SkyAsk& sky, std::size_t set,
+                    SatelliteSearch& search) {
+  const PassSky<Model> passSky(model, sky, set);
   for (SatelliteCandidate& candidate : search.Candidates) {
     if (!candidate.Accepted) continue;
-    ScheduledPass& pass = candidate.Pass;
-    pass.Visibility = FindPassVisibility(pass.Rise, pass.Closest, pass.Set, sky.Site,
-                                         sky.TwilightLimit, position, &candidate.Places, &limits);
+    candidate.Pass.Visibility = passSky.Of(candidate.Pass, &candidate.Places);
   }
 }
 
@@ -159,6 +177,15 @@ void SearchAll(const std::vector<Model>& models, const ObserverSite& site,
       },
       idle ? std::function<void()>([&] { idle(iterations.load(std::memory_order_relaxed)); })
            : std::function<void()>());
+}
+
+template <class Model>
+PassVisibility OnePassVisibility(const ScheduleRequest& request, std::size_t site,
+                                 const Model& model, const ScheduledPass& pass,
+                                 const PassPlaces& places) {
+  const SkyAsk sky = SkyOf(request, request.Sites.at(site));
+  const PassSky<Model> passSky(model, sky, pass.ElementSet);
+  return passSky.Of(pass, &places);
 }
 
 // SGP4's complete search: each satellite once for every site listed, its
@@ -213,6 +240,18 @@ SiteSchedule MergedSite(const ScheduleRequest& request, std::size_t site,
 }
 
 }  // namespace
+
+PassVisibility ListedPassVisibility(const ScheduleRequest& request, std::size_t site,
+                                    const SgpModel& model, const ScheduledPass& pass,
+                                    const PassPlaces& places) {
+  return OnePassVisibility(request, site, model, pass, places);
+}
+
+PassVisibility ListedPassVisibility(const ScheduleRequest& request, std::size_t site,
+                                    const Sgp4Model& model, const ScheduledPass& pass,
+                                    const PassPlaces& places) {
+  return OnePassVisibility(request, site, model, pass, places);
+}
 
 std::vector<SatelliteSearch> SearchSiteSatellites(const ScheduleRequest& request,
                                                   const PreparedSets& sets, std::size_t site,

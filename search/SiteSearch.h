@@ -36,6 +36,16 @@ std::vector<SatelliteSearch> SearchSiteSatellites(
     const ScheduleRequest& request, const PreparedSets& sets, std::size_t site, WorkerPool& pool,
     const std::function<void(std::uint64_t)>& idle = {});
 
+// The visibility of a listed pass (pass.ElementSet names its set) at a
+// site of the request, on a copy of the set's model, as the search of whole
+// sites works it out.
+PassVisibility ListedPassVisibility(const ScheduleRequest& request, std::size_t site,
+                                    const SgpModel& model, const ScheduledPass& pass,
+                                    const PassPlaces& places);
+PassVisibility ListedPassVisibility(const ScheduleRequest& request, std::size_t site,
+                                    const Sgp4Model& model, const ScheduledPass& pass,
+                                    const PassPlaces& places);
+
 // The merged schedule of one site, with the model's failures as warnings.
 SiteSchedule SearchSite(const ScheduleRequest& request, const PreparedSets& sets, std::size_t site,
                         WorkerPool& pool, const std::function<void(std::uint64_t)>& idle = {},

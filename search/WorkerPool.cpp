@@ -35,6 +35,11 @@ WorkerPool::WorkerPool(int threads) {
 }
 
 WorkerPool::~WorkerPool() {
+  // A batch still running uses the caller's data: it ends first.
+  try {
+    Wait();
+  } catch (...) {
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -78,14 +83,44 @@ void WorkerPool::Work() {
 
 void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& task,
                      const std::function<void()>& idle, int idleMilliseconds) {
+  Wait();
   if (count == 0) return;
   auto batch = std::make_shared<Batch>();
   batch->Task = &task;
   batch->Count = count;
-  std::unique_lock<std::mutex> lock(mutex_);
+  Begin(batch);
+  Finish(batch, idle, idleMilliseconds);
+}
+
+void WorkerPool::Start(std::size_t count, std::function<void(std::size_t)> task) {
+  Wait();
+  if (count == 0) return;
+  auto batch = std::make_shared<Batch>();
+  batch->Owned = std::move(task);
+  batch->Task = &batch->Owned;
+  batch->Count = count;
+  Begin(batch);
+  started_ = std::move(batch);
+}
+
+void WorkerPool::Wait(const std::function<void()>& idle, int idleMilliseconds) {
+  if (!started_) return;
+  std::shared_ptr<Batch> batch = std::move(started_);
+  started_.reset();
+  Finish(batch, idle, idleMilliseconds);
+}
+
+void WorkerPool::Begin(const std::shared_ptr<Batch>& batch) {
+  std::lock_guard<std::mutex> lock(mutex_);
   batch_ = batch;
   ++generation_;
   start_.notify_all();
+}
+
+void WorkerPool::Finish(const std::shared_ptr<Batch>& batch, const std::function<void()>& idle,
+                        int idleMilliseconds) {
+  const std::size_t count = batch->Count;
+  std::unique_lock<std::mutex> lock(mutex_);
   // Done when every index is taken and no worker is still inside the batch.
   auto done = [&] {
     return batch->Next.load(std::memory_order_relaxed) >= count && batch->Busy == 0;

@@ -28,10 +28,18 @@ class WorkerPool {
   void Run(std::size_t count, const std::function<void(std::size_t)>& task,
            const std::function<void()>& idle = {}, int idleMilliseconds = 25);
 
+  // The same in two halves, so the calling thread can work beside the
+  // batch: Start hands it to the workers and returns at once (the pool
+  // keeps its own copy of task); Wait returns when it is done. One batch at
+  // a time: Start waits for the one before first.
+  void Start(std::size_t count, std::function<void(std::size_t)> task);
+  void Wait(const std::function<void()>& idle = {}, int idleMilliseconds = 25);
+
  private:
   // One call of Run: a worker that wakes late still holds its own batch,
   // whose indexes are all taken, and never the next one's counter.
   struct Batch {
+    std::function<void(std::size_t)> Owned;  // the task of Start
     const std::function<void(std::size_t)>* Task = nullptr;
     std::size_t Count = 0;
     std::atomic<std::size_t> Next{0};
@@ -39,12 +47,16 @@ class WorkerPool {
     std::exception_ptr Failure;
   };
   void Work();
+  void Begin(const std::shared_ptr<Batch>& batch);
+  void Finish(const std::shared_ptr<Batch>& batch, const std::function<void()>& idle,
+              int idleMilliseconds);
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable start_, finished_;
   std::shared_ptr<Batch> batch_;
-  std::size_t generation_ = 0;  // batches started
+  std::shared_ptr<Batch> started_;  // Start's batch until Wait
+  std::size_t generation_ = 0;      // batches started
   bool stopping_ = false;
 };
 

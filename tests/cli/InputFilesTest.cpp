@@ -94,6 +94,24 @@ TEST(ElementSets, SeveralThousandEntriesLoadWithNoLimit) {
   EXPECT_EQ(sets[4999].Numbers.CatalogueNumber, 5000);
   for (const RequestElementSet& set : sets) ASSERT_FALSE(ChecksumFails(set)) << set.Name;
 
+  // Read on a pool, after sets already there: the same entries in the same
+  // places, every field.
+  WorkerPool pool(8);
+  std::vector<RequestElementSet> onPool(1);
+  ElementSetsFromText(text, "BIG.TLE", onPool, &pool);
+  ASSERT_EQ(onPool.size(), sets.size() + 1);
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    const RequestElementSet &a = sets[k], &b = onPool[k + 1];
+    ASSERT_EQ(a.Name, b.Name);
+    ASSERT_EQ(a.ReportName.View(), b.ReportName.View());
+    ASSERT_EQ(a.Line1.View(), b.Line1.View());
+    ASSERT_EQ(a.Line2.View(), b.Line2.View());
+    ASSERT_EQ(a.Catalogue, b.Catalogue);
+    ASSERT_EQ(a.FirstLine, b.FirstLine);
+    ASSERT_EQ(a.Numbers.EpochJulian, b.Numbers.EpochJulian);
+    ASSERT_EQ(a.Numbers.CatalogueNumber, b.Numbers.CatalogueNumber);
+  }
+
   std::vector<RequestElementSet> chosen;
   std::string unmatched;
   ASSERT_TRUE(SelectElementSets(sets, {"sat 4321", "163"}, chosen, unmatched));

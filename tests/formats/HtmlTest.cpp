@@ -172,10 +172,7 @@ TEST_P(NightPage, TracksRunFromRiseToSetThroughTheHighestPoint) {
         PointsOf(AttributeOf(page.Select(".//polyline[@class='track']", plot)[0], "points"));
     SCOPED_TRACE(AttributeOf(plot, "data-catalogue") + " " + AttributeOf(plot, "data-rise"));
 
-    double seconds = (p->Set - p->Rise) * 86400.0;
-    std::size_t wanted = static_cast<std::size_t>(std::ceil(seconds / TrackStepSeconds)) + 1;
-    EXPECT_GE(track.size(), std::min<std::size_t>(std::max<std::size_t>(wanted, TrackMinimumPoints),
-                                                  TrackMaximumPoints));
+    EXPECT_GE(track.size(), static_cast<std::size_t>(TrackMinimumPoints));
     EXPECT_LE(track.size(), static_cast<std::size_t>(TrackMaximumPoints));
 
     double az, el;
@@ -397,7 +394,7 @@ TEST(IsoSecondText, RoundsToTheNearestSecondAcrossDaysAndYears) {
   for (const auto& c : cases) EXPECT_EQ(IsoSecondText(c.JulianDate), c.Text) << c.JulianDate;
 }
 
-TEST(TrackTimes, EvenStepsOfTenSecondsAtMostWithTheExactPointsIn) {
+TEST(TrackTimes, ThirtyEvenPointsWithTheExactPointsIn) {
   auto pass = [](double minutes, double closestFraction) {
     ScheduledPass p;
     p.Rise.Time = 2461399.25;
@@ -409,11 +406,12 @@ TEST(TrackTimes, EvenStepsOfTenSecondsAtMostWithTheExactPointsIn) {
     double Minutes;
     std::size_t AtLeast, AtMost;
   } cases[] = {
-      {0.5, 30, 31},     // a short pass still has 30 points
-      {4.0, 30, 31},     // 25 steps of ten seconds would do: 30
-      {10.0, 61, 62},    // 600 s: 60 steps and the closest approach
-      {66.5, 400, 400},  // needs 400 steps: the cap
-      {600.0, 400, 400},
+      // The track starts from 30 even points and the closest approach; more
+      // go in only where the true track bends away (the page's tests).
+      {0.5, 31, 31},
+      {4.0, 31, 31},
+      {10.0, 31, 31},
+      {600.0, 31, 31},
   };
   for (const auto& c : cases) {
     ScheduledPass p = pass(c.Minutes, 0.3712);
@@ -430,9 +428,7 @@ TEST(TrackTimes, EvenStepsOfTenSecondsAtMostWithTheExactPointsIn) {
       EXPECT_GT(t[k], t[k - 1]);
       step = std::max(step, (t[k] - t[k - 1]) * 86400.0);
     }
-    if (t.size() < static_cast<std::size_t>(TrackMaximumPoints)) {
-      EXPECT_LE(step, TrackStepSeconds + 0.001);  // a millisecond of day-fraction rounding
-    }
+    EXPECT_LE(step, c.Minutes * 60.0 / (TrackMinimumPoints - 1) + 0.001);
   }
 
   // The visible span's ends are points of the track when asked for.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,69 @@ TEST_F(FilesTest, FailuresEndTheProgramWithTheRunTimeErrorLineAndCode) {
     CloseText(file);
   }
   EXPECT_FALSE(TryOpenText(file, "NONE.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+Names EntriesOf(const std::filesystem::path& directory) {
+  Names names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(HostReplacement, TheOldFileStaysWholeUntilFinishedAndAnUnfinishedOneLeavesNothing) {
+  TempWorkDir dir;
+  const std::string path = (dir.Path() / "OUT.CSV").string();
+  dir.Write("OUT.CSV", "old\r\n");
+  ::chmod(path.c_str(), 0640);
+  std::string reason;
+  {
+    HostReplacement file;
+    ASSERT_EQ(file.Begin(path, ReplaceStyle::UserOutput, reason), 0) << reason;
+    ASSERT_EQ(file.Append("new ", reason), 0);
+    ASSERT_EQ(file.Append("rows\r\n", reason), 0);
+    EXPECT_EQ(dir.Read("OUT.CSV"), "old\r\n");  // written beside it meanwhile
+    EXPECT_EQ(EntriesOf(dir.Path()).size(), 2u);
+  }  // never finished: taken back
+  EXPECT_EQ(dir.Read("OUT.CSV"), "old\r\n");
+  EXPECT_EQ(EntriesOf(dir.Path()), Names{"OUT.CSV"});
+
+  HostReplacement file;
+  ASSERT_EQ(file.Begin(path, ReplaceStyle::UserOutput, reason), 0) << reason;
+  ASSERT_EQ(file.Append("new rows\r\n", reason), 0);
+  ASSERT_EQ(file.Finish(reason), 0) << reason;
+  EXPECT_EQ(dir.Read("OUT.CSV"), "new rows\r\n");
+  EXPECT_EQ(EntriesOf(dir.Path()), Names{"OUT.CSV"});
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);  // the replaced file's permission bits
+
+  // A directory under the name is refused at the start, and stays.
+  std::filesystem::create_directory(dir.Path() / "DIR");
+  HostReplacement refused;
+  EXPECT_NE(refused.Begin((dir.Path() / "DIR").string(), ReplaceStyle::UserOutput, reason), 0);
+  EXPECT_NE(refused.Append("x", reason), 0);
+  EXPECT_NE(refused.Finish(reason), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "DIR"));
+}
+
+TEST(HostReplacement, ScratchFilesAreReadBackAndLeaveNoName) {
+  std::string reason;
+  std::unique_ptr<std::iostream> scratch = OpenScratchFile(reason);
+  ASSERT_TRUE(scratch) << reason;
+  std::string big(300000, 'x');
+  big += "end";
+  *scratch << big;
+  scratch->flush();
+  scratch->seekg(0);
+  std::string back(big.size(), '\0');
+  scratch->read(back.data(), static_cast<std::streamsize>(back.size()));
+  EXPECT_EQ(scratch->gcount(), static_cast<std::streamsize>(big.size()));
+  EXPECT_EQ(back, big);
 }
 
 }  // namespace

@@ -455,6 +455,29 @@ TEST(BatchRun, AChecksumFailureIsWarnedAndTheSetStillUsed) {
 }
 
 // Several thousand entries: every one is loaded, whatever the files hold.
+TEST(BatchRun, EveryFormatIsTheSameFileOnAnyNumberOfWorkers) {
+  // The schedule is written while the workers search; the file is renamed
+  // into place only when complete, and the page's scratch files leave
+  // nothing behind.
+  TempWorkDir dir;
+  for (const char* format : {"report", "text", "csv", "json", "html"}) {
+    std::string first;
+    for (const char* jobs : {"1", "2", "8", "15"}) {
+      ProgramResult run = Zenplan(With(FixtureChoices(), {"--visible", "--format", format, "--jobs",
+                                                          jobs, "--output", "OUT"}),
+                                  dir.Path());
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"OUT"});
+      const std::string bytes = ReadWholeFile(dir.Path() / "OUT");
+      if (first.empty()) {
+        first = bytes;
+        EXPECT_GT(first.size(), 2000u) << format;
+      }
+      EXPECT_EQ(bytes, first) << format << " on " << jobs << " workers";
+    }
+  }
+}
+
 TEST(BatchRun, AWholeCatalogueOfThousandsOfEntries) {
   TempWorkDir dir;
   const std::string base = ReadWholeFile(Fixture / "SATS.TLE");
