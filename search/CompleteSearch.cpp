@@ -820,6 +820,9 @@ double CompleteKnotDays(const Sgp4Model& model) {
 
 bool CurvePositionAt(const Sgp4Model& model, double origin, double knotDays, double t,
                      double positionKm[3]) {
+  // A copy of its own: SGP4's integrator moves as it runs, whatever the
+  // check sees of that mutable member.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const Sgp4Model orbit = model;
   Positions positions(orbit, origin, knotDays);
   double v[3], failTime = 0.0;
@@ -868,6 +871,7 @@ void CompleteSearchSlice(const Sgp4Model& model, const std::vector<ObserverSite>
                          const SearchWindow& window, double sliceEnd, CompleteSearch& search,
                          std::vector<SatelliteSearch>& out) {
   // The model's own copy: its integrator keeps its last step.
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const Sgp4Model orbit = model;
   Scanner scanner(orbit, sites, window, search, out);
   scanner.Slice(sliceEnd);
