@@ -79,6 +79,23 @@ bool ReadInputFile(const std::string& path, std::string& bytes, FileError& error
   return error.Code == 0;
 }
 
+namespace {
+
+// A site line as read, the way the request carries it.
+RequestSite RequestSiteOf(const SiteLine& read) {
+  RequestSite site;
+  site.Name = read.SiteName;
+  site.LatitudeText = read.SiteLatitudeText;
+  site.LongitudeText = read.SiteLongitudeText;
+  site.HeightMetres = read.SiteHeightMetres;
+  site.Latitude = read.SiteLatitude;
+  site.Longitude = read.SiteLongitude;
+  site.HeightKm = read.SiteHeight;
+  return site;
+}
+
+}  // namespace
+
 bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, SiteLineError& error) {
   std::vector<std::string_view> lines = TextLines(bytes);
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -92,16 +109,7 @@ bool SitesFromText(std::string_view bytes, std::vector<RequestSite>& sites, Site
       error.Field = field;
       return false;
     }
-    SiteLine read = ReadSiteLine(line);
-    RequestSite site;
-    site.Name = read.SiteName;
-    site.LatitudeText = read.SiteLatitudeText;
-    site.LongitudeText = read.SiteLongitudeText;
-    site.HeightMetres = read.SiteHeightMetres;
-    site.Latitude = read.SiteLatitude;
-    site.Longitude = read.SiteLongitude;
-    site.HeightKm = read.SiteHeight;
-    sites.push_back(site);
+    sites.push_back(RequestSiteOf(ReadSiteLine(line)));
   }
   if (sites.empty()) {
     error.LineNumber = 0;
@@ -155,14 +163,7 @@ bool SiteFromCommandLine(const CommandLineSite& given, RequestSite& site, std::s
   std::snprintf(line, sizeof line, "%-20.20s00 %02d %02d %02d %c %03d %02d %02d %c %4lld",
                 name.c_str(), latD, latM, latS, given.LatitudeDegrees < 0.0 ? 'S' : 'N', lonD, lonM,
                 lonS, east < 0.0 ? 'W' : 'E', height);
-  SiteLine read = ReadSiteLine(line);
-  site.Name = read.SiteName;
-  site.LatitudeText = read.SiteLatitudeText;
-  site.LongitudeText = read.SiteLongitudeText;
-  site.HeightMetres = read.SiteHeightMetres;
-  site.Latitude = read.SiteLatitude;
-  site.Longitude = read.SiteLongitude;
-  site.HeightKm = read.SiteHeight;
+  site = RequestSiteOf(ReadSiteLine(line));
   if (!exact) {
     site.Latitude = DegreesToRadians(given.LatitudeDegrees);
     site.Longitude = DegreesToRadians(east < 0.0 ? 360.0 - (-east) : east);

@@ -53,6 +53,21 @@ bool CheckRanges(int year, int month, int day, int hour, int minute, std::string
   return false;
 }
 
+// The window screen's form, 24/1800 Dec 2026: true when the text has that
+// shape; then `read` tells whether its month is one (problem says why not).
+bool ReadScreenForm(std::string_view text, int& year, int& month, int& day, int& hour, int& minute,
+                    bool& read, std::string& problem) {
+  if (!(text.size() == 16 && text[2] == '/' && text[7] == ' ' && text[11] == ' ' &&
+        Digits(text, 0, 2, day) && Digits(text, 3, 2, hour) && Digits(text, 5, 2, minute) &&
+        Digits(text, 12, 4, year)))
+    return false;
+  std::string name{Upper(text[8]), Lower(text[9]), Lower(text[10])};
+  month = MonthOfAbbreviation(name);
+  read = month != 0;
+  if (!read) problem = "'" + std::string(text.substr(8, 3)) + "' is not a month (Jan ... Dec)";
+  return true;
+}
+
 }  // namespace
 
 bool ParseWindowTime(std::string_view text, WindowTime& time, std::string& problem) {
@@ -68,15 +83,8 @@ bool ParseWindowTime(std::string_view text, WindowTime& time, std::string& probl
     return true;
   }
   // 24/1800 Dec 2026
-  if (text.size() == 16 && text[2] == '/' && text[7] == ' ' && text[11] == ' ' &&
-      Digits(text, 0, 2, day) && Digits(text, 3, 2, hour) && Digits(text, 5, 2, minute) &&
-      Digits(text, 12, 4, year)) {
-    std::string name{Upper(text[8]), Lower(text[9]), Lower(text[10])};
-    month = MonthOfAbbreviation(name);
-    if (month == 0) {
-      problem = "'" + std::string(text.substr(8, 3)) + "' is not a month (Jan ... Dec)";
-      return false;
-    }
+  if (bool read = false; ReadScreenForm(text, year, month, day, hour, minute, read, problem)) {
+    if (!read) return false;
     if (!CheckRanges(year, month, day, hour, minute, problem)) return false;
     time = Made(year, month, day, hour, minute);
     return true;
@@ -168,15 +176,9 @@ bool ParseMoment(std::string_view text, const OutputZone* zone, std::int64_t now
       at = 19;
     }
     offsetText = text.substr(at);
-  } else if (text.size() == 16 && text[2] == '/' && text[7] == ' ' && text[11] == ' ' &&
-             Digits(text, 0, 2, day) && Digits(text, 3, 2, hour) && Digits(text, 5, 2, minute) &&
-             Digits(text, 12, 4, year)) {
-    std::string name{Upper(text[8]), Lower(text[9]), Lower(text[10])};
-    month = MonthOfAbbreviation(name);
-    if (month == 0) {
-      problem = "'" + std::string(text.substr(8, 3)) + "' is not a month (Jan ... Dec)";
-      return false;
-    }
+  } else if (bool read = false;
+             ReadScreenForm(text, year, month, day, hour, minute, read, problem)) {
+    if (!read) return false;
   } else {
     problem =
         "is not a time of the form now, 2026-12-24T18:00, 2026-12-24T18:00:30+01:00 or "

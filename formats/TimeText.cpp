@@ -153,17 +153,26 @@ CivilTime CivilTimeOf(double julianDate, const OutputZone* zone, bool millisecon
   return civil;
 }
 
-std::string OffsetText(int offsetSeconds) {
-  if (offsetSeconds == 0) return "Z";
+namespace {
+
+// +hh:mm (ISO 8601) or +hhmm (iCalendar), seconds only when the zone has them.
+std::string SignedOffset(int offsetSeconds, const char* separator) {
   int magnitude = std::abs(offsetSeconds);
   char text[24];
   if (magnitude % 60 != 0)
-    std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", offsetSeconds < 0 ? '-' : '+',
-                  magnitude / 3600, magnitude / 60 % 60, magnitude % 60);
+    std::snprintf(text, sizeof text, "%c%02d%s%02d%s%02d", offsetSeconds < 0 ? '-' : '+',
+                  magnitude / 3600, separator, magnitude / 60 % 60, separator, magnitude % 60);
   else
-    std::snprintf(text, sizeof text, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', magnitude / 3600,
-                  magnitude / 60 % 60);
+    std::snprintf(text, sizeof text, "%c%02d%s%02d", offsetSeconds < 0 ? '-' : '+',
+                  magnitude / 3600, separator, magnitude / 60 % 60);
   return text;
+}
+
+}  // namespace
+
+std::string OffsetText(int offsetSeconds) {
+  if (offsetSeconds == 0) return "Z";
+  return SignedOffset(offsetSeconds, ":");
 }
 
 namespace {
@@ -262,14 +271,4 @@ std::string CalendarWallText(double julianDate, const OutputZone& zone) {
   return CalendarText(CivilTimeOf(julianDate, &zone, false), false);
 }
 
-std::string CalendarOffsetText(int offsetSeconds) {
-  int magnitude = std::abs(offsetSeconds);
-  char text[24];
-  if (magnitude % 60 != 0)
-    std::snprintf(text, sizeof text, "%c%02d%02d%02d", offsetSeconds < 0 ? '-' : '+',
-                  magnitude / 3600, magnitude / 60 % 60, magnitude % 60);
-  else
-    std::snprintf(text, sizeof text, "%c%02d%02d", offsetSeconds < 0 ? '-' : '+', magnitude / 3600,
-                  magnitude / 60 % 60);
-  return text;
-}
+std::string CalendarOffsetText(int offsetSeconds) { return SignedOffset(offsetSeconds, ""); }
