@@ -38,20 +38,7 @@ enum class Variant { Plain, Marked, VisibleOnly };
 ScheduleRequest MixedRequest(OrbitModel model, Variant variant) {
   ScheduleRequest request;
   request.Sites = {SiteOf(Greenwich), SiteOf(SidingSpring)};
-  OrbitElements o;
-  for (int i = 1; i <= 40; ++i) {
-    if (i % 5 != 0) {
-      o.InclinationDeg = (i * 37) % 101;
-      o.NodeDeg = (i * 113) % 360;
-      o.PerigeeDeg = (i * 71) % 360;
-      o.MeanAnomalyDeg = (i * 29) % 360;
-      o.Eccentricity = ((i * 13) % 200) * 1e-4;
-      o.RevsPerDay = 11.0 + ((i * 7) % 55) * 0.1;
-      o.HalfMeanMotionRate = ((i * 3) % 10) * 1e-5;
-    }
-    o.Number = 40000 + i;
-    request.ElementSets.push_back(SetOf("VARIED", o));
-  }
+  request.ElementSets = VariedSets(40);
   const struct {
     const char* Name;
     OrbitElements Orbit;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "elements/ElementNumbers.h"
 #include "scheduler/ObserverDatabase.h"
@@ -33,4 +34,25 @@ inline RequestElementSet SetOf(std::string_view name, const OrbitElements& o) {
 inline RequestSite SiteOf(std::string_view line) {
   SetSiteFromLine(line);
   return CurrentSiteRequest().Sites[0];
+}
+
+// Varied near-Earth sets, every fifth one a copy of the one before under
+// another number, so that pairs rise at the same instant.
+inline std::vector<RequestElementSet> VariedSets(int count) {
+  std::vector<RequestElementSet> sets;
+  OrbitElements o;
+  for (int i = 1; i <= count; ++i) {
+    if (i % 5 != 0) {
+      o.InclinationDeg = (i * 37) % 101;
+      o.NodeDeg = (i * 113) % 360;
+      o.PerigeeDeg = (i * 71) % 360;
+      o.MeanAnomalyDeg = (i * 29) % 360;
+      o.Eccentricity = ((i * 13) % 200) * 1e-4;
+      o.RevsPerDay = 11.0 + ((i * 7) % 55) * 0.1;
+      o.HalfMeanMotionRate = ((i * 3) % 10) * 1e-5;
+    }
+    o.Number = 40000 + i;
+    sets.push_back(SetOf("VARIED", o));
+  }
+  return sets;
 }

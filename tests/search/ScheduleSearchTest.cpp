@@ -69,27 +69,6 @@ class ScheduleSearchTest : public MemoryScreenTest {
     request.MinimumDurationDays = durationMinutes / 1440.0;
   }
 
-  // A few hundred varied near-Earth sets, every fifth one a copy of the one
-  // before under another number, so that pairs rise at the same instant.
-  static std::vector<RequestElementSet> VariedSets(int count) {
-    std::vector<RequestElementSet> sets;
-    OrbitElements o;
-    for (int i = 1; i <= count; ++i) {
-      if (i % 5 != 0) {
-        o.InclinationDeg = (i * 37) % 101;
-        o.NodeDeg = (i * 113) % 360;
-        o.PerigeeDeg = (i * 71) % 360;
-        o.MeanAnomalyDeg = (i * 29) % 360;
-        o.Eccentricity = ((i * 13) % 200) * 1e-4;
-        o.RevsPerDay = 11.0 + ((i * 7) % 55) * 0.1;
-        o.HalfMeanMotionRate = ((i * 3) % 10) * 1e-5;
-      }
-      o.Number = 40000 + i;
-      sets.push_back(SetOf("VARIED", o));
-    }
-    return sets;
-  }
-
   ScheduleRequest VariedRequest(int count) {
     ScheduleRequest request;
     request.Sites = {SiteOf(Greenwich), SiteOf(SidingSpring)};
