@@ -46,40 +46,6 @@ std::string EntryName(const RequestElementSet& set) {
   return first == std::string::npos ? name : name + " (" + number.substr(first) + ")";
 }
 
-void WriteSchedule(const BatchOptions& options, const ScheduleRequest& request,
-                   const std::vector<SiteSchedule>& schedules, std::ostream& out) {
-  switch (options.Format) {
-    case OutputFormat::Report: {
-      ReportDates dates;
-      for (const SiteSchedule& schedule : schedules) WriteReportPage(request, schedule, dates, out);
-      break;
-    }
-    case OutputFormat::Text:
-      WriteTextSchedule(request, schedules, out);
-      break;
-    case OutputFormat::Calendar:
-      WriteCalendar(request, schedules, std::string("zenplan ") + ZenVersionText(), out);
-      break;
-    case OutputFormat::Csv:
-      WriteCsv(request, schedules, out);
-      break;
-    case OutputFormat::Json:
-      WriteJson(request, schedules, out);
-      break;
-    case OutputFormat::Html: {
-      TrackHandle track = PrepareTrack(request);
-      WriteHtmlPage(
-          request, schedules,
-          [&track](std::size_t set, std::size_t site, double julianDate, double& azimuth,
-                   double& elevation) {
-            return TrackLook(*track, set, site, julianDate, azimuth, elevation);
-          },
-          out);
-      break;
-    }
-  }
-}
-
 // An output stream in large writes through a host replacement; the first
 // write that fails is kept and the stream goes bad.
 class ReplacementBuffer : public std::streambuf {
@@ -124,17 +90,13 @@ std::unique_ptr<std::iostream> OpenScratch() {
   return file;
 }
 
-// The writer that streams the format, or none where the format is written
-// from the whole schedule (the calendar, the text on another clock, a plan
-// of the antenna, which weighs each site's passes together).
+// The writer that streams the format (a plan of the antenna goes over it).
 std::unique_ptr<StreamWriter> StreamWriterFor(const BatchOptions& options,
                                               const ScheduleRequest& request, std::ostream& out) {
-  if (options.Plan) return nullptr;
   switch (options.Format) {
     case OutputFormat::Report:
       return ReportStreamWriter(request, false, out);
     case OutputFormat::Text:
-      if (request.Zone) return nullptr;
       return ReportStreamWriter(request, true, out);
     case OutputFormat::Csv:
       return CsvStreamWriter(request, out);
@@ -143,9 +105,9 @@ std::unique_ptr<StreamWriter> StreamWriterFor(const BatchOptions& options,
     case OutputFormat::Html:
       return HtmlStreamWriter(request, out, OpenScratch);
     case OutputFormat::Calendar:
-      return nullptr;
+      return CalendarStreamWriter(request, std::string("zenplan ") + ZenVersionText(), out);
   }
-  return nullptr;
+  throw std::logic_error("no writer for the format");
 }
 
 }  // namespace
@@ -403,43 +365,33 @@ int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostre
   WorkerPool pool(ResolveJobs(request.Jobs));
   try {
     std::unique_ptr<StreamWriter> writer = StreamWriterFor(options, request, out);
-    if (writer) {
-      ScheduleStreamCalls calls = writer->Calls();
-      auto writerEnds = calls.SiteEnds;
-      calls.SiteEnds = [&](std::size_t site, const std::vector<SearchWarning>& warnings) {
-        noteFailures(warnings);
-        writerEnds(site, warnings);
-      };
-      auto writerFormats = calls.Format;
-      calls.Format = [&](std::size_t site, const ScheduledPass& pass, const LookAtTime& look,
-                         FormattedPass& formatted) {
-        if (listed(pass)) writerFormats(site, pass, look, formatted);
-      };
-      auto writerPasses = calls.Pass;
-      calls.Pass = [&](std::size_t site, const ScheduledPass& pass,
-                       const FormattedPass& formatted) {
-        if (listed(pass)) writerPasses(site, pass, formatted);
-      };
-      // The report lines carry the search's messages; the tables have no place for them.
-      if (tables)
-        calls.Message = [&](std::size_t, const std::string& text) { messages.push_back(text); };
-      writer->Begin();
-      totals = StreamSchedule(request, pool, calls);
-      writer->End();
-    } else {
-      std::vector<SiteSchedule> schedules = SearchSchedule(request);
-      for (SiteSchedule& schedule : schedules) {
-        std::erase_if(schedule.Entries, [&](const ScheduleEntry& entry) {
-          return !entry.IsMessage && !listed(entry.Pass);
-        });
-        noteFailures(schedule.Warnings);
-      }
-      if (options.Plan) {
-        TrackHandle track = PrepareTrack(request);
-        for (SiteSchedule& schedule : schedules) PlanSite(*track, plan, schedule, pool);
-      }
-      WriteSchedule(options, request, schedules, out);
+    // A plan weighs each site's passes together: it holds one site's at a time.
+    TrackHandle track;
+    if (options.Plan) {
+      track = PrepareTrack(request);
+      writer = PlannedStreamWriter(std::move(writer), *track, plan);
     }
+    ScheduleStreamCalls calls = writer->Calls();
+    auto writerEnds = calls.SiteEnds;
+    calls.SiteEnds = [&](std::size_t site, const std::vector<SearchWarning>& warnings) {
+      noteFailures(warnings);
+      writerEnds(site, warnings);
+    };
+    auto writerFormats = calls.Format;
+    calls.Format = [&](std::size_t site, const ScheduledPass& pass, const LookAtTime& look,
+                       FormattedPass& formatted) {
+      if (listed(pass)) writerFormats(site, pass, look, formatted);
+    };
+    auto writerPasses = calls.Pass;
+    calls.Pass = [&](std::size_t site, const ScheduledPass& pass, const FormattedPass& formatted) {
+      if (listed(pass)) writerPasses(site, pass, formatted);
+    };
+    // The report lines carry the search's messages; the tables have no place for them.
+    if (tables)
+      calls.Message = [&](std::size_t, const std::string& text) { messages.push_back(text); };
+    writer->Begin();
+    totals = StreamSchedule(request, pool, calls);
+    writer->End();
   } catch (const std::logic_error& error) {
     return fail(ExitInternal, error.what());
   } catch (const std::runtime_error& error) {

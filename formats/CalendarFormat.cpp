@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "formats/PassFields.h"
+#include "formats/StreamWriters.h"
 #include "formats/TextTools.h"
 #include "formats/TimeText.h"
 #include "model/Numeric.h"
@@ -160,60 +161,112 @@ std::string CalendarFold(std::string_view line) {
   return out;
 }
 
-void WriteCalendar(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
-                   std::string_view productVersion, std::ostream& out) {
-  const OutputZone* zone = request.Zone;
+namespace {
+
+void WriteCalendarHead(const ScheduleRequest& request, std::string_view productVersion,
+                       std::ostream& out) {
   WriteLine("BEGIN:VCALENDAR", out);
   WriteLine("VERSION:2.0", out);
   WriteLine("PRODID:-//Zenplan//" + std::string(productVersion) + "//EN", out);
   WriteLine("CALSCALE:GREGORIAN", out);
   WriteLine("METHOD:PUBLISH", out);
-  if (zone) WriteTimeZone(request, out);
+  if (request.Zone) WriteTimeZone(request, out);
+}
+
+void AppendLine(std::string_view line, std::string& out) { out += CalendarFold(line); }
+
+// One pass's VEVENT, folded, appended to out; site is the site's name.
+void AppendEvent(const ScheduleRequest& request, const std::string& site,
+                 const ScheduledPass& pass, std::string& out) {
+  const OutputZone* zone = request.Zone;
+  const RequestElementSet& set = request.ElementSets.at(pass.ElementSet);
+  const std::string name = ElementSetName(set);
+  const std::string catalogue = Cp437TextAsUtf8(TrimmedBlanks(set.Catalogue));
+  AppendLine("BEGIN:VEVENT", out);
+  // Catalogue, site and rise: the same pass keeps its UID from run to
+  // run, so a calendar that imports the file again updates it.
+  AppendLine("UID:" + UidPart(catalogue) + "-" + UidPart(site) + "-" +
+                 CalendarUtcText(pass.Rise.Time) + "@zenplan",
+             out);
+  // When the orbit the pass comes from was measured: a newer element
+  // set gives a newer stamp.
+  std::string stamp = CalendarUtcText(set.Numbers.EpochJulian);
+  AppendLine("DTSTAMP:" + (stamp.empty() ? CalendarUtcText(request.WindowStartJulian) : stamp),
+             out);
+  AppendLine(DateTimeLine("DTSTART", pass.Rise.Time, zone), out);
+  AppendLine(DateTimeLine("DTEND", pass.Set.Time, zone), out);
+  AppendLine("SUMMARY:" + CalendarEscape(name + ", highest " +
+                                         WholeDegrees(pass.Closest.Elevation, false) + "\xC2\xB0"),
+             out);
+  AppendLine("LOCATION:" + CalendarEscape(site), out);
+  std::string description = PointText("Rise", pass.Rise, zone) + "\n" +
+                            PointText("Highest", pass.Closest, zone) + "\n" +
+                            PointText("Set", pass.Set, zone);
+  const PassVisibility& v = pass.Visibility;
+  if (v.Visible)
+    description +=
+        "\nVisible " + ClockText(v.VisibleStart, zone) + " to " + ClockText(v.VisibleEnd, zone);
+  else
+    description += "\nNot visible (the satellite in the Earth's shadow or the sky too bright)";
+  if (std::isfinite(v.Magnitude))
+    description += "\nBrightest magnitude " + FixedDecimals(MagnitudeTenths(v.Magnitude), 1) +
+                   " at " + ClockText(v.MagnitudeTime, zone);
+  std::string note(TrimmedBlanks(pass.Note.View()));
+  if (!note.empty()) description += "\nNote " + note;
+  description += "\nCatalogue number " + catalogue;
+  AppendLine("DESCRIPTION:" + CalendarEscape(description), out);
+  AppendLine("TRANSP:TRANSPARENT", out);
+  AppendLine("END:VEVENT", out);
+}
+
+// The calendar while it is searched: its head (the zone's rules come from
+// the window alone) first, each event as its worker wrote it, then the end.
+class CalendarStream : public StreamWriter {
+ public:
+  CalendarStream(const ScheduleRequest& request, std::string_view productVersion,
+                 std::ostream& out)
+      : request_(request), version_(productVersion), out_(out) {
+    for (const RequestSite& site : request.Sites) sites_.push_back(SiteName(site));
+  }
+  void Begin() override { WriteCalendarHead(request_, version_, out_); }
+  void Format(std::size_t site, const ScheduledPass& pass, const LookAtTime&,
+              FormattedPass& out) const override {
+    AppendEvent(request_, sites_.at(site), pass, out.Bytes);
+  }
+  void SiteBegins(std::size_t) override {}
+  void Pass(std::size_t, const ScheduledPass&, const FormattedPass& bytes) override {
+    out_.write(bytes.Bytes.data(), static_cast<std::streamsize>(bytes.Bytes.size()));
+  }
+  void SiteEnds(std::size_t, const std::vector<SearchWarning>&) override {}
+  void End() override { WriteLine("END:VCALENDAR", out_); }
+
+ private:
+  const ScheduleRequest& request_;
+  const std::string version_;
+  std::ostream& out_;
+  std::vector<std::string> sites_;
+};
+
+}  // namespace
+
+void WriteCalendar(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+                   std::string_view productVersion, std::ostream& out) {
+  WriteCalendarHead(request, productVersion, out);
+  std::string event;
   for (const SiteSchedule& schedule : schedules) {
     const std::string site = SiteName(request.Sites.at(schedule.Site));
     for (const ScheduleEntry& entry : schedule.Entries) {
       if (entry.IsMessage) continue;
-      const ScheduledPass& pass = entry.Pass;
-      const RequestElementSet& set = request.ElementSets.at(pass.ElementSet);
-      const std::string name = ElementSetName(set);
-      const std::string catalogue = Cp437TextAsUtf8(TrimmedBlanks(set.Catalogue));
-      WriteLine("BEGIN:VEVENT", out);
-      // Catalogue, site and rise: the same pass keeps its UID from run to
-      // run, so a calendar that imports the file again updates it.
-      WriteLine("UID:" + UidPart(catalogue) + "-" + UidPart(site) + "-" +
-                    CalendarUtcText(pass.Rise.Time) + "@zenplan",
-                out);
-      // When the orbit the pass comes from was measured: a newer element
-      // set gives a newer stamp.
-      std::string stamp = CalendarUtcText(set.Numbers.EpochJulian);
-      WriteLine("DTSTAMP:" + (stamp.empty() ? CalendarUtcText(request.WindowStartJulian) : stamp),
-                out);
-      WriteLine(DateTimeLine("DTSTART", pass.Rise.Time, zone), out);
-      WriteLine(DateTimeLine("DTEND", pass.Set.Time, zone), out);
-      WriteLine(
-          "SUMMARY:" + CalendarEscape(name + ", highest " +
-                                      WholeDegrees(pass.Closest.Elevation, false) + "\xC2\xB0"),
-          out);
-      WriteLine("LOCATION:" + CalendarEscape(site), out);
-      std::string description = PointText("Rise", pass.Rise, zone) + "\n" +
-                                PointText("Highest", pass.Closest, zone) + "\n" +
-                                PointText("Set", pass.Set, zone);
-      const PassVisibility& v = pass.Visibility;
-      if (v.Visible)
-        description +=
-            "\nVisible " + ClockText(v.VisibleStart, zone) + " to " + ClockText(v.VisibleEnd, zone);
-      else
-        description += "\nNot visible (the satellite in the Earth's shadow or the sky too bright)";
-      if (std::isfinite(v.Magnitude))
-        description += "\nBrightest magnitude " + FixedDecimals(MagnitudeTenths(v.Magnitude), 1) +
-                       " at " + ClockText(v.MagnitudeTime, zone);
-      std::string note(TrimmedBlanks(pass.Note.View()));
-      if (!note.empty()) description += "\nNote " + note;
-      description += "\nCatalogue number " + catalogue;
-      WriteLine("DESCRIPTION:" + CalendarEscape(description), out);
-      WriteLine("TRANSP:TRANSPARENT", out);
-      WriteLine("END:VEVENT", out);
+      event.clear();
+      AppendEvent(request, site, entry.Pass, event);
+      out << event;
     }
   }
   WriteLine("END:VCALENDAR", out);
+}
+
+std::unique_ptr<StreamWriter> CalendarStreamWriter(const ScheduleRequest& request,
+                                                   std::string_view productVersion,
+                                                   std::ostream& out) {
+  return std::make_unique<CalendarStream>(request, productVersion, out);
 }

@@ -157,9 +157,14 @@ class JsonStream : public StreamWriter {
     out.Bytes.append(8, ' ');
     AppendNested(PassJson(request_, pass), 4, out.Bytes);
   }
+  void SitePlanned(std::size_t, double planValue) override {
+    planned_.Planned = true;
+    planned_.PlanValue = planValue;
+  }
   void SiteBegins(std::size_t site) override {
     std::string text = site ? ",\n    " : "    ";
-    AppendNested(SiteJson(request_, site, ordered_json::array()), 2, text);
+    AppendNested(SiteJson(request_, site, ordered_json::array(), &planned_), 2, text);
+    planned_ = SiteSchedule{};
     out_ << WithoutEnd(std::move(text), "[]\n    }");
     passes_ = 0;
   }
@@ -178,6 +183,7 @@ class JsonStream : public StreamWriter {
   const ScheduleRequest& request_;
   std::ostream& out_;
   std::size_t passes_ = 0;
+  SiteSchedule planned_;  // the site's plan, when one chose its passes
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "formats/StreamWriters.h"
 
+#include <cstring>
 #include <ostream>
+#include <stdexcept>
 #include <string_view>
 
 #include "formats/Report.h"
@@ -29,15 +31,30 @@ constexpr char DateBlanks[] = "             ";
 
 // The report's lines, or the text's. A worker writes each line with its
 // date; the writing thread blanks the date where it repeats the line
-// before's (across sites, as the report does).
+// before's (across sites, as the report does). The text on a zone's clock
+// writes its times, and so compares its dates, on that clock.
 class ReportStream : public StreamWriter {
  public:
   ReportStream(const ScheduleRequest& request, bool text, std::ostream& out)
-      : request_(request), text_(text), out_(out) {}
+      : request_(request), text_(text), out_(out) {
+    if (text_ && request.Zone) {
+      zoned_ = std::make_unique<ScheduleRequest>(TextRequestOnZoneClock(request));
+      zoneLine_ = TextZoneLine(*request.Zone);
+      titleLines_ = ReportSiteTitle(*zoned_, RequestSite{}).size();
+    }
+  }
 
-  void Format(std::size_t, const ScheduledPass& pass, const LookAtTime&,
+  void Format(std::size_t, const ScheduledPass& given, const LookAtTime&,
               FormattedPass& out) const override {
-    const std::string_view name = request_.ElementSets.at(pass.ElementSet).ReportName.View();
+    const ScheduledPass* shown = &given;
+    ScheduledPass moved;
+    if (zoned_) {
+      moved = given;
+      TextPassOnZoneClock(moved, request_.Zone);
+      shown = &moved;
+    }
+    const ScheduledPass& pass = *shown;
+    const std::string_view name = request_.ElementSets.at(given.ElementSet).ReportName.View();
     ReportDates fresh;  // no date before: the line carries its own
     const std::string line = ReportPassLine(name, pass, fresh, request_.MarkVisible);
     // Marks: where the date starts and where the two blanks after it end.
@@ -54,7 +71,14 @@ class ReportStream : public StreamWriter {
 
   void SiteBegins(std::size_t site) override {
     std::string header;
-    for (const std::string& line : ReportSiteHeader(request_, request_.Sites.at(site))) {
+    const ScheduleRequest& titled = zoned_ ? *zoned_ : request_;
+    std::size_t at = 0;
+    for (const std::string& line : ReportSiteHeader(titled, request_.Sites.at(site))) {
+      // The zone's line closes the site's title box.
+      if (zoned_ && at++ == titleLines_) {
+        header += zoneLine_;
+        header += "\r\n";
+      }
       header += line;
       header += "\r\n";
     }
@@ -103,9 +127,100 @@ class ReportStream : public StreamWriter {
   const bool text_;
   std::ostream& out_;
   std::string previousDate_;
+  // On a zone's clock: the request with the window's texts on it, the line
+  // naming the zone and the title box's height.
+  std::unique_ptr<ScheduleRequest> zoned_;
+  std::string zoneLine_;
+  std::size_t titleLines_ = 0;
+};
+
+// A pass's path ends ride behind its formatted bytes from the worker to the
+// writing thread, which takes them off again.
+constexpr std::size_t EndsBytes = sizeof(PassPathEnds);
+
+// The plan of each site over another writer: a site's passes and messages
+// are held, in schedule order, until its search ends; the plan then chooses
+// from them and the other writer sees only the site as planned.
+class PlannedStream : public StreamWriter {
+ public:
+  PlannedStream(std::unique_ptr<StreamWriter> inner, const TrackModels& models,
+                const SitePlanAsk& ask)
+      : inner_(std::move(inner)), models_(models), ask_(ask) {}
+
+  void Begin() override { inner_->Begin(); }
+
+  void Format(std::size_t site, const ScheduledPass& pass, const LookAtTime& look,
+              FormattedPass& out) const override {
+    inner_->Format(site, pass, look, out);
+    const PassPathEnds ends = PlanPathEnds(models_, ask_.Range, site, pass);
+    const std::size_t at = out.Bytes.size();
+    out.Bytes.resize(at + EndsBytes);
+    std::memcpy(out.Bytes.data() + at, &ends, EndsBytes);
+  }
+
+  void SiteBegins(std::size_t) override {
+    entries_.clear();
+    bytes_.clear();
+    ends_.clear();
+  }
+
+  void Pass(std::size_t, const ScheduledPass& pass, const FormattedPass& bytes) override {
+    if (bytes.Bytes.size() < EndsBytes)
+      throw std::logic_error("planned stream: a pass came without its path");
+    ScheduleEntry& entry = entries_.emplace_back();
+    entry.Pass = pass;
+    FormattedPass& kept = bytes_.emplace_back(bytes);
+    kept.Bytes.resize(kept.Bytes.size() - EndsBytes);
+    kept.Bytes.shrink_to_fit();
+    PassPathEnds& ends = ends_.emplace_back();
+    std::memcpy(&ends, bytes.Bytes.data() + kept.Bytes.size(), EndsBytes);
+  }
+
+  void Message(std::size_t, const std::string& text) override {
+    ScheduleEntry& entry = entries_.emplace_back();
+    entry.IsMessage = true;
+    entry.Message = text;
+  }
+
+  void SiteEnds(std::size_t site, const std::vector<SearchWarning>& warnings) override {
+    const SitePlanChoice choice = ChooseSitePlan(ask_, entries_, ends_);
+    inner_->SitePlanned(site, choice.Value);
+    inner_->SiteBegins(site);
+    std::size_t pass = 0;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+      const ScheduleEntry& entry = entries_[e];
+      if (entry.IsMessage) {
+        inner_->Message(site, entry.Message);
+        continue;
+      }
+      if (choice.Keep[e]) inner_->Pass(site, entry.Pass, bytes_[pass]);
+      ++pass;
+    }
+    inner_->SiteEnds(site, warnings);
+    // The site's passes go before the next site's come.
+    entries_ = {};
+    bytes_ = {};
+    ends_ = {};
+  }
+
+  void End() override { inner_->End(); }
+
+ private:
+  std::unique_ptr<StreamWriter> inner_;
+  const TrackModels& models_;
+  const SitePlanAsk ask_;
+  std::vector<ScheduleEntry> entries_;
+  std::vector<FormattedPass> bytes_;  // by pass entry
+  std::vector<PassPathEnds> ends_;    // by pass entry
 };
 
 }  // namespace
+
+std::unique_ptr<StreamWriter> PlannedStreamWriter(std::unique_ptr<StreamWriter> inner,
+                                                  const TrackModels& models,
+                                                  const SitePlanAsk& ask) {
+  return std::make_unique<PlannedStream>(std::move(inner), models, ask);
+}
 
 std::unique_ptr<StreamWriter> ReportStreamWriter(const ScheduleRequest& request, bool text,
                                                  std::ostream& out) {

@@ -51,6 +51,26 @@ void OnZoneClock(LookPoint& point, const OutputZone* zone) {
 
 }  // namespace
 
+ScheduleRequest TextRequestOnZoneClock(const ScheduleRequest& request) {
+  ScheduleRequest local = request;
+  local.StartText = WindowTextOf(JulianOnZoneClock(request.WindowStartJulian, request.Zone));
+  local.StopText = WindowTextOf(JulianOnZoneClock(request.WindowStopJulian, request.Zone));
+  return local;
+}
+
+std::string TextZoneLine(const OutputZone& zone) {
+  std::string zoneLine = "\xBA Times on the clock of " + zone.Name();
+  if (zoneLine.size() < 77) zoneLine.resize(77, ' ');
+  zoneLine += "\xBA";
+  return zoneLine;
+}
+
+void TextPassOnZoneClock(ScheduledPass& pass, const OutputZone* zone) {
+  OnZoneClock(pass.Rise, zone);
+  OnZoneClock(pass.Closest, zone);
+  OnZoneClock(pass.Set, zone);
+}
+
 void WriteTextSchedule(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
                        std::ostream& out) {
   ReportDates dates;
@@ -65,21 +85,13 @@ void WriteTextSchedule(const ScheduleRequest& request, const std::vector<SiteSch
   // The report's own lines over times moved to the zone's clock, each by
   // the offset in force at that moment, so a pass across a change of
   // offset is right at both ends.
-  ScheduleRequest local = request;
-  local.StartText = WindowTextOf(JulianOnZoneClock(request.WindowStartJulian, request.Zone));
-  local.StopText = WindowTextOf(JulianOnZoneClock(request.WindowStopJulian, request.Zone));
+  const ScheduleRequest local = TextRequestOnZoneClock(request);
   const std::size_t titleLines = ReportSiteTitle(local, RequestSite{}).size();
-  std::string zoneLine = "\xBA Times on the clock of " + request.Zone->Name();
-  if (zoneLine.size() < 77) zoneLine.resize(77, ' ');
-  zoneLine += "\xBA";
+  const std::string zoneLine = TextZoneLine(*request.Zone);
   for (const SiteSchedule& schedule : schedules) {
     SiteSchedule moved = schedule;
-    for (ScheduleEntry& entry : moved.Entries) {
-      if (entry.IsMessage) continue;
-      OnZoneClock(entry.Pass.Rise, request.Zone);
-      OnZoneClock(entry.Pass.Closest, request.Zone);
-      OnZoneClock(entry.Pass.Set, request.Zone);
-    }
+    for (ScheduleEntry& entry : moved.Entries)
+      if (!entry.IsMessage) TextPassOnZoneClock(entry.Pass, request.Zone);
     std::ostringstream page;
     WriteReportPage(local, moved, dates, page);
     std::string bytes = page.str();

@@ -16,3 +16,10 @@ void AppendTextFromReport(std::string_view reportBytes, std::string& text);
 // window are on that zone's clock and each site's box names the zone.
 void WriteTextSchedule(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
                        std::ostream& out);
+
+// The text on a zone's clock, a piece at a time: the request whose window
+// texts are on that clock (for the site's title box), the line that names
+// the zone at the box's foot, and a pass with its times moved to the clock.
+ScheduleRequest TextRequestOnZoneClock(const ScheduleRequest& request);
+std::string TextZoneLine(const OutputZone& zone);
+void TextPassOnZoneClock(ScheduledPass& pass, const OutputZone* zone);

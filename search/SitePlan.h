@@ -17,6 +17,28 @@ struct SitePlanAsk {
   std::vector<std::int64_t> WeightThousandths;
 };
 
+// The ends of a pass's rotator path as the plan weighs them; Followed is
+// false where the model gives no direction (no antenna can take the pass).
+struct PassPathEnds {
+  bool Followed = false;
+  double RiseAzimuth = 0.0, RiseElevation = 0.0;
+  double SetAzimuth = 0.0, SetElevation = 0.0;
+};
+// Each pass's way round, decided from the whole pass as the tracking does.
+// Safe to call on many threads at once.
+PassPathEnds PlanPathEnds(const TrackModels& models, const RotatorRange& range, std::size_t site,
+                          const ScheduledPass& pass);
+
+// The plan of a schedule's entries whose passes' path ends are known
+// (ends[k] for the k-th pass entry): the entries it keeps (every message
+// among them) and its value, weight x seconds summed.
+struct SitePlanChoice {
+  std::vector<bool> Keep;  // by entry
+  double Value = 0.0;
+};
+SitePlanChoice ChooseSitePlan(const SitePlanAsk& ask, const std::vector<ScheduleEntry>& entries,
+                              const std::vector<PassPathEnds>& ends);
+
 // The passes' paths are followed on the pool's threads.
 void PlanSite(const TrackModels& models, const SitePlanAsk& ask, SiteSchedule& schedule,
               WorkerPool& pool);

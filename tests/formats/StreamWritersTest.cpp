@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/CalendarFormat.h"
 #include "formats/CsvFormat.h"
 #include "formats/Html.h"
 #include "formats/JsonFormat.h"
@@ -19,10 +20,12 @@
 #include "formats/Report.h"
 #include "formats/StreamWriters.h"
 #include "formats/TextFormat.h"
+#include "formats/TimeText.h"
 #include "model/Numeric.h"
 #include "model/WindowText.h"
 #include "search/Schedule.h"
 #include "search/ScheduleStream.h"
+#include "search/SitePlan.h"
 #include "search/Track.h"
 #include "search/WorkerPool.h"
 #include "tests/scheduler/OrbitFixtures.h"
@@ -266,6 +269,153 @@ TEST(StreamWriters, EveryFormatWritesTheBytesOfTheWholeSiteWriters) {
   none.MinimumElevationRadians = DegreesToRadians(89.99);
   for (const char* format : {"report", "text", "csv", "json", "html"})
     EXPECT_EQ(StreamedBytes(none, format, 2, 0.5), WholeBytes(none, format)) << format;
+}
+
+// The calendar, the text on a zone's clock and a plan of the antenna over
+// each format: the whole-site writers (over the planned sites where a plan
+// is asked) against the streamed ones, byte for byte.
+struct WholeAgainstStream {
+  const char* Format;
+  const char* Zone;  // none: UTC
+  bool Plan;
+  OrbitModel Model;
+  Variant Kind;
+  bool AcrossChange;  // the window across Europe's change to summer time
+};
+
+SitePlanAsk PlanAsk(const ScheduleRequest& request) {
+  SitePlanAsk ask;
+  ask.Rules.Slew = SlewRates{2.0, 1.5};
+  ask.Rules.TurnaroundSeconds = 20.0;
+  ask.Range = RotatorRange{-180.0, 450.0};
+  // Uneven weights, so the plan is not simply the longest passes.
+  for (std::size_t k = 0; k < request.ElementSets.size(); ++k)
+    ask.WeightThousandths.push_back(500 + static_cast<std::int64_t>(k % 7) * 250);
+  return ask;
+}
+
+std::string WholeBytes(const ScheduleRequest& request, const WholeAgainstStream& c) {
+  std::vector<SiteSchedule> schedules = SearchSchedule(request);
+  TrackHandle track = PrepareTrack(request);
+  if (c.Plan) {
+    WorkerPool pool(2);
+    for (SiteSchedule& schedule : schedules) PlanSite(*track, PlanAsk(request), schedule, pool);
+  }
+  const std::string format = c.Format;
+  std::ostringstream out;
+  if (format == "report") {
+    ReportDates dates;
+    for (const SiteSchedule& schedule : schedules) WriteReportPage(request, schedule, dates, out);
+  } else if (format == "text") {
+    WriteTextSchedule(request, schedules, out);
+  } else if (format == "ics") {
+    WriteCalendar(request, schedules, "zenplan 9.9.9", out);
+  } else if (format == "csv") {
+    WriteCsv(request, schedules, out);
+  } else if (format == "json") {
+    WriteJson(request, schedules, out);
+  } else {
+    WriteHtmlPage(
+        request, schedules,
+        [&track](std::size_t set, std::size_t site, double t, double& az, double& el) {
+          return TrackLook(*track, set, site, t, az, el);
+        },
+        out);
+  }
+  return out.str();
+}
+
+std::string StreamedBytes(const ScheduleRequest& request, const WholeAgainstStream& c, int jobs,
+                          double slice) {
+  const std::string format = c.Format;
+  std::ostringstream out;
+  std::unique_ptr<StreamWriter> writer;
+  if (format == "report" || format == "text")
+    writer = ReportStreamWriter(request, format == "text", out);
+  else if (format == "ics")
+    writer = CalendarStreamWriter(request, "zenplan 9.9.9", out);
+  else if (format == "csv")
+    writer = CsvStreamWriter(request, out);
+  else if (format == "json")
+    writer = JsonStreamWriter(request, out);
+  else
+    writer = HtmlStreamWriter(request, out, [] { return std::make_unique<std::stringstream>(); });
+  TrackHandle track;
+  const SitePlanAsk ask = PlanAsk(request);
+  if (c.Plan) {
+    track = PrepareTrack(request);
+    writer = PlannedStreamWriter(std::move(writer), *track, ask);
+  }
+  WorkerPool pool(jobs);
+  writer->Begin();
+  StreamSchedule(request, pool, writer->Calls(), slice);
+  writer->End();
+  return out.str();
+}
+
+TEST(StreamWriters, CalendarZoneClockAndPlanWriteTheBytesOfTheWholeSiteWriters) {
+  using enum OrbitModel;
+  const WholeAgainstStream cases[] = {
+      {"ics", nullptr, false, Sgp4, Variant::Marked, false},
+      {"ics", nullptr, false, Sgp, Variant::VisibleOnly, false},
+      {"ics", "Europe/Berlin", false, Sgp4, Variant::Plain, true},
+      {"ics", "Pacific/Chatham", false, Sgp, Variant::Marked, false},
+      {"text", "Europe/Berlin", false, Sgp4, Variant::Marked, true},
+      // A quarter-hour offset far east: days begin at other passes than in UTC.
+      {"text", "Pacific/Chatham", false, Sgp, Variant::Plain, false},
+      {"text", "America/St_Johns", false, Sgp4, Variant::VisibleOnly, false},
+      {"report", nullptr, true, Sgp, Variant::Plain, false},
+      {"text", "Europe/Berlin", true, Sgp4, Variant::Marked, true},
+      {"csv", nullptr, true, Sgp4, Variant::Marked, false},
+      {"json", nullptr, true, Sgp4, Variant::Marked, false},
+      {"json", "Pacific/Chatham", true, Sgp, Variant::VisibleOnly, false},
+      {"html", nullptr, true, Sgp, Variant::Plain, false},
+      {"ics", "Europe/Berlin", true, Sgp4, Variant::Plain, true},
+  };
+  for (const WholeAgainstStream& c : cases) {
+    ScheduleRequest request = MixedRequest(c.Model, c.Kind);
+    if (c.AcrossChange) {
+      // Clocks go forward at 01:00 UTC on 28 March 2027.
+      request.StartText = "27/1200 Mar 2027";
+      request.StopText = "29/0000 Mar 2027";
+      request.WindowStartJulian = WindowTextToJulian(request.StartText.View());
+      request.WindowStopJulian = WindowTextToJulian(request.StopText.View());
+    }
+    OutputZone zone;
+    if (c.Zone) {
+      std::string reason;
+      ASSERT_TRUE(OutputZone::Find(c.Zone, zone, reason)) << reason;
+      request.Zone = &zone;
+    }
+    const std::string whole = WholeBytes(request, c);
+    ASSERT_GT(whole.size(), 5000u);
+    // The case holds what it is there for.
+    if (c.Plan) {
+      ScheduleRequest unplanned = request;
+      WholeAgainstStream all = c;
+      all.Plan = false;
+      EXPECT_LT(whole.size(), WholeBytes(unplanned, all).size()) << "the plan left out nothing";
+      if (std::string(c.Format) == "json") {
+        EXPECT_NE(whole.find("\"plan_value\""), std::string::npos);
+      }
+    }
+    if (c.AcrossChange && std::string(c.Format) == "ics") {
+      EXPECT_NE(whole.find("BEGIN:DAYLIGHT"), std::string::npos);
+    }
+    // A slice of twenty minutes, a few hours, the chosen one and one longer
+    // than the window.
+    const struct {
+      int Jobs;
+      double Slice;
+    } runs[] = {{1, 0.014}, {2, 0.3}, {8, 0.0}, {15, 10.0}};
+    for (const auto& run : runs) {
+      SCOPED_TRACE(::testing::Message()
+                   << c.Format << " zone " << (c.Zone ? c.Zone : "UTC") << " plan " << c.Plan
+                   << " model " << static_cast<int>(c.Model) << " variant "
+                   << static_cast<int>(c.Kind) << " jobs " << run.Jobs << " slice " << run.Slice);
+      EXPECT_EQ(StreamedBytes(request, c, run.Jobs, run.Slice), whole);
+    }
+  }
 }
 
 // Points of a track of the page: "x,y" pairs, a minus sign parting the pair
