@@ -176,8 +176,8 @@ void WriteCalendarHead(const ScheduleRequest& request, std::string_view productV
 void AppendLine(std::string_view line, std::string& out) { out += CalendarFold(line); }
 
 // One pass's VEVENT, folded, appended to out; site is the site's name.
-void AppendEvent(const ScheduleRequest& request, const std::string& site,
-                 const ScheduledPass& pass, std::string& out) {
+void AppendEvent(const ScheduleRequest& request, const std::string& site, const ScheduledPass& pass,
+                 std::string& out) {
   const OutputZone* zone = request.Zone;
   const RequestElementSet& set = request.ElementSets.at(pass.ElementSet);
   const std::string name = ElementSetName(set);
@@ -223,8 +223,7 @@ void AppendEvent(const ScheduleRequest& request, const std::string& site,
 // the window alone) first, each event as its worker wrote it, then the end.
 class CalendarStream : public StreamWriter {
  public:
-  CalendarStream(const ScheduleRequest& request, std::string_view productVersion,
-                 std::ostream& out)
+  CalendarStream(const ScheduleRequest& request, std::string_view productVersion, std::ostream& out)
       : request_(request), version_(productVersion), out_(out) {
     for (const RequestSite& site : request.Sites) sites_.push_back(SiteName(site));
   }

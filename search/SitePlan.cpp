@@ -36,8 +36,7 @@ SitePlanChoice ChooseSitePlan(const SitePlanAsk& ask, const std::vector<Schedule
   std::vector<PlanPass> passes;
   std::vector<std::size_t> entryOf;
   // Times from the first rise, so that seconds keep their precision.
-  const double origin =
-      passEntries.empty() ? 0.0 : entries[passEntries.front()].Pass.Rise.Time;
+  const double origin = passEntries.empty() ? 0.0 : entries[passEntries.front()].Pass.Rise.Time;
   for (std::size_t k = 0; k < passEntries.size(); ++k) {
     const ScheduledPass& pass = entries[passEntries[k]].Pass;
     const PassPathEnds& path = ends.at(k);
