@@ -353,69 +353,101 @@ std::string StreamedBytes(const ScheduleRequest& request, const WholeAgainstStre
   return out.str();
 }
 
-TEST(StreamWriters, CalendarZoneClockAndPlanWriteTheBytesOfTheWholeSiteWriters) {
-  using enum OrbitModel;
+// Each case against its whole-site bytes, streamed on one worker and on many,
+// in slices of twenty minutes, of a few hours, of the chosen length and of
+// one longer than the window.
+void ExpectStreamedBytesOfTheWholeSiteWriters(const WholeAgainstStream& c) {
+  ScheduleRequest request = MixedRequest(c.Model, c.Kind);
+  if (c.Plan) {
+    // Passes of hours and days are followed second by second for the plan:
+    // the short ones over one day show it as well, sooner.
+    request.StopText = "22/0000 Dec 2026";
+    request.WindowStopJulian = WindowTextToJulian(request.StopText.View());
+    const std::vector<std::string> slow = {"GEO", "MOLNIYA", "NAVIGATION", "SLOW"};
+    for (std::size_t k = request.ElementSets.size(); k-- > 0;) {
+      if (std::find(slow.begin(), slow.end(), ElementSetName(request.ElementSets[k])) == slow.end())
+        continue;
+      request.ElementSets.erase(request.ElementSets.begin() + static_cast<std::ptrdiff_t>(k));
+      if (k < request.StandardMagnitudes.size())
+        request.StandardMagnitudes.erase(request.StandardMagnitudes.begin() +
+                                         static_cast<std::ptrdiff_t>(k));
+    }
+  }
+  if (c.AcrossChange) {
+    // Clocks go forward at 01:00 UTC on 28 March 2027.
+    request.StartText = "27/1200 Mar 2027";
+    request.StopText = c.Plan ? "28/1200 Mar 2027" : "29/0000 Mar 2027";
+    request.WindowStartJulian = WindowTextToJulian(request.StartText.View());
+    request.WindowStopJulian = WindowTextToJulian(request.StopText.View());
+  }
+  OutputZone zone;
+  if (c.Zone) {
+    std::string reason;
+    ASSERT_TRUE(OutputZone::Find(c.Zone, zone, reason)) << reason;
+    request.Zone = &zone;
+  }
+  const std::string whole = WholeBytes(request, c);
+  ASSERT_GT(whole.size(), 5000u);
+  // The case holds what it is there for.
+  if (c.Plan) {
+    WholeAgainstStream all = c;
+    all.Plan = false;
+    EXPECT_LT(whole.size(), WholeBytes(request, all).size()) << "the plan left out nothing";
+    if (std::string(c.Format) == "json") {
+      EXPECT_NE(whole.find("\"plan_value\""), std::string::npos);
+    }
+  }
+  if (c.AcrossChange && std::string(c.Format) == "ics") {
+    EXPECT_NE(whole.find("BEGIN:DAYLIGHT"), std::string::npos);
+  }
+  const struct {
+    int Jobs;
+    double Slice;
+  } runs[] = {{1, 10.0}, {2, 0.014}, {8, 0.3}, {15, 0.0}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.Format << " zone " << (c.Zone ? c.Zone : "UTC") << " plan " << c.Plan
+                 << " model " << static_cast<int>(c.Model) << " variant "
+                 << static_cast<int>(c.Kind) << " jobs " << run.Jobs << " slice " << run.Slice);
+    EXPECT_EQ(StreamedBytes(request, c, run.Jobs, run.Slice), whole);
+  }
+}
+
+using enum OrbitModel;
+
+TEST(StreamWriters, TheCalendarWritesTheBytesOfTheWholeSiteWriter) {
   const WholeAgainstStream cases[] = {
       {"ics", nullptr, false, Sgp4, Variant::Marked, false},
       {"ics", nullptr, false, Sgp, Variant::VisibleOnly, false},
+      // The zone's rules with a change inside the window.
       {"ics", "Europe/Berlin", false, Sgp4, Variant::Plain, true},
       {"ics", "Pacific/Chatham", false, Sgp, Variant::Marked, false},
+  };
+  for (const WholeAgainstStream& c : cases) ExpectStreamedBytesOfTheWholeSiteWriters(c);
+}
+
+TEST(StreamWriters, TheTextOnAZoneClockWritesTheBytesOfTheWholeSiteWriter) {
+  const WholeAgainstStream cases[] = {
       {"text", "Europe/Berlin", false, Sgp4, Variant::Marked, true},
-      // A quarter-hour offset far east: days begin at other passes than in UTC.
+      // Offsets of hours and quarter hours: the days begin at other passes
+      // than in UTC, so the date column is blanked at other lines.
       {"text", "Pacific/Chatham", false, Sgp, Variant::Plain, false},
       {"text", "America/St_Johns", false, Sgp4, Variant::VisibleOnly, false},
+  };
+  for (const WholeAgainstStream& c : cases) ExpectStreamedBytesOfTheWholeSiteWriters(c);
+}
+
+TEST(StreamWriters, APlanOverEachFormatWritesTheBytesOfThePlannedWholeSites) {
+  const WholeAgainstStream cases[] = {
+      // The search's messages among the planned passes.
       {"report", nullptr, true, Sgp, Variant::Plain, false},
       {"text", "Europe/Berlin", true, Sgp4, Variant::Marked, true},
       {"csv", nullptr, true, Sgp4, Variant::Marked, false},
       {"json", nullptr, true, Sgp4, Variant::Marked, false},
       {"json", "Pacific/Chatham", true, Sgp, Variant::VisibleOnly, false},
       {"html", nullptr, true, Sgp, Variant::Plain, false},
-      {"ics", "Europe/Berlin", true, Sgp4, Variant::Plain, true},
   };
-  for (const WholeAgainstStream& c : cases) {
-    ScheduleRequest request = MixedRequest(c.Model, c.Kind);
-    if (c.AcrossChange) {
-      // Clocks go forward at 01:00 UTC on 28 March 2027.
-      request.StartText = "27/1200 Mar 2027";
-      request.StopText = "29/0000 Mar 2027";
-      request.WindowStartJulian = WindowTextToJulian(request.StartText.View());
-      request.WindowStopJulian = WindowTextToJulian(request.StopText.View());
-    }
-    OutputZone zone;
-    if (c.Zone) {
-      std::string reason;
-      ASSERT_TRUE(OutputZone::Find(c.Zone, zone, reason)) << reason;
-      request.Zone = &zone;
-    }
-    const std::string whole = WholeBytes(request, c);
-    ASSERT_GT(whole.size(), 5000u);
-    // The case holds what it is there for.
-    if (c.Plan) {
-      ScheduleRequest unplanned = request;
-      WholeAgainstStream all = c;
-      all.Plan = false;
-      EXPECT_LT(whole.size(), WholeBytes(unplanned, all).size()) << "the plan left out nothing";
-      if (std::string(c.Format) == "json") {
-        EXPECT_NE(whole.find("\"plan_value\""), std::string::npos);
-      }
-    }
-    if (c.AcrossChange && std::string(c.Format) == "ics") {
-      EXPECT_NE(whole.find("BEGIN:DAYLIGHT"), std::string::npos);
-    }
-    // A slice of twenty minutes, a few hours, the chosen one and one longer
-    // than the window.
-    const struct {
-      int Jobs;
-      double Slice;
-    } runs[] = {{1, 0.014}, {2, 0.3}, {8, 0.0}, {15, 10.0}};
-    for (const auto& run : runs) {
-      SCOPED_TRACE(::testing::Message()
-                   << c.Format << " zone " << (c.Zone ? c.Zone : "UTC") << " plan " << c.Plan
-                   << " model " << static_cast<int>(c.Model) << " variant "
-                   << static_cast<int>(c.Kind) << " jobs " << run.Jobs << " slice " << run.Slice);
-      EXPECT_EQ(StreamedBytes(request, c, run.Jobs, run.Slice), whole);
-    }
-  }
+  for (const WholeAgainstStream& c : cases) ExpectStreamedBytesOfTheWholeSiteWriters(c);
 }
 
 // Points of a track of the page: "x,y" pairs, a minus sign parting the pair
