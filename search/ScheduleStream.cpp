@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -41,7 +40,10 @@ struct SatelliteStream {
   CompleteSearch Complete;
   std::vector<ObserverSite> Sites;  // the one site, as every call of the scan wants it
   std::vector<SatelliteSearch> Found;
-  std::deque<SatelliteCandidate> Carry;
+  // Passes returned and not yet taken, from CarryNext on (a vector: an empty
+  // deque still allocates, and there is one of these a satellite).
+  std::vector<SatelliteCandidate> Carry;
+  std::size_t CarryNext = 0;
   double ScannedTo = -HUGE_VAL;
   bool CompleteOver = false;
 };
@@ -118,6 +120,7 @@ class Streamer {
       }
       throw;
     }
+    Release();
     return totals_;
   }
 
@@ -126,6 +129,17 @@ class Streamer {
   double SliceEnd(std::size_t slice) const {
     if (slice + 1 >= slices_) return std::numeric_limits<double>::infinity();
     return request_.WindowStartJulian + slice_ * static_cast<double>(slice + 1);
+  }
+
+  // Every satellite's state and buffers freed on the workers: freed on the
+  // calling thread, a whole catalogue's small blocks took longer than the
+  // last slice's search.
+  void Release() {
+    pool_.Run(request_.ElementSets.size(), [this](std::size_t k) {
+      for (auto& states : states_) states[k] = SatelliteStream<Model>{};
+      for (auto& buffers : buffers_) std::vector<StreamItem>{}.swap(buffers[k]);
+      if (k < queued_.size()) queued_[k] = StreamItem{};
+    });
   }
 
   void StartBatch(std::size_t batch) {
@@ -202,7 +216,9 @@ class Streamer {
   bool Next(SatelliteStream<Model>& state, const ObserverSite& observer, double end, double& step,
             SatelliteCandidate& candidate) {
     if constexpr (std::is_same_v<Model, Sgp4Model>) {
-      while (state.Carry.empty()) {
+      while (state.CarryNext == state.Carry.size()) {
+        state.Carry.clear();
+        state.CarryNext = 0;
         if (state.CompleteOver) return false;
         double scanTo = state.ScannedTo < end ? end : state.ScannedTo + step;
         if (!(state.ScannedTo < end)) step *= 2.0;
@@ -216,8 +232,7 @@ class Streamer {
         Counts(state).Candidates.clear();
         if (scanTo == HUGE_VAL) state.CompleteOver = true;
       }
-      candidate = std::move(state.Carry.front());
-      state.Carry.pop_front();
+      candidate = std::move(state.Carry[state.CarryNext++]);
       return true;
     } else {
       (void)end;
