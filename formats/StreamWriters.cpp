@@ -1,9 +1,11 @@
 #include "formats/StreamWriters.h"
 
 #include <cstring>
+#include <deque>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "formats/Report.h"
 #include "formats/TextFormat.h"
@@ -158,60 +160,58 @@ class PlannedStream : public StreamWriter {
     std::memcpy(out.Bytes.data() + at, &ends, EndsBytes);
   }
 
-  void SiteBegins(std::size_t) override {
-    entries_.clear();
-    bytes_.clear();
-    ends_.clear();
-  }
+  void SiteBegins(std::size_t) override {}
 
   void Pass(std::size_t, const ScheduledPass& pass, const FormattedPass& bytes) override {
     if (bytes.Bytes.size() < EndsBytes)
       throw std::logic_error("planned stream: a pass came without its path");
-    ScheduleEntry& entry = entries_.emplace_back();
-    entry.Pass = pass;
-    FormattedPass& kept = bytes_.emplace_back(bytes);
-    kept.Bytes.resize(kept.Bytes.size() - EndsBytes);
-    kept.Bytes.shrink_to_fit();
-    PassPathEnds& ends = ends_.emplace_back();
-    std::memcpy(&ends, bytes.Bytes.data() + kept.Bytes.size(), EndsBytes);
+    PlanCandidate& candidate = candidates_.emplace_back();
+    candidate.ElementSet = pass.ElementSet;
+    candidate.RiseJulian = pass.Rise.Time;
+    candidate.SetJulian = pass.Set.Time;
+    const std::size_t size = bytes.Bytes.size() - EndsBytes;
+    std::memcpy(&candidate.Ends, bytes.Bytes.data() + size, EndsBytes);
+    Held& held = held_.emplace_back(Held{pass, bytes});
+    held.Bytes.Bytes.resize(size);
+    held.Bytes.Bytes.shrink_to_fit();
   }
 
   void Message(std::size_t, const std::string& text) override {
-    ScheduleEntry& entry = entries_.emplace_back();
-    entry.IsMessage = true;
-    entry.Message = text;
+    messages_.emplace_back(held_.size(), text);
   }
 
   void SiteEnds(std::size_t site, const std::vector<SearchWarning>& warnings) override {
-    const SitePlanChoice choice = ChooseSitePlan(ask_, entries_, ends_);
+    const SitePlanChoice choice = ChooseSitePlan(ask_, candidates_);
     inner_->SitePlanned(site, choice.Value);
     inner_->SiteBegins(site);
-    std::size_t pass = 0;
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-      const ScheduleEntry& entry = entries_[e];
-      if (entry.IsMessage) {
-        inner_->Message(site, entry.Message);
-        continue;
-      }
-      if (choice.Keep[e]) inner_->Pass(site, entry.Pass, bytes_[pass]);
-      ++pass;
+    // Each message before the pass it came before, as the site's schedule holds them.
+    std::size_t message = 0;
+    for (std::size_t k = 0; k <= held_.size(); ++k) {
+      for (; message < messages_.size() && messages_[message].first == k; ++message)
+        inner_->Message(site, messages_[message].second);
+      if (k < held_.size() && choice.Keep[k]) inner_->Pass(site, held_[k].Pass, held_[k].Bytes);
     }
     inner_->SiteEnds(site, warnings);
     // The site's passes go before the next site's come.
-    entries_ = {};
-    bytes_ = {};
-    ends_ = {};
+    held_ = {};
+    candidates_ = {};
+    messages_ = {};
   }
 
   void End() override { inner_->End(); }
 
  private:
+  struct Held {
+    ScheduledPass Pass;
+    FormattedPass Bytes;
+  };
   std::unique_ptr<StreamWriter> inner_;
   const TrackModels& models_;
   const SitePlanAsk ask_;
-  std::vector<ScheduleEntry> entries_;
-  std::vector<FormattedPass> bytes_;  // by pass entry
-  std::vector<PassPathEnds> ends_;    // by pass entry
+  // The site's passes so far; a deque grows without moving what it holds.
+  std::deque<Held> held_;
+  std::vector<PlanCandidate> candidates_;                      // by pass
+  std::vector<std::pair<std::size_t, std::string>> messages_;  // after so many passes
 };
 
 }  // namespace

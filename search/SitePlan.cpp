@@ -28,22 +28,19 @@ PassPathEnds PlanPathEnds(const TrackModels& models, const RotatorRange& range, 
   return ends;
 }
 
-SitePlanChoice ChooseSitePlan(const SitePlanAsk& ask, const std::vector<ScheduleEntry>& entries,
-                              const std::vector<PassPathEnds>& ends) {
-  std::vector<std::size_t> passEntries;
-  for (std::size_t e = 0; e < entries.size(); ++e)
-    if (!entries[e].IsMessage) passEntries.push_back(e);
+SitePlanChoice ChooseSitePlan(const SitePlanAsk& ask,
+                              const std::vector<PlanCandidate>& candidates) {
   std::vector<PlanPass> passes;
-  std::vector<std::size_t> entryOf;
+  std::vector<std::size_t> candidateOf;
   // Times from the first rise, so that seconds keep their precision.
-  const double origin = passEntries.empty() ? 0.0 : entries[passEntries.front()].Pass.Rise.Time;
-  for (std::size_t k = 0; k < passEntries.size(); ++k) {
-    const ScheduledPass& pass = entries[passEntries[k]].Pass;
-    const PassPathEnds& path = ends.at(k);
+  const double origin = candidates.empty() ? 0.0 : candidates.front().RiseJulian;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const PlanCandidate& pass = candidates[k];
+    const PassPathEnds& path = pass.Ends;
     if (!path.Followed) continue;  // the model gives no direction: no antenna can take it
     PlanPass planned;
-    planned.RiseSeconds = (pass.Rise.Time - origin) * SecondsPerDay;
-    planned.SetSeconds = (pass.Set.Time - origin) * SecondsPerDay;
+    planned.RiseSeconds = (pass.RiseJulian - origin) * SecondsPerDay;
+    planned.SetSeconds = (pass.SetJulian - origin) * SecondsPerDay;
     planned.RiseAzimuth = path.RiseAzimuth;
     planned.RiseElevation = path.RiseElevation;
     planned.SetAzimuth = path.SetAzimuth;
@@ -51,15 +48,14 @@ SitePlanChoice ChooseSitePlan(const SitePlanAsk& ask, const std::vector<Schedule
     std::int64_t weight = pass.ElementSet < ask.WeightThousandths.size()
                               ? ask.WeightThousandths[pass.ElementSet]
                               : 1000;
-    planned.Value = weight * (Milliseconds(pass.Set.Time) - Milliseconds(pass.Rise.Time));
+    planned.Value = weight * (Milliseconds(pass.SetJulian) - Milliseconds(pass.RiseJulian));
     passes.push_back(planned);
-    entryOf.push_back(passEntries[k]);
+    candidateOf.push_back(k);
   }
   AntennaPlan plan = PlanAntenna(passes, ask.Rules);
   SitePlanChoice choice;
-  choice.Keep.assign(entries.size(), false);
-  for (std::size_t e = 0; e < entries.size(); ++e) choice.Keep[e] = entries[e].IsMessage;
-  for (std::size_t k : plan.Chosen) choice.Keep[entryOf[k]] = true;
+  choice.Keep.assign(candidates.size(), false);
+  for (std::size_t k : plan.Chosen) choice.Keep[candidateOf[k]] = true;
   // Thousandths of a weight times milliseconds.
   choice.Value = static_cast<double>(plan.Value) / 1.0e6;
   return choice;
@@ -70,14 +66,22 @@ void PlanSite(const TrackModels& models, const SitePlanAsk& ask, SiteSchedule& s
   std::vector<std::size_t> passEntries;
   for (std::size_t e = 0; e < schedule.Entries.size(); ++e)
     if (!schedule.Entries[e].IsMessage) passEntries.push_back(e);
-  std::vector<PassPathEnds> ends(passEntries.size());
+  std::vector<PlanCandidate> candidates(passEntries.size());
   pool.Run(passEntries.size(), [&](std::size_t k) {
-    ends[k] = PlanPathEnds(models, ask.Range, schedule.Site, schedule.Entries[passEntries[k]].Pass);
+    const ScheduledPass& pass = schedule.Entries[passEntries[k]].Pass;
+    candidates[k] = PlanCandidate{pass.ElementSet, pass.Rise.Time, pass.Set.Time,
+                                  PlanPathEnds(models, ask.Range, schedule.Site, pass)};
   });
-  const SitePlanChoice choice = ChooseSitePlan(ask, schedule.Entries, ends);
+  const SitePlanChoice choice = ChooseSitePlan(ask, candidates);
   std::vector<ScheduleEntry> kept;
-  for (std::size_t e = 0; e < schedule.Entries.size(); ++e)
-    if (choice.Keep[e]) kept.push_back(std::move(schedule.Entries[e]));
+  std::size_t k = 0;
+  for (ScheduleEntry& entry : schedule.Entries) {
+    if (entry.IsMessage) {
+      kept.push_back(std::move(entry));
+      continue;
+    }
+    if (choice.Keep[k++]) kept.push_back(std::move(entry));
+  }
   schedule.Entries = std::move(kept);
   schedule.Planned = true;
   schedule.PlanValue = choice.Value;

@@ -29,15 +29,19 @@ struct PassPathEnds {
 PassPathEnds PlanPathEnds(const TrackModels& models, const RotatorRange& range, std::size_t site,
                           const ScheduledPass& pass);
 
-// The plan of a schedule's entries whose passes' path ends are known
-// (ends[k] for the k-th pass entry): the entries it keeps (every message
-// among them) and its value, weight x seconds summed.
+// A pass as the plan weighs it: its set, rise, set and path ends.
+struct PlanCandidate {
+  std::size_t ElementSet = 0;
+  double RiseJulian = 0.0, SetJulian = 0.0;
+  PassPathEnds Ends;
+};
+// The plan of a site's passes, given in schedule order: the ones it keeps
+// (by pass) and its value, weight x seconds summed.
 struct SitePlanChoice {
-  std::vector<bool> Keep;  // by entry
+  std::vector<bool> Keep;
   double Value = 0.0;
 };
-SitePlanChoice ChooseSitePlan(const SitePlanAsk& ask, const std::vector<ScheduleEntry>& entries,
-                              const std::vector<PassPathEnds>& ends);
+SitePlanChoice ChooseSitePlan(const SitePlanAsk& ask, const std::vector<PlanCandidate>& passes);
 
 // The passes' paths are followed on the pool's threads.
 void PlanSite(const TrackModels& models, const SitePlanAsk& ask, SiteSchedule& schedule,
