@@ -300,6 +300,13 @@ TEST(ObserverRun, TimeFormsPeopleWrite) {
     EXPECT_EQ(r.ExitCode, 2) << r.Err;
     EXPECT_EQ(r.Err.rfind("zenplan: " + wrong[wrong.size() - 2] + ": '", 0), 0u) << r.Err;
   }
+  // A fraction of a second is named as such, not as a strange offset.
+  ProgramResult fraction = Zenplan({"--batch", "--sites", S("SITES.OBS"), "--elements",
+                                    S("LOW.TLE"), "--start", "2026-12-24T18:00:30.5Z"});
+  EXPECT_EQ(fraction.ExitCode, 2) << fraction.Err;
+  EXPECT_NE(fraction.Err.find("'2026-12-24T18:00:30.5Z' has a fraction of a second"),
+            std::string::npos)
+      << fraction.Err;
 }
 
 TEST(ObserverRun, TextIsTheDefaultAndADashIsStandardOutput) {
