@@ -456,6 +456,29 @@ TEST(ObserverRun, SpansAnglesAndMagnitudesAgainstAnIndependentScan) {
   EXPECT_NE(bad.Err.find("BAD.TXT line 4"), std::string::npos) << bad.Err;
 }
 
+TEST(ObserverRun, AMagnitudesFileWithAByteOrderMarkReadsAsWithout) {
+  TempWorkDir dir;
+  dir.Write("BOM.TXT", "\xEF\xBB\xBF" + ReadWholeFile(Sample / "MAGNITUDES.TXT"));
+  const std::vector<std::string> choices = {"--batch",
+                                            "--site",
+                                            "Home,52.3702,4.8952,2",
+                                            "--elements",
+                                            S("LOW.TLE"),
+                                            "--start",
+                                            "2026-12-24T00:00",
+                                            "--stop",
+                                            "+1d",
+                                            "--format",
+                                            "csv",
+                                            "--output",
+                                            "-"};
+  ProgramResult plain = Zenplan(With(choices, {"--magnitudes", S("MAGNITUDES.TXT")}), dir.Path());
+  ProgramResult marked = Zenplan(With(choices, {"--magnitudes", "BOM.TXT"}), dir.Path());
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+  EXPECT_EQ(marked.ExitCode, 0) << marked.Err;
+  EXPECT_EQ(marked.Out, plain.Out);
+}
+
 TEST(ObserverRun, CalendarReadBackByARealParser) {
   if (!PythonHas("icalendar")) GTEST_SKIP() << "python3-icalendar missing";
   TempWorkDir dir;
