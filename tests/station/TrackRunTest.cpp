@@ -17,11 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <ctime>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -450,9 +450,9 @@ constexpr const char* FastSpeed = "50000";
 
 std::vector<std::string> LongPassArguments(const std::string& select, const std::string& start,
                                            const std::vector<std::string>& more) {
-  std::vector<std::string> arguments = {"--track",    select, "--site",  MaunaKea,
-                                        "--elements", Fixtures + "GEOSYNC.TLE",
-                                        "--model",    "sgp4", "--start", start};
+  std::vector<std::string> arguments = {
+      "--track", select, "--site",  MaunaKea, "--elements", Fixtures + "GEOSYNC.TLE",
+      "--model", "sgp4", "--start", start};
   arguments.insert(arguments.end(), more.begin(), more.end());
   return arguments;
 }
@@ -480,7 +480,8 @@ TEST(TrackRunTest, GeostationarySetTrackedToTheEndOfTheWindow) {
               FastSpeed);
   EXPECT_EQ(run.Finish(120), 0);
   ASSERT_FALSE(run.Out.empty());
-  EXPECT_EQ(run.Out.back(), "Tracking window ended at 2026-12-26T03:00:00.000Z with GEO WEST still up");
+  EXPECT_EQ(run.Out.back(),
+            "Tracking window ended at 2026-12-26T03:00:00.000Z with GEO WEST still up");
   int told = 0;
   for (const std::string& line : run.Out) {
     EXPECT_FALSE(Contains(line, "Pass ended") || Contains(line, "Parked")) << line;
@@ -523,9 +524,9 @@ TEST(TrackRunTest, GeostationarySetTrackedToTheEndOfTheWindow) {
 // it rises; and, started four days into it, taken at once, its rise before
 // the start and its own set, tracked to the end of the window.
 TEST(TrackRunTest, PassLongerThanTheSearchChunkTakenWhole) {
-  LiveRun batch({"--batch", "--site", MaunaKea, "--elements", Fixtures + "GEOSYNC.TLE",
-                 "--model", "sgp4", "--start", "2026-12-26T00:00", "--stop", "2027-01-03T00:00",
-                 "--format", "csv"});
+  LiveRun batch({"--batch", "--site", MaunaKea, "--elements", Fixtures + "GEOSYNC.TLE", "--model",
+                 "sgp4", "--start", "2026-12-26T00:00", "--stop", "2027-01-03T00:00", "--format",
+                 "csv"});
   EXPECT_EQ(batch.Finish(60), 0);
   std::vector<std::string> row;
   for (const std::string& line : batch.Out)
@@ -536,16 +537,21 @@ TEST(TrackRunTest, PassLongerThanTheSearchChunkTakenWhole) {
   ASSERT_GT(row.size(), 11u);
   const std::string rise = row[3], highest = row[8], set = row[9];
 
-  {
-    LiveRun run(LongPassArguments("90008", "2026-12-26T00:00", {}), FastSpeed);
-    ASSERT_TRUE(run.WaitFor([](const std::string& l) { return IsPassLine(l); }, {}, 60));
+  // From a day before the rise; and from half a day before with a minimum
+  // elevation the pass reaches only in the search's second chunk, where it
+  // is up from the chunk's start to its end.
+  for (const char* start : {"2026-12-26T00:00", "2026-12-26T12:00"}) {
+    SCOPED_TRACE(start);
+    const bool high = std::string(start) == "2026-12-26T12:00";
+    LiveRun run(LongPassArguments("90008", start, {"--min-elevation", high ? "50" : "10"}),
+                FastSpeed);
+    ASSERT_TRUE(run.WaitFor([](const std::string& l) { return Contains(l, "Rises in"); }, {}, 60));
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Finish(30), 143);
     const std::string& told = run.Out.front();
     EXPECT_NEAR(UnixSeconds(TimeAfter(told, ": rise ")), UnixSeconds(rise), 1.0) << told;
     EXPECT_NEAR(UnixSeconds(TimeAfter(told, ", set ")), UnixSeconds(set), 1.0) << told;
-    EXPECT_TRUE(Contains(told, "highest " + highest.substr(0, highest.size() - 1))) << told;
-    EXPECT_TRUE(Contains(run.Out[1], "Rises in")) << run.Out[1];
+    EXPECT_NEAR(std::stod(TimeAfter(told, "highest ")), std::stod(highest), 0.06) << told;
   }
   {
     LiveRun run(LongPassArguments("90008", "2026-12-31T12:00", {"--until", "2026-12-31T15:00"}),
