@@ -221,16 +221,26 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
   }
   std::string unmatched;
   std::vector<std::string> prefixChoices;
-  if (!SelectElementSets(all, select, request.ElementSets, unmatched, &prefixChoices))
+  if (select.empty()) {
+    request.ElementSets = std::move(all);  // a whole catalogue is not copied
+  } else if (!SelectElementSets(all, select, request.ElementSets, unmatched, &prefixChoices)) {
     return usage(selectOption + ": '" + unmatched + "' names no element set");
+  }
   if (request.ElementSets.empty()) return usage("--elements: no element set in the files given");
   for (const std::string& line : prefixChoices)
     errors << "zenplan: " << selectOption << ": " << ControlsEscaped(line) << '\n';
   // Used as read, as the screens use them; named so it can be mended.
-  for (const RequestElementSet& set : request.ElementSets)
-    if (!set.FromOmm && ChecksumFails(set))
+  std::vector<char> failing(request.ElementSets.size(), 0);
+  pool.Run(failing.size(), [&](std::size_t k) {
+    const RequestElementSet& set = request.ElementSets[k];
+    failing[k] = !set.FromOmm && ChecksumFails(set) ? 1 : 0;
+  });
+  for (std::size_t k = 0; k < failing.size(); ++k) {
+    const RequestElementSet& set = request.ElementSets[k];
+    if (failing[k])
       errors << "zenplan: warning: " << ControlsEscaped(set.SourceFile) << " line " << set.FirstLine
              << ": " << EntryName(set) << " fails its checksum; used as read\n";
+  }
 
   return 0;
 }

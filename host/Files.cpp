@@ -651,6 +651,15 @@ int HostReplacement::Append(std::string_view bytes, std::string& reason) {
     return code_ = ErrDiskWrite;
   }
   code_ = WriteAndSync(descriptor_, bytes, false, reason);
+  written_ += bytes.size();
+  // A temporary is synced before it is renamed: its pages are sent to the
+  // disk as they fill, so that sync at the end waits for the last few only.
+  constexpr std::uint64_t WritebackBytes = 8u << 20;
+  if (code_ == 0 && !temporary_.empty() && written_ - sent_ >= WritebackBytes) {
+    ::sync_file_range(descriptor_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
+                      SYNC_FILE_RANGE_WRITE);
+    sent_ = written_;
+  }
   return code_;
 }
 

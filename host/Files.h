@@ -118,6 +118,7 @@ class HostReplacement {
   std::string target_, temporary_;
   int descriptor_ = -1;
   int code_ = 0;
+  std::uint64_t written_ = 0, sent_ = 0;  // bytes appended; of them, sent to the disk
 };
 
 // A scratch file for the run's own use, written and read back: unnamed, so

@@ -1,6 +1,7 @@
 #include "search/CompleteSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -100,8 +101,16 @@ struct Knot {
 // come from the curve.
 class Positions {
  public:
-  Positions(const Sgp4Model& model, double origin, double knotDays)
-      : model_(model), origin_(origin), knotDays_(knotDays) {}
+  // owner: the search whose knots these are (0: none), so that the next
+  // slice of the same search on the same worker finds its knots still there.
+  Positions(const Sgp4Model& model, double origin, double knotDays, std::uint64_t owner = 0)
+      : model_(model), origin_(origin), knotDays_(knotDays), table_(WorkerTable()) {
+    if (owner == 0 || owner != table_.Owner) {
+      table_.Owner = owner;
+      ++table_.Generation;
+    }
+    generation_ = table_.Generation;
+  }
 
   // Direct propagations are charged to this counter.
   void Charge(std::uint64_t* evaluations) { charge_ = evaluations; }
@@ -128,9 +137,9 @@ class Positions {
   // The knots in reach, each in its slot of a small table by index; one
   // pushed out is propagated again (to the same bits) when next needed.
   Knot& KnotAt(std::int64_t j) {
-    Slot& slot = slots_[static_cast<std::size_t>(j) & (Slots - 1)];
-    if (slot.Used && slot.Index == j) return slot.Value;
-    slot.Used = true;
+    Slot& slot = table_.Slots[static_cast<std::size_t>(j) & (Slots - 1)];
+    if (slot.Generation == generation_ && slot.Index == j) return slot.Value;
+    slot.Generation = generation_;
     slot.Index = j;
     slot.Value = Knot{};
     if (charge_) ++*charge_;
@@ -203,11 +212,25 @@ class Positions {
   std::uint64_t* charge_ = nullptr;
   static constexpr std::size_t Slots = 128;
   struct Slot {
-    bool Used = false;
+    std::uint64_t Generation = 0;  // of the positions that filled it; 0: never filled
     std::int64_t Index = 0;
     Knot Value;
   };
-  std::vector<Slot> slots_ = std::vector<Slot>(Slots);
+  // The table is the worker's own, kept from one call to the next: a search
+  // is called once a satellite and slice, and a fresh table each time cost
+  // more than the knots it held. Another search takes a new generation, so
+  // nothing of an earlier satellite is read.
+  struct Table {
+    std::uint64_t Owner = 0;
+    std::uint64_t Generation = 0;
+    std::vector<Slot> Slots = std::vector<Slot>(Positions::Slots);
+  };
+  static Table& WorkerTable() {
+    thread_local Table table;
+    return table;
+  }
+  Table& table_;
+  std::uint64_t generation_ = 0;
 };
 
 // What a site sees at one sample: the look the search's objective gives at
@@ -232,7 +255,7 @@ class Scanner {
         window_(window),
         search_(search),
         out_(out),
-        positions_(model, window.WindowStartJulian, search.KnotDays) {
+        positions_(model, window.WindowStartJulian, search.KnotDays, search.KnotOwner) {
     origin_ = window.WindowStartJulian;
     stepDays_ = search.KnotDays / PointsPerKnot;
     stepSeconds_ = stepDays_ * SecondsPerDay;
@@ -833,6 +856,9 @@ bool CurvePositionAt(const Sgp4Model& model, double origin, double knotDays, dou
 void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>& sites,
                          const SearchWindow& window, CompleteSearch& search) {
   search = CompleteSearch{};
+  // Unique for the whole run: a worker's knot table tells searches apart by it.
+  static std::atomic<std::uint64_t> owners{0};
+  search.KnotOwner = owners.fetch_add(1, std::memory_order_relaxed) + 1;
   search.Sites.resize(sites.size());
   search.ReachAngle.assign(sites.size(), Pi);
   search.PlaneReachSine.assign(sites.size(), 1.0);

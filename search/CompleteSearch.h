@@ -100,6 +100,7 @@ struct CompleteSearch {
   std::vector<double> ReachAngle;      // per site: largest central angle to be above the mask
   std::vector<double> PlaneReachSine;  // per site: sine of that angle, from the orbit's plane
   bool Searchable = true;
+  std::uint64_t KnotOwner = 0;  // this search's own number, for the workers' knot tables
 };
 
 void BeginCompleteSearch(const Sgp4Model& model, const std::vector<ObserverSite>& sites,

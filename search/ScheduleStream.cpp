@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -41,9 +40,20 @@ struct SatelliteStream {
   CompleteSearch Complete;
   std::vector<ObserverSite> Sites;  // the one site, as every call of the scan wants it
   std::vector<SatelliteSearch> Found;
-  std::deque<SatelliteCandidate> Carry;
+  // Passes returned and not yet taken, from CarryNext on (a vector: an empty
+  // deque still allocates, and there is one of these a satellite).
+  std::vector<SatelliteCandidate> Carry;
+  std::size_t CarryNext = 0;
   double ScannedTo = -HUGE_VAL;
   bool CompleteOver = false;
+};
+
+// What the merge reads of a satellite's search at a site once it is over.
+struct SearchSummary {
+  std::uint64_t Evaluations = 0;
+  bool ModelFailed = false;
+  double FailureTime = 0.0;
+  std::string FailureReason;
 };
 
 // A queued pass: its key and satellite; the pass itself waits in the
@@ -85,6 +95,7 @@ class Streamer {
     const std::size_t count = request.ElementSets.size();
     prepared_.resize(count);
     for (auto& states : states_) states.resize(count);
+    for (auto& summaries : summaries_) summaries.resize(count);
     for (auto& buffers : buffers_) buffers.resize(count);
     const double span = request.WindowStopJulian - request.WindowStartJulian;
     double slices = std::isfinite(span) && span > 0.0 ? std::ceil(span / sliceDays) : 1.0;
@@ -118,6 +129,7 @@ class Streamer {
       }
       throw;
     }
+    Release();
     return totals_;
   }
 
@@ -126,6 +138,16 @@ class Streamer {
   double SliceEnd(std::size_t slice) const {
     if (slice + 1 >= slices_) return std::numeric_limits<double>::infinity();
     return request_.WindowStartJulian + slice_ * static_cast<double>(slice + 1);
+  }
+
+  // Every satellite's buffers freed on the workers (the states are freed
+  // as each site's search ends): freed on the calling thread, a whole
+  // catalogue's small blocks took longer than the last slice's search.
+  void Release() {
+    pool_.Run(request_.ElementSets.size(), [this](std::size_t k) {
+      for (auto& buffers : buffers_) std::vector<StreamItem>{}.swap(buffers[k]);
+      if (k < queued_.size()) queued_[k] = StreamItem{};
+    });
   }
 
   void StartBatch(std::size_t batch) {
@@ -138,6 +160,22 @@ class Streamer {
   // candidate rising at or after the slice's end.
   void Advance(std::size_t batch, std::size_t site, std::size_t slice, std::size_t k) {
     SatelliteStream<Model>& state = states_[site & 1][k];
+    AdvanceState(batch, site, slice, k, state);
+    if (slice + 1 < slices_) return;
+    // The site's search of this satellite is over: the merge needs only its
+    // counts, and the state is freed here, on the worker, while the others
+    // still search.
+    const SatelliteSearch& counts = Counts(state);
+    SearchSummary& summary = summaries_[site & 1][k];
+    summary.Evaluations = counts.Evaluations;
+    summary.ModelFailed = counts.ModelFailed;
+    summary.FailureTime = counts.FailureTime;
+    summary.FailureReason = counts.FailureReason;
+    state = SatelliteStream<Model>{};
+  }
+
+  void AdvanceState(std::size_t batch, std::size_t site, std::size_t slice, std::size_t k,
+                    SatelliteStream<Model>& state) {
     std::vector<StreamItem>& out = buffers_[batch & 1][k];
     out.clear();
     if (slice == 0) {
@@ -167,7 +205,7 @@ class Streamer {
       item.Accepted = candidate.Accepted;
       item.LineNotes = candidate.LineNotes;
       item.Messages.swap(candidate.Messages);
-      item.Pass = candidate.Pass;
+      item.Pass = std::move(candidate.Pass);
       item.Pass.ElementSet = k;
       if (item.Accepted) {
         Finish(site, k, candidate.Places, item);
@@ -202,7 +240,9 @@ class Streamer {
   bool Next(SatelliteStream<Model>& state, const ObserverSite& observer, double end, double& step,
             SatelliteCandidate& candidate) {
     if constexpr (std::is_same_v<Model, Sgp4Model>) {
-      while (state.Carry.empty()) {
+      while (state.CarryNext == state.Carry.size()) {
+        state.Carry.clear();
+        state.CarryNext = 0;
         if (state.CompleteOver) return false;
         double scanTo = state.ScannedTo < end ? end : state.ScannedTo + step;
         if (!(state.ScannedTo < end)) step *= 2.0;
@@ -216,8 +256,7 @@ class Streamer {
         Counts(state).Candidates.clear();
         if (scanTo == HUGE_VAL) state.CompleteOver = true;
       }
-      candidate = std::move(state.Carry.front());
-      state.Carry.pop_front();
+      candidate = std::move(state.Carry[state.CarryNext++]);
       return true;
     } else {
       (void)end;
@@ -313,7 +352,7 @@ class Streamer {
     if (slice + 1 == slices_) {
       std::vector<SearchWarning> warnings;
       for (std::size_t k = 0; k < request_.ElementSets.size(); ++k) {
-        const SatelliteSearch& counts = Counts(states_[site & 1][k]);
+        const SearchSummary& counts = summaries_[site & 1][k];
         totals_.Evaluations += counts.Evaluations;
         if (counts.ModelFailed)
           warnings.push_back(SearchWarning{k, counts.FailureTime, counts.FailureReason});
@@ -335,6 +374,7 @@ class Streamer {
   double slice_ = 1.0;
   std::vector<Model> prepared_;
   std::vector<SatelliteStream<Model>> states_[2];    // by site, alternately
+  std::vector<SearchSummary> summaries_[2];          // by site, alternately
   std::vector<std::vector<StreamItem>> buffers_[2];  // by batch, alternately
   std::vector<Pending> queue_;                       // a heap on LaterOut
   std::uint64_t sequence_ = 0;
