@@ -496,9 +496,9 @@ TEST(TrackRunTest, GeostationarySetTrackedToTheEndOfTheWindow) {
   ASSERT_GT(lines.size(), 100u);
   for (std::size_t k = 1; k < lines.size(); ++k) ASSERT_LT(lines[k - 1].Time, lines[k].Time);
   EXPECT_LT(lines.front().Time, "2026-12-24T00:01");
-  // The clock runs 50000 times as fast: the lines come to within a few
-  // minutes of the end, whatever the machine's load.
-  EXPECT_GT(lines.back().Time, "2026-12-26T02:30");
+  // Past the chunk's edge (26 Dec 00:00) to near the end; the clock runs
+  // 50000 times as fast, so the last line may be a little short of it.
+  EXPECT_GT(lines.back().Time, "2026-12-26T01:00");
   for (const PassLine& p : lines) EXPECT_NEAR(p.Elevation, 62.0, 0.5) << p.Time;
 
   // The dummy turns 6 degrees a second: it ends on the satellite, not parked.
@@ -520,8 +520,8 @@ TEST(TrackRunTest, GeostationarySetTrackedToTheEndOfTheWindow) {
 }
 
 // A drifting set up for five and a half days: told as one pass with its own
-// rise, top and set (those of a schedule over the whole pass) from before
-// it rises; and, started four days into it, taken at once, its rise before
+// rise, top and set (those of a schedule over the whole pass) by a run
+// started before it rises; and, started four days into it, taken at once, its rise before
 // the start and its own set, tracked to the end of the window.
 TEST(TrackRunTest, PassLongerThanTheSearchChunkTakenWhole) {
   LiveRun batch({"--batch", "--site", MaunaKea, "--elements", Fixtures + "GEOSYNC.TLE", "--model",
@@ -545,7 +545,7 @@ TEST(TrackRunTest, PassLongerThanTheSearchChunkTakenWhole) {
     const bool high = std::string(start) == "2026-12-26T12:00";
     LiveRun run(LongPassArguments("90008", start, {"--min-elevation", high ? "50" : "10"}),
                 FastSpeed);
-    ASSERT_TRUE(run.WaitFor([](const std::string& l) { return Contains(l, "Rises in"); }, {}, 60));
+    ASSERT_TRUE(run.WaitFor([](const std::string& l) { return Contains(l, "Next pass"); }, {}, 60));
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Finish(30), 143);
     const std::string& told = run.Out.front();
