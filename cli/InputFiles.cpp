@@ -323,6 +323,8 @@ bool SelectElementSets(const std::vector<RequestElementSet>& all,
 bool StandardMagnitudesFromText(std::string_view bytes, const std::vector<RequestElementSet>& sets,
                                 std::vector<double>& magnitudes, int& badLine) {
   std::vector<std::pair<std::int64_t, double>> known;
+  // Editors that save UTF-8 may put a byte order mark first.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::vector<std::string_view> lines = TextLines(bytes);
   for (std::size_t k = 0; k < lines.size(); ++k) {
     std::string_view line = lines[k];

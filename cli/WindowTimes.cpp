@@ -174,6 +174,11 @@ bool ParseMoment(std::string_view text, const OutputZone* zone, std::int64_t now
         return false;
       }
       at = 19;
+      // A fraction would otherwise be read as a strange offset.
+      if (text.size() > 19 && (text[19] == '.' || text[19] == ',')) {
+        problem = "has a fraction of a second: the window starts and stops on whole seconds";
+        return false;
+      }
     }
     offsetText = text.substr(at);
   } else if (bool read = false;

@@ -300,6 +300,13 @@ TEST(ObserverRun, TimeFormsPeopleWrite) {
     EXPECT_EQ(r.ExitCode, 2) << r.Err;
     EXPECT_EQ(r.Err.rfind("zenplan: " + wrong[wrong.size() - 2] + ": '", 0), 0u) << r.Err;
   }
+  // A fraction of a second is named as such, not as a strange offset.
+  ProgramResult fraction = Zenplan({"--batch", "--sites", S("SITES.OBS"), "--elements",
+                                    S("LOW.TLE"), "--start", "2026-12-24T18:00:30.5Z"});
+  EXPECT_EQ(fraction.ExitCode, 2) << fraction.Err;
+  EXPECT_NE(fraction.Err.find("'2026-12-24T18:00:30.5Z' has a fraction of a second"),
+            std::string::npos)
+      << fraction.Err;
 }
 
 TEST(ObserverRun, TextIsTheDefaultAndADashIsStandardOutput) {
@@ -447,6 +454,29 @@ TEST(ObserverRun, SpansAnglesAndMagnitudesAgainstAnIndependentScan) {
   ProgramResult bad = Zenplan(With(choices, {"--magnitudes", "BAD.TXT"}), dir.Path());
   EXPECT_EQ(bad.ExitCode, 2);
   EXPECT_NE(bad.Err.find("BAD.TXT line 4"), std::string::npos) << bad.Err;
+}
+
+TEST(ObserverRun, AMagnitudesFileWithAByteOrderMarkReadsAsWithout) {
+  TempWorkDir dir;
+  dir.Write("BOM.TXT", "\xEF\xBB\xBF" + ReadWholeFile(Sample / "MAGNITUDES.TXT"));
+  const std::vector<std::string> choices = {"--batch",
+                                            "--site",
+                                            "Home,52.3702,4.8952,2",
+                                            "--elements",
+                                            S("LOW.TLE"),
+                                            "--start",
+                                            "2026-12-24T00:00",
+                                            "--stop",
+                                            "+1d",
+                                            "--format",
+                                            "csv",
+                                            "--output",
+                                            "-"};
+  ProgramResult plain = Zenplan(With(choices, {"--magnitudes", S("MAGNITUDES.TXT")}), dir.Path());
+  ProgramResult marked = Zenplan(With(choices, {"--magnitudes", "BOM.TXT"}), dir.Path());
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+  EXPECT_EQ(marked.ExitCode, 0) << marked.Err;
+  EXPECT_EQ(marked.Out, plain.Out);
 }
 
 TEST(ObserverRun, CalendarReadBackByARealParser) {
