@@ -33,6 +33,7 @@ constexpr int ConnectMilliseconds = 2000;
 constexpr int ReplyMilliseconds = 2000;
 constexpr double SearchChunkDays = 2.0;
 constexpr double SearchHorizonDays = 31.0;
+constexpr double PathPoints = 86400.0;  // of a rotator's path at most
 
 // The run's clock: from the start time (now, or --start) it runs Speed
 // times as fast as the real one.
@@ -183,20 +184,86 @@ std::string Column(const std::string& text, std::size_t width) {
   return text.size() >= width ? " " + text : std::string(width - text.size() + 1, ' ') + text;
 }
 
+// A pass as the tracking follows it: whole, however many search chunks it
+// runs through. RiseBefore: already up where the search began (the rise is
+// that moment, the true one further back); SetAfter: still up where the
+// search ends (the set is that moment, the true one further on).
+struct WholePass {
+  ScheduledPass Pass;
+  bool RiseBefore = false;
+  bool SetAfter = false;
+};
+
+std::vector<ScheduleEntry> SearchChunk(const ScheduleRequest& base, double start, double stop) {
+  ScheduleRequest request = base;
+  request.WindowStartJulian = start;
+  request.WindowStopJulian = stop;
+  std::vector<SiteSchedule> schedules = SearchSchedule(request);
+  return std::move(schedules.front().Entries);
+}
+
+// The search gives a pass that runs on past its window's edge (by more than
+// the day it looks beyond) that edge itself as the end, with the note UP.
+bool EndAtEdge(const ScheduledPass& pass, const LookPoint& end, double edge) {
+  return pass.Note == "UP " && end.Time == edge;
+}
+
+// The piece of a span above the mask that runs across `edge`, searched in
+// [start, stop). Pieces are asked for above the mask alone and of any
+// length: the thresholds are the whole pass's to meet, not each piece's.
+bool PieceAcross(const ScheduleRequest& base, double start, double stop, double edge,
+                 ScheduledPass& piece) {
+  ScheduleRequest request = base;
+  request.MinimumElevationRadians = request.MaskAngleRadians;
+  request.MinimumDurationDays = 0.0;
+  for (const ScheduleEntry& entry : SearchChunk(request, start, stop))
+    if (!entry.IsMessage && entry.Pass.Rise.Time <= edge && entry.Pass.Set.Time >= edge) {
+      piece = entry.Pass;
+      return true;
+    }
+  return false;
+}
+
+void JoinHighest(ScheduledPass& pass, const ScheduledPass& piece) {
+  if (piece.Closest.Elevation > pass.Closest.Elevation) pass.Closest = piece.Closest;
+}
+
 // The first pass of the set at the site that has not yet set at `from`,
 // searched a couple of days at a time; false when there is none before
-// `until`.
-bool NextPass(const ScheduleRequest& base, double from, double until, ScheduledPass& found) {
+// `until`. A pass longer than a chunk is joined across the chunks' edges,
+// so its rise and set are its own (or the search's start and end, said so).
+bool NextPass(const ScheduleRequest& base, double from, double until, WholePass& found) {
   for (double start = from; start < until; start += SearchChunkDays) {
-    ScheduleRequest request = base;
-    request.WindowStartJulian = start;
-    request.WindowStopJulian = std::min(start + SearchChunkDays, until);
-    std::vector<SiteSchedule> schedules = SearchSchedule(request);
-    for (const ScheduleEntry& entry : schedules.front().Entries)
-      if (!entry.IsMessage && entry.Pass.Set.Time > from) {
-        found = entry.Pass;
-        return true;
+    const double stop = std::min(start + SearchChunkDays, until);
+    for (const ScheduleEntry& entry : SearchChunk(base, start, stop)) {
+      if (entry.IsMessage || !(entry.Pass.Set.Time > from)) continue;
+      found = WholePass{entry.Pass, false, false};
+      ScheduledPass& pass = found.Pass;
+      // Back to its rise: up at a later chunk's start, it rose in an
+      // earlier one (where its first part kept under the minimum elevation).
+      bool riseAtEdge = EndAtEdge(entry.Pass, entry.Pass.Rise, start);
+      for (double edge = start; riseAtEdge && edge > from; edge -= SearchChunkDays) {
+        ScheduledPass piece;
+        if (!PieceAcross(base, edge - SearchChunkDays, edge, edge, piece)) break;
+        pass.Rise = piece.Rise;
+        JoinHighest(pass, piece);
+        riseAtEdge = EndAtEdge(piece, piece.Rise, edge - SearchChunkDays);
       }
+      found.RiseBefore = riseAtEdge && pass.Rise.Time == from;
+      // On to its set, chunk by chunk.
+      bool setAtEdge = EndAtEdge(entry.Pass, entry.Pass.Set, stop);
+      for (double edge = stop; setAtEdge && edge < until;) {
+        const double next = std::min(edge + SearchChunkDays, until);
+        ScheduledPass piece;
+        if (!PieceAcross(base, edge, next, edge, piece)) break;
+        pass.Set = piece.Set;
+        JoinHighest(pass, piece);
+        setAtEdge = EndAtEdge(piece, piece.Set, next);
+        edge = next;
+      }
+      found.SetAfter = setAtEdge && pass.Set.Time == until;
+      return true;
+    }
   }
   return false;
 }
@@ -310,21 +377,28 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
   for (int done = 0; done < options.Passes;) {
     double now = clock.Now();
     if (now >= until) break;
-    ScheduledPass pass;
-    if (!NextPass(request, now, until, pass)) {
+    WholePass whole;
+    if (!NextPass(request, now, until, whole)) {
       if (!options.UntilText.empty() && done > 0) break;
       errors << "zenplan: " << satellite << ": no pass over " << site << " before "
              << IsoTimeText(until) << '\n';
       return ExitNoPass;
     }
+    const ScheduledPass& pass = whole.Pass;
     refusalTold = false;
-    // Decided from the whole pass before it rises: the way round.
-    RotatorPath path = PassRotatorPath(*track, 0, 0, pass.Rise.Time, pass.Set.Time, range, 1.0);
+    // Decided from the whole pass before it rises: the way round. A point a
+    // second, or fewer for a pass longer than a day (one that slow moves
+    // little between them).
+    const double pathStep =
+        std::max(1.0, std::ceil((pass.Set.Time - pass.Rise.Time) * SecondsPerDay / PathPoints));
+    RotatorPath path =
+        PassRotatorPath(*track, 0, 0, pass.Rise.Time, pass.Set.Time, range, pathStep);
     output << "Next pass of " << satellite << " over " << site << ": rise "
-           << IsoTimeText(pass.Rise.Time) << " at azimuth "
+           << (whole.RiseBefore ? "before " : "") << IsoTimeText(pass.Rise.Time) << " at azimuth "
            << Fixed(RadiansToDegrees(pass.Rise.Azimuth), 1) << ", highest "
            << Fixed(RadiansToDegrees(pass.Closest.Elevation), 1) << " degrees at "
-           << IsoTimeText(pass.Closest.Time) << ", set " << IsoTimeText(pass.Set.Time) << '\n'
+           << IsoTimeText(pass.Closest.Time) << ", set " << (whole.SetAfter ? "after " : "")
+           << IsoTimeText(pass.Set.Time) << '\n'
            << std::flush;
 
     // The countdown, with the turn to the rise a lead before it.
@@ -392,7 +466,7 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
           if (fresh) sentAny = false;
           // The path's point for this second: the way round it was decided.
           std::size_t at = static_cast<std::size_t>(
-              std::lround(std::max(0.0, (t - pass.Rise.Time) * SecondsPerDay)));
+              std::lround(std::max(0.0, (t - pass.Rise.Time) * SecondsPerDay / pathStep)));
           double azimuth = path.Azimuths.empty()
                                ? RadiansToDegrees(look.Azimuth)
                                : path.Azimuths[std::min(at, path.Azimuths.size() - 1)];
@@ -432,6 +506,13 @@ int RunTrack(const BatchOptions& options, std::ostream& output, std::ostream& er
         line += Column(shown, 10);
       }
       output << line << '\n' << std::flush;
+    }
+    // Still up at --until (or the search's horizon): the run ends there,
+    // the rotator left on the satellite.
+    if (pass.Set.Time >= until) {
+      output << "Tracking window ended at " << IsoTimeText(until) << " with " << satellite
+             << " still up\n";
+      break;
     }
     if (clock.Now() >= until) break;
     output << "Pass ended at " << IsoTimeText(pass.Set.Time) << '\n';

@@ -17,8 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -156,14 +159,14 @@ class HamlibDaemon {
 // The real zenplan with its output read line by line as it comes.
 class LiveRun {
  public:
-  explicit LiveRun(const std::vector<std::string>& arguments) {
+  explicit LiveRun(const std::vector<std::string>& arguments, const char* speed = "60") {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
-      ::setenv("ZEN_TRACK_SPEED", "60", 1);
+      ::setenv("ZEN_TRACK_SPEED", speed, 1);
       for (int s : {SIGINT, SIGTERM, SIGPIPE}) ::signal(s, SIG_DFL);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(ZENPLAN_BINARY));
@@ -277,6 +280,24 @@ bool Contains(const std::string& line, const std::string& part) {
   return line.find(part) != std::string::npos;
 }
 
+// The time the program writes after `label` in a line ("set 2026-12-24T06:26:32.208Z").
+std::string TimeAfter(const std::string& line, const std::string& label) {
+  std::size_t at = line.find(label);
+  return at == std::string::npos ? std::string() : line.substr(at + label.size(), 24);
+}
+
+// Seconds since 1970 of such a time; NaN when it is not one.
+double UnixSeconds(const std::string& iso) {
+  std::tm t{};
+  double second = 0.0;
+  if (std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%lfZ", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                  &t.tm_hour, &t.tm_min, &second) != 6)
+    return std::nan("");
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  return static_cast<double>(::timegm(&t)) + second;
+}
+
 std::vector<std::string> TrackArguments(int rotatorPort, int rigPort) {
   return {"--track",         "08820",
           "--sites",         Fixtures + "WILSON.OBS",
@@ -319,6 +340,14 @@ TEST(TrackRunTest, PassFollowedByTheDummyRotatorAndRig) {
       {}, [](const std::string& l) { return Contains(l, "connected again"); }, 30));
   ASSERT_TRUE(run.WaitFor([](const std::string& l) { return Contains(l, "Parked at"); }, {}, 120));
   EXPECT_EQ(run.Finish(30), 0);
+
+  // An ordinary pass is told and ended at its own rise and set.
+  ASSERT_FALSE(run.Out.empty());
+  const std::string& told = run.Out.front();
+  EXPECT_TRUE(Contains(told, ": rise 2026-12-24T05:3")) << told;
+  EXPECT_FALSE(Contains(told, "before") || Contains(told, "after")) << told;
+  EXPECT_NE(std::find(run.Out.begin(), run.Out.end(), "Pass ended at " + TimeAfter(told, "set ")),
+            run.Out.end());
 
   // The lead turn comes before the first line of the pass.
   std::size_t turn = 0, first = 0;
@@ -407,5 +436,135 @@ TEST(TrackRunTest, SignalsEndTheRun) {
     int rotatorLines = 0;
     for (const std::string& line : run.Err) rotatorLines += Contains(line, "rotctld") ? 1 : 0;
     EXPECT_EQ(rotatorLines, 1);
+  }
+}
+
+namespace {
+
+// Sets above a site for longer than the program searches at a time (two
+// days): a geostationary one over a site under it (all the time at 62
+// degrees), and one drifting round the Earth a revolution in 12.5 days,
+// up over the site for five and a half (27 Dec 00:41 to 1 Jan 13:22).
+const std::string MaunaKea = "Mauna Kea,19.8206,-155.4681,4205";
+constexpr const char* FastSpeed = "50000";
+
+std::vector<std::string> LongPassArguments(const std::string& select, const std::string& start,
+                                           const std::vector<std::string>& more) {
+  std::vector<std::string> arguments = {
+      "--track", select, "--site",  MaunaKea, "--elements", Fixtures + "GEOSYNC.TLE",
+      "--model", "sgp4", "--start", start};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+std::vector<PassLine> PassLines(const std::vector<std::string>& out) {
+  std::vector<PassLine> lines;
+  for (const std::string& line : out)
+    if (IsPassLine(line)) lines.push_back(ReadPassLine(line));
+  return lines;
+}
+
+}  // namespace
+
+// Two days and three hours of a geostationary pass, across the edge of the
+// search's first chunk: one pass, its lines to the end of the window, no
+// "Pass ended", no park; the end line says the window ended, and the
+// rotator is left on the satellite.
+TEST(TrackRunTest, GeostationarySetTrackedToTheEndOfTheWindow) {
+  HamlibDaemon rotator("rotctld", FreePort());
+  ASSERT_TRUE(rotator.Start());
+  LiveRun run(LongPassArguments("90006", "2026-12-24T00:00",
+                                {"--until", "2026-12-26T03:00", "--rotctld",
+                                 "127.0.0.1:" + std::to_string(rotator.Port()), "--rotator-range",
+                                 "-180:180", "--park", "-45,20", "--frequency", "437"}),
+              FastSpeed);
+  EXPECT_EQ(run.Finish(120), 0);
+  ASSERT_FALSE(run.Out.empty());
+  EXPECT_EQ(run.Out.back(),
+            "Tracking window ended at 2026-12-26T03:00:00.000Z with GEO WEST still up");
+  int told = 0;
+  for (const std::string& line : run.Out) {
+    EXPECT_FALSE(Contains(line, "Pass ended") || Contains(line, "Parked")) << line;
+    if (Contains(line, "Next pass")) {
+      ++told;
+      EXPECT_TRUE(Contains(line, ": rise before 2026-12-24T00:00:")) << line;
+      EXPECT_TRUE(Contains(line, ", set after 2026-12-26T03:00:00.000Z")) << line;
+    }
+  }
+  EXPECT_EQ(told, 1);
+  std::vector<PassLine> lines = PassLines(run.Out);
+  ASSERT_GT(lines.size(), 100u);
+  for (std::size_t k = 1; k < lines.size(); ++k) ASSERT_LT(lines[k - 1].Time, lines[k].Time);
+  EXPECT_LT(lines.front().Time, "2026-12-24T00:01");
+  // Past the chunk's edge (26 Dec 00:00) to near the end; the clock runs
+  // 50000 times as fast, so the last line may be a little short of it.
+  EXPECT_GT(lines.back().Time, "2026-12-26T01:00");
+  for (const PassLine& p : lines) EXPECT_NEAR(p.Elevation, 62.0, 0.5) << p.Time;
+
+  // The dummy turns 6 degrees a second: it ends on the satellite, not parked.
+  const double azimuth = lines.back().Azimuth - 360.0, elevation = lines.back().Elevation;
+  Client own;
+  ASSERT_TRUE(own.Open(rotator.Port()));
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  std::vector<std::string> reply;
+  while (Clock::now() < deadline) {
+    reply = own.Ask("p", 2);
+    ASSERT_EQ(reply.size(), 2u);
+    if (std::fabs(std::stod(reply[0]) - azimuth) < 0.5 &&
+        std::fabs(std::stod(reply[1]) - elevation) < 0.5)
+      break;
+    ::poll(nullptr, 0, 50);
+  }
+  EXPECT_NEAR(std::stod(reply[0]), azimuth, 0.5);
+  EXPECT_NEAR(std::stod(reply[1]), elevation, 0.5);
+}
+
+// A drifting set up for five and a half days: told as one pass with its own
+// rise, top and set (those of a schedule over the whole pass) by a run
+// started before it rises; and, started four days into it, taken at once, its rise before
+// the start and its own set, tracked to the end of the window.
+TEST(TrackRunTest, PassLongerThanTheSearchChunkTakenWhole) {
+  LiveRun batch({"--batch", "--site", MaunaKea, "--elements", Fixtures + "GEOSYNC.TLE", "--model",
+                 "sgp4", "--start", "2026-12-26T00:00", "--stop", "2027-01-03T00:00", "--format",
+                 "csv"});
+  EXPECT_EQ(batch.Finish(60), 0);
+  std::vector<std::string> row;
+  for (const std::string& line : batch.Out)
+    if (Contains(line, ",90008,DRIFTING,2026-12-27")) {
+      std::stringstream fields(line);
+      for (std::string field; std::getline(fields, field, ',');) row.push_back(field);
+    }
+  ASSERT_GT(row.size(), 11u);
+  const std::string rise = row[3], highest = row[8], set = row[9];
+
+  // From a day before the rise; and from half a day before with a minimum
+  // elevation the pass reaches only in the search's second chunk, where it
+  // is up from the chunk's start to its end.
+  for (const char* start : {"2026-12-26T00:00", "2026-12-26T12:00"}) {
+    SCOPED_TRACE(start);
+    const bool high = std::string(start) == "2026-12-26T12:00";
+    LiveRun run(LongPassArguments("90008", start, {"--min-elevation", high ? "50" : "10"}),
+                FastSpeed);
+    ASSERT_TRUE(run.WaitFor([](const std::string& l) { return Contains(l, "Next pass"); }, {}, 60));
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(30), 143);
+    const std::string& told = run.Out.front();
+    EXPECT_NEAR(UnixSeconds(TimeAfter(told, ": rise ")), UnixSeconds(rise), 1.0) << told;
+    EXPECT_NEAR(UnixSeconds(TimeAfter(told, ", set ")), UnixSeconds(set), 1.0) << told;
+    EXPECT_NEAR(std::stod(TimeAfter(told, "highest ")), std::stod(highest), 0.06) << told;
+  }
+  {
+    LiveRun run(LongPassArguments("90008", "2026-12-31T12:00", {"--until", "2026-12-31T15:00"}),
+                FastSpeed);
+    EXPECT_EQ(run.Finish(60), 0);
+    ASSERT_GT(run.Out.size(), 3u);
+    const std::string& told = run.Out.front();
+    EXPECT_TRUE(Contains(told, ": rise before 2026-12-31T12:00:")) << told;
+    EXPECT_NEAR(UnixSeconds(TimeAfter(told, ", set ")), UnixSeconds(set), 1.0) << told;
+    EXPECT_TRUE(IsPassLine(run.Out[2])) << run.Out[2];
+    EXPECT_LT(run.Out[2], "2026-12-31T12:01");
+    EXPECT_EQ(run.Out.back(),
+              "Tracking window ended at 2026-12-31T15:00:00.000Z with DRIFTING still up");
+    for (const std::string& line : run.Out) EXPECT_FALSE(Contains(line, "Pass ended")) << line;
   }
 }
