@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 
@@ -140,11 +141,13 @@ class Streamer {
     return request_.WindowStartJulian + slice_ * static_cast<double>(slice + 1);
   }
 
-  // Every satellite's buffers freed on the workers (the states are freed
-  // as each site's search ends): freed on the calling thread, a whole
-  // catalogue's small blocks took longer than the last slice's search.
+  // Every satellite's buffers and prepared model freed on the workers (the
+  // states are freed as each site's search ends): freed on the calling
+  // thread, a whole catalogue's small blocks took longer than the last
+  // slice's search.
   void Release() {
     pool_.Run(request_.ElementSets.size(), [this](std::size_t k) {
+      prepared_[k] = Model{};
       for (auto& buffers : buffers_) std::vector<StreamItem>{}.swap(buffers[k]);
       if (k < queued_.size()) queued_[k] = StreamItem{};
     });
@@ -159,7 +162,12 @@ class Streamer {
   // On a worker: satellite k's search at the site, on to its first listed
   // candidate rising at or after the slice's end.
   void Advance(std::size_t batch, std::size_t site, std::size_t slice, std::size_t k) {
-    SatelliteStream<Model>& state = states_[site & 1][k];
+    std::unique_ptr<SatelliteStream<Model>>& slot = states_[site & 1][k];
+    // Made here, on the worker, when the site's search begins: made on the
+    // calling thread, a whole catalogue's states were pages to clear before
+    // any worker could start.
+    if (slice == 0) slot = std::make_unique<SatelliteStream<Model>>();
+    SatelliteStream<Model>& state = *slot;
     AdvanceState(batch, site, slice, k, state);
     if (slice + 1 < slices_) return;
     // The site's search of this satellite is over: the merge needs only its
@@ -171,7 +179,7 @@ class Streamer {
     summary.ModelFailed = counts.ModelFailed;
     summary.FailureTime = counts.FailureTime;
     summary.FailureReason = counts.FailureReason;
-    state = SatelliteStream<Model>{};
+    slot.reset();
   }
 
   void AdvanceState(std::size_t batch, std::size_t site, std::size_t slice, std::size_t k,
@@ -180,7 +188,6 @@ class Streamer {
     out.clear();
     if (slice == 0) {
       if (site == 0) prepared_[k] = Prepared<Model>(request_.ElementSets[k]);
-      state = SatelliteStream<Model>{};
       state.Search = prepared_[k];
       if constexpr (std::is_same_v<Model, Sgp4Model>) {
         state.Sites = {PrepareRequestSite(request_.Sites[site])};
@@ -373,10 +380,10 @@ class Streamer {
   std::size_t slices_ = 1;
   double slice_ = 1.0;
   std::vector<Model> prepared_;
-  std::vector<SatelliteStream<Model>> states_[2];    // by site, alternately
-  std::vector<SearchSummary> summaries_[2];          // by site, alternately
-  std::vector<std::vector<StreamItem>> buffers_[2];  // by batch, alternately
-  std::vector<Pending> queue_;                       // a heap on LaterOut
+  std::vector<std::unique_ptr<SatelliteStream<Model>>> states_[2];  // by site, alternately
+  std::vector<SearchSummary> summaries_[2];                         // by site, alternately
+  std::vector<std::vector<StreamItem>> buffers_[2];                 // by batch, alternately
+  std::vector<Pending> queue_;                                      // a heap on LaterOut
   std::uint64_t sequence_ = 0;
   std::vector<Cursor> cursors_;
   std::vector<StreamItem> queued_;  // each satellite's queued pass
