@@ -110,21 +110,31 @@ std::unique_ptr<StreamWriter> StreamWriterFor(const BatchOptions& options,
   throw std::logic_error("no writer for the format");
 }
 
+// The run's error lines, each giving the exit status. File names and typed
+// values may hold control characters: the line shows them escaped, so it
+// stays one line and cannot drive the terminal.
+struct FailLine {
+  std::ostream& Errors;
+  int operator()(int code, const std::string& line) const {
+    Errors << "zenplan: " << ControlsEscaped(line) << '\n';
+    return code;
+  }
+};
+struct UsageLine {
+  std::ostream& Errors;
+  int operator()(const std::string& line) const {
+    Errors << UsageErrorLine(line) << '\n';
+    return ExitUsage;
+  }
+};
+
 }  // namespace
 
 int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string>& select,
                       const std::string& selectOption, ScheduleRequest& request,
                       std::ostream& errors) {
-  // File names and typed values may hold control characters: the line
-  // shows them escaped, so it stays one line and cannot drive the terminal.
-  auto fail = [&](int code, const std::string& line) {
-    errors << "zenplan: " << ControlsEscaped(line) << '\n';
-    return code;
-  };
-  auto usage = [&](const std::string& line) {
-    errors << UsageErrorLine(line) << '\n';
-    return ExitUsage;
-  };
+  const FailLine fail{errors};
+  const UsageLine usage{errors};
   std::string bytes;
   FileError fileError;
   if (!options.SitesFile.empty()) {
@@ -209,14 +219,8 @@ int LoadRequestInputs(const BatchOptions& options, const std::vector<std::string
 
 int RunBatch(const BatchOptions& options, const ClockReading& utcNow, std::ostream& output,
              std::ostream& errors) {
-  auto fail = [&](int code, const std::string& line) {
-    errors << "zenplan: " << ControlsEscaped(line) << '\n';
-    return code;
-  };
-  auto usage = [&](const std::string& line) {
-    errors << UsageErrorLine(line) << '\n';
-    return ExitUsage;
-  };
+  const FailLine fail{errors};
+  const UsageLine usage{errors};
 
   // An end signal takes the unfinished temporaries (the output's, a cache
   // entry's) with it.

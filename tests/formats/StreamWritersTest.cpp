@@ -202,26 +202,22 @@ TEST(ScheduleStream, AWriterThatFailsEndsTheStreamWithItsError) {
   EXPECT_GT(StreamSchedule(request, pool, calls, 0.1).Passes, 100u);
 }
 
-// The bytes of the writers over whole sites, as the batch run once wrote them.
-std::string WholeBytes(const ScheduleRequest& request, const std::string& format) {
-  const std::vector<SiteSchedule> schedules = SearchSchedule(request);
+// The bytes of the writers over whole sites, searched before they are written.
+std::string WholeWritten(const ScheduleRequest& request, const std::vector<SiteSchedule>& schedules,
+                         const std::string& format, const TrackHandle& track) {
   std::ostringstream out;
-  if (format == "report" || format == "text") {
+  if (format == "report") {
     ReportDates dates;
-    for (const SiteSchedule& schedule : schedules) {
-      std::ostringstream page;
-      WriteReportPage(request, schedule, dates, page);
-      if (format == "report")
-        out << page.str();
-      else
-        WriteTextFromReport(page.str(), out);
-    }
+    for (const SiteSchedule& schedule : schedules) WriteReportPage(request, schedule, dates, out);
+  } else if (format == "text") {
+    WriteTextSchedule(request, schedules, out);
+  } else if (format == "ics") {
+    WriteCalendar(request, schedules, "zenplan 9.9.9", out);
   } else if (format == "csv") {
     WriteCsv(request, schedules, out);
   } else if (format == "json") {
     WriteJson(request, schedules, out);
   } else {
-    TrackHandle track = PrepareTrack(request);
     WriteHtmlPage(
         request, schedules,
         [&track](std::size_t set, std::size_t site, double t, double& az, double& el) {
@@ -232,22 +228,33 @@ std::string WholeBytes(const ScheduleRequest& request, const std::string& format
   return out.str();
 }
 
+std::string WholeBytes(const ScheduleRequest& request, const std::string& format) {
+  return WholeWritten(request, SearchSchedule(request), format, PrepareTrack(request));
+}
+
+std::unique_ptr<StreamWriter> StreamWriterOf(const ScheduleRequest& request,
+                                             const std::string& format, std::ostream& out) {
+  if (format == "report" || format == "text")
+    return ReportStreamWriter(request, format == "text", out);
+  if (format == "ics") return CalendarStreamWriter(request, "zenplan 9.9.9", out);
+  if (format == "csv") return CsvStreamWriter(request, out);
+  if (format == "json") return JsonStreamWriter(request, out);
+  return HtmlStreamWriter(request, out, [] { return std::make_unique<std::stringstream>(); });
+}
+
+// What the writer writes of the request streamed on jobs workers.
+void StreamThrough(const ScheduleRequest& request, StreamWriter& writer, int jobs, double slice) {
+  WorkerPool pool(jobs);
+  writer.Begin();
+  StreamSchedule(request, pool, writer.Calls(), slice);
+  writer.End();
+}
+
 std::string StreamedBytes(const ScheduleRequest& request, const std::string& format, int jobs,
                           double slice) {
   std::ostringstream out;
-  std::unique_ptr<StreamWriter> writer;
-  if (format == "report" || format == "text")
-    writer = ReportStreamWriter(request, format == "text", out);
-  else if (format == "csv")
-    writer = CsvStreamWriter(request, out);
-  else if (format == "json")
-    writer = JsonStreamWriter(request, out);
-  else
-    writer = HtmlStreamWriter(request, out, [] { return std::make_unique<std::stringstream>(); });
-  WorkerPool pool(jobs);
-  writer->Begin();
-  StreamSchedule(request, pool, writer->Calls(), slice);
-  writer->End();
+  std::unique_ptr<StreamWriter> writer = StreamWriterOf(request, format, out);
+  StreamThrough(request, *writer, jobs, slice);
   return out.str();
 }
 
@@ -301,55 +308,20 @@ std::string WholeBytes(const ScheduleRequest& request, const WholeAgainstStream&
     WorkerPool pool(2);
     for (SiteSchedule& schedule : schedules) PlanSite(*track, PlanAsk(request), schedule, pool);
   }
-  const std::string format = c.Format;
-  std::ostringstream out;
-  if (format == "report") {
-    ReportDates dates;
-    for (const SiteSchedule& schedule : schedules) WriteReportPage(request, schedule, dates, out);
-  } else if (format == "text") {
-    WriteTextSchedule(request, schedules, out);
-  } else if (format == "ics") {
-    WriteCalendar(request, schedules, "zenplan 9.9.9", out);
-  } else if (format == "csv") {
-    WriteCsv(request, schedules, out);
-  } else if (format == "json") {
-    WriteJson(request, schedules, out);
-  } else {
-    WriteHtmlPage(
-        request, schedules,
-        [&track](std::size_t set, std::size_t site, double t, double& az, double& el) {
-          return TrackLook(*track, set, site, t, az, el);
-        },
-        out);
-  }
-  return out.str();
+  return WholeWritten(request, schedules, c.Format, track);
 }
 
 std::string StreamedBytes(const ScheduleRequest& request, const WholeAgainstStream& c, int jobs,
                           double slice) {
-  const std::string format = c.Format;
   std::ostringstream out;
-  std::unique_ptr<StreamWriter> writer;
-  if (format == "report" || format == "text")
-    writer = ReportStreamWriter(request, format == "text", out);
-  else if (format == "ics")
-    writer = CalendarStreamWriter(request, "zenplan 9.9.9", out);
-  else if (format == "csv")
-    writer = CsvStreamWriter(request, out);
-  else if (format == "json")
-    writer = JsonStreamWriter(request, out);
-  else
-    writer = HtmlStreamWriter(request, out, [] { return std::make_unique<std::stringstream>(); });
+  std::unique_ptr<StreamWriter> writer = StreamWriterOf(request, c.Format, out);
   TrackHandle track;
   const SitePlanAsk ask = PlanAsk(request);
   if (c.Plan) {
     track = PrepareTrack(request);
     writer = PlannedStreamWriter(std::move(writer), *track, ask);
   }
-  WorkerPool pool(jobs);
-  writer->Begin();
-  StreamSchedule(request, pool, writer->Calls(), slice);
-  writer->End();
+  StreamThrough(request, *writer, jobs, slice);
   return out.str();
 }
 
